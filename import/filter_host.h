@@ -1,0 +1,21 @@
+// The program's side of the filter plug-in contract: loads one filter library by its file name,
+// resolves the six entry points (names matched without regard to case) and calls them for the
+// import loop and the Info button. At most one filter is loaded at a time.
+#pragma once
+
+#include "filters/common/filter_contract.h"
+#include "platform/types.h"
+
+// 1 when the filter is ready; 0 when the library cannot be loaded or lacks an entry point
+// (nothing stays loaded then).
+int LoadFilter(const char* libraryName);
+void FreeFilter();
+BOOL FilterLoaded();
+
+// Each passes its arguments to the loaded filter unchanged and returns its result unchanged.
+FilterResult GetFilterInfo(char* name, int32_t* version, char* pattern);
+FilterResult OpenIndexFile(const char* path, int32_t* size);
+FilterResult ReadNextRecord(HWND owner, char* record);
+int32_t GetImportStatus();
+FilterResult CloseIndexFile();
+void InfoFilter(HWND owner);

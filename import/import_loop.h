@@ -1,0 +1,32 @@
+// The import loop: turns the records a loaded filter delivers into catalog records, into a new
+// catalog or appended to an existing one, writes the directory list beside it, and drives the
+// progress bar and the counter text. It talks to windows only through the platform, so the
+// desktop's import dialog and the batch program run it alike.
+#pragma once
+
+#include "platform/types.h"
+#include "shell/state/program_state.h"
+
+extern short g_importRunning;  // set while a loop runs; the import dialog's Cancel clears it
+extern short g_importMode;     // 0 new catalog, 1 append
+extern char g_indexPath[kPathSize];
+extern char g_importCatalogPath[kPathSize];
+
+// How a loop ended, for callers that care (the desktop ignores it).
+enum class ImportOutcome {
+  kCompleted,          // the filter reported the end of the index
+  kCancelled,          // the running flag was cleared
+  kAbortedAtRecord,    // Cancel at the record prompt
+  kCatalogFailed,      // the catalog could not be created or opened
+  kIndexFailed,        // the index file could not be opened
+};
+struct ImportResult {
+  ImportOutcome outcome;
+  DWORD delivered;  // records the filter delivered, rejected ones included
+  DWORD appended;   // records appended in this run
+  BOOL countWritten;  // the final record count and close succeeded
+};
+
+// Both report every outcome themselves, in message boxes owned by the bar window.
+ImportResult ImportToNewCatalog(HWND counterText, HWND progressBar);
+ImportResult AppendToCatalog(HWND counterText, HWND progressBar);

@@ -1,0 +1,16 @@
+// The one bridge between the program's 8-bit text and Unicode: code page 437, both ways.
+// Used for everything shown on screen, put on the clipboard, or printed as UTF-8 by the batch program.
+#pragma once
+
+#include "platform/types.h"
+
+#include <string>
+#include <string_view>
+
+// The Unicode code point of one byte of code page 437.
+PLATFORM_API char32_t Cp437ToUnicode(unsigned char byte);
+// The byte for a code point; '?' when code page 437 has no such character.
+PLATFORM_API unsigned char UnicodeToCp437(char32_t codePoint);
+// Whole texts: 8-bit bytes to UTF-8, and UTF-8 back to bytes (unknown characters become '?').
+PLATFORM_API std::string Cp437ToUtf8(std::string_view bytes);
+PLATFORM_API std::string Utf8ToCp437(std::string_view utf8);

@@ -1,0 +1,64 @@
+// Files with access and sharing modes, raw byte reads and writes, and buffered text streams in the
+// platform's text mode (a line feed is written as CR LF; carriage returns are dropped on reading).
+// Catalog, listing and report bytes pass through unchanged: no character-set conversion here.
+#pragma once
+
+#include "platform/types.h"
+
+#include <cstdio>
+
+// Access modes (low bits) and sharing modes, combined with |.
+constexpr UINT OF_READ = 0x0000;
+constexpr UINT OF_WRITE = 0x0001;
+constexpr UINT OF_READWRITE = 0x0002;
+// Shared: others may read and write meanwhile (the default).
+constexpr UINT OF_SHARE_DENY_NONE = 0x0040;
+// Exclusive: fails while the file is open elsewhere, and makes other opens fail meanwhile.
+// Enforced between processes with open-file-description locks.
+constexpr UINT OF_SHARE_EXCLUSIVE = 0x0010;
+
+// Opens an existing file. Returns a handle >= 0, or HFILE_ERROR.
+PLATFORM_API HFILE OpenFile(const char* path, UINT mode);
+// Creates a file for writing, exclusive, replacing an existing file's contents. HFILE_ERROR on failure.
+PLATFORM_API HFILE CreateFile(const char* path);
+// Raw reads and writes return the number of bytes moved, or -1 (HFILE_ERROR) on failure.
+PLATFORM_API long ReadFile(HFILE file, void* buffer, long count);
+PLATFORM_API long WriteFile(HFILE file, const void* buffer, long count);
+// origin: 0 from the start, 1 from the current position, 2 from the end. Returns the new
+// position, or -1.
+PLATFORM_API long SeekFile(HFILE file, long offset, int origin);
+// Cuts the file at the given length (used to drop a partly written record).
+PLATFORM_API BOOL TruncateFile(HFILE file, long length);
+// Returns 0 on success, -1 on failure.
+PLATFORM_API int CloseFile(HFILE file);
+
+// A file's size in bytes, -1 when it cannot be read.
+PLATFORM_API long FileSizeOf(const char* path);
+
+struct LocalDate {
+  int year;   // full year, e.g. 1994
+  int month;  // 1 to 12
+  int day;    // 1 to 31
+  int hour, minute, second;
+};
+// The last-modification time of a file (by path or open handle) as a local date.
+PLATFORM_API BOOL FileModifiedLocal(const char* path, LocalDate* out);
+PLATFORM_API BOOL FileModifiedLocalOf(HFILE file, LocalDate* out);
+
+// Buffered text streams. Mode: "r" read, "w" write (create or empty), "a" append (create if absent).
+struct TextStream;
+PLATFORM_API TextStream* OpenTextStream(const char* path, const char* mode);
+// Reads at most size - 1 characters, up to and including a line feed, into buffer and ends it with
+// a NUL (the rest of a longer line comes with the next read). Carriage returns are dropped.
+// Returns buffer, or nullptr when nothing could be read (end of file or error).
+PLATFORM_API char* ReadTextLine(TextStream* stream, char* buffer, int size);
+// The end-of-file indicator: set once a read has met the end of the file.
+PLATFORM_API BOOL TextStreamAtEnd(TextStream* stream);
+// Writes text; each line feed becomes CR LF. Returns the number of characters taken, -1 on error.
+PLATFORM_API long WriteText(TextStream* stream, const char* text, long count);
+PLATFORM_API long WriteTextChar(TextStream* stream, char c);
+// The position as a byte offset in the file (of the next byte a read delivers), -1 on error.
+PLATFORM_API long TextStreamPosition(TextStream* stream);
+PLATFORM_API BOOL FlushTextStream(TextStream* stream);
+// Returns 0 when the stream was flushed and closed without error, -1 otherwise.
+PLATFORM_API int CloseTextStream(TextStream* stream);

@@ -1,0 +1,49 @@
+// Scripted mode, for tests and the batch program: message boxes and file dialogs take their answers
+// from prepared queues (or a responder) instead of showing, every message box is recorded, and the
+// clipboard's text is kept where a test or the batch program can read it. Switched on only by code
+// (the test harness, the batch program), never by a file a user can drop in.
+#pragma once
+
+#include "platform/types.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct MessageBoxRecord {
+  std::string text;     // the 8-bit text as passed
+  std::string caption;
+  UINT flags;           // MB_* buttons and icon
+  HWND owner;
+};
+
+PLATFORM_API void EnableScriptedMode(BOOL on);
+PLATFORM_API BOOL ScriptedModeEnabled();
+
+// Message boxes: answers are taken from the queue first, then from the responder; with neither,
+// a message box answers IDOK.
+PLATFORM_API void QueueMessageBoxAnswer(int answer);
+PLATFORM_API void SetMessageBoxResponder(std::function<int(const MessageBoxRecord&)> responder);
+PLATFORM_API const std::vector<MessageBoxRecord>& RecordedMessageBoxes();
+PLATFORM_API void ClearRecordedMessageBoxes();
+
+// File dialogs: each answer is a full path, or null for Cancel. With the queue empty, a file
+// dialog is cancelled. The titles of the dialogs asked for are recorded.
+PLATFORM_API void QueueFileDialogAnswer(const char* pathOrNull);
+PLATFORM_API const std::vector<std::string>& RecordedFileDialogTitles();
+PLATFORM_API void ClearScriptedQueues();
+
+// The text last handed to the clipboard (8-bit bytes, without the NUL).
+PLATFORM_API std::string ScriptedClipboardText();
+
+// Driving a dialog that runs its modal loop: the action runs once a dialog made from the named
+// template has shown (name matched without regard to case), or after the given delay.
+PLATFORM_API void RunWhenDialogShows(const char* templateName, std::function<void(HWND)> action);
+PLATFORM_API void RunAfter(int milliseconds, std::function<void()> action);
+// Input as a user gives it: a click on a control, text typed into a field, a key pressed in the
+// window that has the focus (or in the given window).
+PLATFORM_API void ClickControl(HWND dialog, int id);
+PLATFORM_API void TypeText(HWND dialog, int id, const char* text);
+PLATFORM_API void PressKey(HWND window, WPARAM virtualKey);
+// Selects list box items as Shift/Ctrl clicks would (extended selection).
+PLATFORM_API void SelectListItems(HWND dialog, int id, const std::vector<int>& indices);

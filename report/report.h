@@ -1,0 +1,59 @@
+// Report scripts: template expansion and the script interpreter with its devices (a file, a file
+// chosen in the Save dialog, the clipboard), paging and the outcome message. Reads the marked
+// hits from the results buffer through the selection list; never changes the catalog.
+#pragma once
+
+#include "platform/types.h"
+
+#include <ctime>
+
+constexpr int kMaxMarked = 500;
+constexpr int kExpansionSize = 1024;  // output buffer of one expansion, NUL included
+constexpr int kValueSize = 256;
+
+// The selection list: results-list positions of the marked entries, ascending, and their count.
+extern WORD g_selectionList[kMaxMarked];
+extern int g_markedCount;
+
+struct ExpansionContext {
+  DWORD recordPosition;  // index into the selection list; its low 16 bits are used
+  short pageNumber;
+  std::time_t runStart;
+};
+
+constexpr int kPlaceholderDescriptionCut = 14;  // the nameless %dNN
+// Expands one template into out (kExpansionSize bytes, at most 1023 characters).
+void ExpandTemplate(const char* templateText, char* out, const ExpansionContext& context);
+// The value of placeholder `number` (0 to 13, or kPlaceholderDescriptionCut with cutLength) in
+// value (kValueSize bytes); returns its length.
+int PlaceholderValue(const ExpansionContext& context, int number, int cutLength, char* value);
+
+// Error codes of a run.
+enum ScriptError : int {
+  kScriptSuccessful = 0,
+  kUnknownCommand = 1,
+  kCannotOpenFile = 2,
+  kFileNotOpen = 3,
+  kCannotOpenScriptFile = 4,
+  kHeaderAfterBody = 5,
+  kOnlyOneRecordSection = 6,
+  kFooterBeforeRecord = 7,
+  kAbortedByUser = 8,
+  kDeviceNotClosed = 9,
+};
+extern const char* const kScriptErrorMessages[10];
+
+// Runs a script over the marked hits; 1 when it was run (whatever its outcome), 0 when the script
+// file cannot be opened. The outcome is kept for ShowScriptResult.
+int RunScript(const char* path, HWND owner);
+// Shows "script succesful" or "Error in script: ..." and returns the error code.
+int ShowScriptResult(HWND owner);
+// The outcome of the last run, for the batch program: error code, line counter, and the message
+// ShowScriptResult shows.
+int LastScriptError();
+int LastScriptLine();
+void FormatScriptResult(char* text, int size);
+// The run start time that `rdate` shows for the next run (the batch program's --time); 0: now.
+void SetNextRunStartTime(std::time_t when);
+
+BOOL SCRIPTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

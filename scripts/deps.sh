@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the demo need, when any is missing.
+# As root it runs apt-get; otherwise it prints the apt-get line to run and fails.
+# Usage: scripts/deps.sh build|test|run
+set -euo pipefail
+
+build_pkgs=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
+            libbenchmark-dev libcli11-dev nlohmann-json3-dev)
+test_pkgs=(python3 python3-dbfread python3-dbf ripgrep)
+run_pkgs=(xvfb xauth imagemagick x11-apps fonts-dejavu-core)
+
+wanted=("${build_pkgs[@]}")
+case "${1:-build}" in
+  test) wanted+=("${test_pkgs[@]}") ;;
+  run) wanted+=("${run_pkgs[@]}") ;;
+  build) ;;
+  *) echo "usage: $0 build|test|run" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+else
+  echo "Missing Debian packages. Install them with:" >&2
+  echo "  sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,39 @@
+// The search engine: scans an open catalog chunk by chunk through the scan buffer and collects
+// the records that meet the criteria and the date range. Matching and the date rules are plain
+// functions; SearchCatalog feeds the desktop's results list, found counter and progress bar.
+#pragma once
+
+#include "platform/types.h"
+
+constexpr int kCriteriaSlots = 15;
+constexpr int kCriterionSize = 80;
+using Criteria = char[kCriteriaSlots][kCriterionSize];
+
+// Program-wide search settings and flags.
+extern int g_matchCase;        // 1: criteria compared with letter case
+extern short g_searchRunning;  // set for the whole search; Cancel clears it
+extern char g_dateFrom[10];    // From and To texts, up to 9 characters
+extern char g_dateTo[10];
+
+// 1 when the record's date lies in the range (an empty, blank or zero date always does).
+int DateInRange(const char* date, const char* from, const char* to);
+// 1 when a From or To text is acceptable: empty, or six characters whose first two give 40 or more.
+int IsDateText(const char* text);
+// The first scan-buffer slot in [first, end) that matches, or -1 (none, or cancelled).
+int MatchRecords(int first, int end, Criteria criteria);
+
+// What a scan reports as it goes. OnHit gets the scan-buffer slot of a hit and returns false to
+// end the search there.
+class SearchObserver {
+ public:
+  virtual ~SearchObserver() = default;
+  virtual void OnRange(long recordCount) = 0;
+  virtual bool OnHit(int scanSlot) = 0;
+  virtual void OnChunkDone(long position) = 0;
+};
+// Scans the catalog whose handle stands at its first record; returns the number of hits.
+long ScanCatalog(HFILE catalog, Criteria criteria, SearchObserver& observer);
+
+// The desktop search: each hit's description goes to the end of the results list and its record
+// to the results buffer at the same position; at most 500 (or ResultsCapacity()) hits.
+int SearchCatalog(HFILE catalog, Criteria criteria, HWND resultsList, HWND foundCounter, HWND progressBar);

@@ -1,0 +1,21 @@
+// The file-dialog routine every part shares: Open and Save dialogs of four kinds, with the
+// program's filter texts ("Display (*.x)|*.x|" pairs, turned into the platform's list in place).
+#pragma once
+
+#include "platform/types.h"
+
+constexpr int kFileChosen = 300;
+constexpr int kFileCancelled = 301;
+
+enum FileDialogKind : int {
+  kOpenFileDialog = 0,       // "Open File": the file and its folder must exist
+  kSaveConvertedDialog = 1,  // "Save Converted File As": folder must exist, asks before replacing
+  kSaveOutputDialog = 2,     // "Save Output File As": as kind 1
+  kAppendToFileDialog = 3,   // "Append to File": as kind 0
+};
+
+constexpr int kFileDialogPathSize = 4096;  // path buffers passed here hold this many bytes
+
+// Returns 300 with the chosen full path in `path`, or 301 (cancelled, failed, or a kind other than
+// 0 to 3) with `path` empty. `filterText` is changed in place; it may be null (no file types).
+int FileDialog(HWND owner, char* filterText, char* path, int kind);
