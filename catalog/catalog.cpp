@@ -1,0 +1,307 @@
+// The catalog database: the dBase III file format with the fixed eight-field schema, opening and
+// validating a catalog, creating one, appending records and rewriting the count, and reading
+// fields out of the scan and results buffers. Owns the in-memory state of the catalog opened last
+// and the layout the results buffer was filled with. Knows nothing of windows, searches, imports
+// or reports; the work blocks are allocated here but owned by whoever runs the program.
+#include "catalog/catalog.h"
+
+#include "catalog/catalog_layout.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr BYTE kVersionPlain = 0x03;
+constexpr BYTE kVersionWithMemo = 0x83;
+constexpr BYTE kHeaderTerminator = 0x0D;
+constexpr int kMinCatalogFields = 8;  // search, details and reports address fields 0 to 7
+
+}  // namespace
+
+// Each descriptor: the name followed by zero bytes up to offset 10 (other dBase readers show a
+// space-filled name with its padding; we read only the length byte ourselves), 0x00, type "C",
+// a zero data address, the length, decimal count 0, and 14 reserved spaces.
+#define VANTRO_FIELD_TAIL(length) \
+  0, 'C', 0, 0, 0, 0, length, 0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '
+
+const BYTE kCatalogSchema[9][32] = {
+    {'D', 'r', 'i', 'v', 'e', 0, 0, 0, 0, 0, VANTRO_FIELD_TAIL(4)},
+    {'D', 'i', 'r', 'e', 'c', 't', 'o', 'r', 'y', 0, VANTRO_FIELD_TAIL(20)},
+    {'N', 'a', 'm', 'e', 0, 0, 0, 0, 0, 0, VANTRO_FIELD_TAIL(12)},
+    {'V', 'e', 'r', 's', 'i', 'o', 'n', 0, 0, 0, VANTRO_FIELD_TAIL(3)},
+    {'S', 'i', 'z', 'e', 0, 0, 0, 0, 0, 0, VANTRO_FIELD_TAIL(7)},
+    {'T', 'y', 'p', 'e', 0, 0, 0, 0, 0, 0, VANTRO_FIELD_TAIL(1)},
+    {'D', 'a', 't', 'e', 0, 0, 0, 0, 0, 0, VANTRO_FIELD_TAIL(6)},
+    {'D', 'e', 's', 'c', 'r', 'i', 'p', 't', 0, 0, VANTRO_FIELD_TAIL(64)},
+    // Ends the template and is never written.
+    {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', VANTRO_FIELD_TAIL(0)},
+};
+
+#undef VANTRO_FIELD_TAIL
+
+HGLOBAL g_hScanBuffer = 0;
+HGLOBAL g_hResultsBuffer = 0;
+HLOCAL g_hDescriptorBlock = 0;
+
+namespace {
+
+// Nothing opened yet: a zero header, which gives one record per chunk and no fields.
+CatalogState g_state = {{}, 0, 1};
+RecordLayout g_scanLayout = {};
+// The layout of the records in the results buffer, taken when a hit is copied there, so that
+// the details and reports of the hits shown never depend on what was opened since.
+RecordLayout g_resultsLayout = {};
+unsigned g_layoutGeneration = 0;
+unsigned g_resultsGeneration = ~0u;
+
+WORD ReadWord(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
+DWORD ReadDword(const BYTE* p) { return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24); }
+void PutWord(BYTE* p, WORD v) {
+  p[0] = BYTE(v);
+  p[1] = BYTE(v >> 8);
+}
+void PutDword(BYTE* p, DWORD v) {
+  for (int i = 0; i < 4; ++i) p[i] = BYTE(v >> (8 * i));
+}
+
+// Reads exactly count bytes unless the file ends first; returns the bytes read.
+long ReadFully(HFILE file, BYTE* dest, long count) {
+  long total = 0;
+  while (total < count) {
+    const long got = ReadFile(file, dest + total, count - total);
+    if (got <= 0) break;
+    total += got;
+  }
+  return total;
+}
+
+HFILE Refuse(HFILE file, HFILE result) {
+  CloseFile(file);
+  return result;
+}
+
+// Field access shared by both buffers: bounded by the block, whatever the layout says.
+void CopyField(HGLOBAL block, const RecordLayout& layout, WORD slot, int field, char* dest) {
+  dest[0] = '\0';
+  if (block == 0 || field < 0 || field >= layout.fieldCount || layout.recordLength == 0) return;
+  const DWORD offset = DWORD(slot) * layout.recordLength + layout.offset[field];
+  const DWORD length = layout.length[field];
+  const DWORD size = GlobalSize(block);
+  if (offset + length > size) return;
+  const BYTE* base = static_cast<const BYTE*>(GlobalLock(block));
+  if (base == nullptr) return;
+  DWORD n = 0;
+  while (n < length && base[offset + n] != 0x00) {
+    dest[n] = char(base[offset + n]);
+    ++n;
+  }
+  dest[n] = '\0';
+  GlobalUnlock(block);
+}
+
+}  // namespace
+
+const RecordLayout& ScanLayout() { return g_scanLayout; }
+const RecordLayout& ResultsLayout() { return g_resultsLayout; }
+
+void AllocateWorkBlocks() {
+  g_hScanBuffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kWorkBlockSize);
+  g_hResultsBuffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kWorkBlockSize);
+  g_hDescriptorBlock = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, kDescriptorBlockSize);
+}
+
+void FreeWorkBlocks() {
+  if (g_hResultsBuffer != 0) GlobalFree(g_hResultsBuffer);
+  if (g_hScanBuffer != 0) GlobalFree(g_hScanBuffer);
+  if (g_hDescriptorBlock != 0) LocalFree(g_hDescriptorBlock);
+  g_hResultsBuffer = g_hScanBuffer = g_hDescriptorBlock = 0;
+}
+
+const CatalogState& CatalogOpenedLast() { return g_state; }
+DWORD CatalogRecordCount() { return ReadDword(g_state.header + 4); }
+WORD CatalogRecordLength() { return ReadWord(g_state.header + 10); }
+int CatalogFieldLength(int field) {
+  if (field < 0 || field >= g_scanLayout.fieldCount) return 0;
+  return g_scanLayout.length[field];
+}
+
+HFILE OpenCatalog(const char* path, BOOL forUpdate) {
+  if (path == nullptr) return kCatalogCannotOpen;
+  const UINT mode = forUpdate ? (OF_READWRITE | OF_SHARE_EXCLUSIVE) : (OF_READ | OF_SHARE_DENY_NONE);
+  const HFILE file = OpenFile(path, mode);
+  if (file < 0) return kCatalogCannotOpen;
+
+  // A file that is refused leaves the state of the catalog opened before untouched: the detail
+  // display and the reports go on reading the hits of that catalog through it.
+  BYTE header[32];
+  if (ReadFully(file, header, 32) != 32) return Refuse(file, kCatalogCannotOpen);
+  if (header[0] != kVersionPlain && header[0] != kVersionWithMemo) return Refuse(file, kCatalogCannotOpen);
+
+  // Other dBase III files pass the version test too. Those we cannot read safely (a field index
+  // the search needs is missing, the descriptor table would overflow, a chunk could not hold one
+  // record, or the record length disagrees with the fields) are refused like a foreign file.
+  const int fieldCount = int(ReadWord(header + 8) / 32) - 1;
+  const WORD recordLength = ReadWord(header + 10);
+  if (fieldCount < kMinCatalogFields || fieldCount > kMaxDescriptors) return Refuse(file, kCatalogCannotOpen);
+  if (recordLength == 0 || recordLength > kWorkBlockSize) return Refuse(file, kCatalogCannotOpen);
+  if (g_hScanBuffer == 0 || g_hResultsBuffer == 0 || g_hDescriptorBlock == 0)
+    return Refuse(file, kCatalogNoWorkBlock);
+
+  BYTE descriptors[kDescriptorBlockSize];
+  const long descriptorBytes = 32L * fieldCount;
+  if (ReadFully(file, descriptors, descriptorBytes) != descriptorBytes) return Refuse(file, kCatalogCannotOpen);
+  RecordLayout layout = {};
+  layout.recordLength = recordLength;
+  layout.fieldCount = fieldCount;
+  DWORD offset = 1;  // after the status byte
+  for (int i = 0; i < fieldCount; ++i) {
+    layout.offset[i] = WORD(offset);
+    layout.length[i] = descriptors[32 * i + 16];
+    offset += layout.length[i];
+  }
+  if (offset != recordLength) return Refuse(file, kCatalogCannotOpen);
+  BYTE terminator;  // its value is not examined, but a file that ends before it is too short
+  if (ReadFully(file, &terminator, 1) != 1) return Refuse(file, kCatalogCannotOpen);
+
+  BYTE* table = static_cast<BYTE*>(LocalLock(g_hDescriptorBlock));
+  if (table == nullptr) return Refuse(file, kCatalogNoWorkBlock);
+  std::memcpy(table, descriptors, size_t(descriptorBytes));
+  LocalUnlock(g_hDescriptorBlock);
+
+  std::memcpy(g_state.header, header, 32);
+  g_state.fieldCount = fieldCount;
+  g_state.recordsPerChunk = kWorkBlockSize / recordLength;
+  g_scanLayout = layout;
+  ++g_layoutGeneration;
+  return file;
+}
+
+HFILE CreateCatalog(const char* path, const BYTE (*descriptorTemplate)[32], const char* indexPath) {
+  if (path == nullptr || descriptorTemplate == nullptr) return kCatalogCannotOpen;
+  const HFILE file = CreateFile(path);
+  if (file < 0) return kCatalogCannotOpen;
+
+  LocalDate date = {};
+  if (indexPath == nullptr || !FileModifiedLocal(indexPath, &date)) {
+    // The listing's time stamp cannot be read: the catalog is dated today, the day it was made,
+    // which is the nearest a user can tell about the listing.
+    const std::time_t now = std::time(nullptr);
+    std::tm local = {};
+    localtime_r(&now, &local);
+    date.year = local.tm_year + 1900;
+    date.month = local.tm_mon + 1;
+    date.day = local.tm_mday;
+  }
+
+  int n = 0;
+  int sum = 0;
+  while (n < kMaxDescriptors && descriptorTemplate[n][16] != 0) sum += descriptorTemplate[n++][16];
+
+  BYTE header[32] = {};
+  header[0] = kVersionPlain;
+  header[1] = BYTE(date.year - 1900);
+  header[2] = BYTE(date.month);
+  header[3] = BYTE(date.day);
+  PutDword(header + 4, 0);
+  PutWord(header + 8, WORD(32 * n + 33));
+  PutWord(header + 10, WORD(sum + 1));
+  std::memcpy(g_state.header, header, 32);
+
+  BYTE image[32 * (kMaxDescriptors + 1) + 1];
+  std::memcpy(image, header, 32);
+  std::memcpy(image + 32, descriptorTemplate, size_t(32 * n));
+  image[32 * n + 32] = kHeaderTerminator;
+  const long imageLength = 32L * n + 33;
+  // A header that did not reach the disk makes no catalog: the caller reports a failed creation.
+  if (WriteFile(file, image, imageLength) != imageLength) {
+    TruncateFile(file, 0);
+    return Refuse(file, kCatalogCannotOpen);
+  }
+  return file;
+}
+
+BOOL AppendRecord(HFILE catalog, const char* record) {
+  if (catalog < 0 || record == nullptr) return FALSE;
+  const WORD recordLength = CatalogRecordLength();
+  if (recordLength == 0 || std::strlen(record) != recordLength) return FALSE;
+  const long start = SeekFile(catalog, 0, 1);
+  const long written = WriteFile(catalog, record, recordLength);
+  if (written == recordLength) return TRUE;
+  // A record that reached the file only in part (a full disk) is taken out again, so the file
+  // stays aligned and a count rewritten afterwards never counts half a record.
+  if (start >= 0) {
+    TruncateFile(catalog, start);
+    SeekFile(catalog, start, 0);
+  }
+  return FALSE;
+}
+
+BOOL WriteRecordCount(HFILE catalog, DWORD count) {
+  if (catalog < 0) return FALSE;
+  BYTE bytes[4];
+  PutDword(bytes, count);
+  if (SeekFile(catalog, 4, 0) != 4) return FALSE;
+  return WriteFile(catalog, bytes, 4) == 4;
+}
+
+BOOL CloseCatalog(HFILE catalog) {
+  if (catalog < 0) return FALSE;
+  return CloseFile(catalog) == 0;
+}
+
+void GetField(HGLOBAL block, WORD slot, int field, char* dest) {
+  if (dest == nullptr) return;
+  const bool results = block != 0 && block == g_hResultsBuffer;
+  CopyField(block, results ? g_resultsLayout : g_scanLayout, slot, field, dest);
+}
+
+void CopyHitRecord(int scanSlot, int resultsSlot) {
+  const RecordLayout& layout = g_scanLayout;
+  if (layout.recordLength == 0 || scanSlot < 0 || resultsSlot < 0) return;
+  if (scanSlot >= kWorkBlockSize / layout.recordLength || resultsSlot >= ResultsCapacity()) return;
+  BYTE* scan = static_cast<BYTE*>(GlobalLock(g_hScanBuffer));
+  if (scan == nullptr) return;
+  BYTE* hits = static_cast<BYTE*>(GlobalLock(g_hResultsBuffer));
+  if (hits != nullptr) {
+    std::memcpy(hits + size_t(resultsSlot) * layout.recordLength, scan + size_t(scanSlot) * layout.recordLength,
+                layout.recordLength);
+    if (g_resultsGeneration != g_layoutGeneration) {
+      g_resultsLayout = layout;
+      g_resultsGeneration = g_layoutGeneration;
+    }
+    GlobalUnlock(g_hResultsBuffer);
+  }
+  GlobalUnlock(g_hScanBuffer);
+}
+
+int ResultsCapacity() {
+  const WORD recordLength = g_scanLayout.recordLength;
+  if (recordLength == 0) return kMaxHits;
+  const int fit = kWorkBlockSize / recordLength;
+  return fit < kMaxHits ? fit : kMaxHits;
+}
+
+char* ChangeExtension(const char* path, char* dest, int destSize, const char* extension) {
+  if (dest == nullptr || destSize <= 0) return dest;
+  dest[0] = '\0';
+  if (path == nullptr) path = "";
+  if (extension == nullptr) extension = "";
+  int length = 0;
+  while (length < destSize - 1 && path[length] != '\0') {
+    dest[length] = path[length];
+    ++length;
+  }
+  dest[length] = '\0';
+  char* dot = std::strrchr(dest, '.');
+  if (dot != nullptr) {
+    length = int(dot - dest) + 1;
+  } else if (length < destSize - 1) {
+    dest[length++] = '.';
+  }
+  for (const char* e = extension; *e != '\0' && length < destSize - 1; ++e) dest[length++] = *e;
+  dest[length] = '\0';
+  return dest;
+}

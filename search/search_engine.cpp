@@ -1,0 +1,268 @@
+// The search engine: reads an open catalog chunk by chunk into the scan buffer, tests every
+// record against the criteria and the date range, and reports each hit to an observer. The
+// desktop's observer fills the results list, the results buffer, the found counter and the
+// progress bar. Owns the Match Case setting, the search-running flag and the From and To texts;
+// opening and closing the catalog and the dialog around a search belong to the search dialog.
+#include "search/search_engine.h"
+
+#include "catalog/catalog.h"
+#include "catalog/catalog_layout.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/window.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+int g_matchCase = 0;
+short g_searchRunning = 0;
+char g_dateFrom[10] = "";
+char g_dateTo[10] = "";
+
+namespace {
+
+constexpr long kNoUpperBound = 9999999;
+
+// Only a to z change; every other byte, those above 127 included, stays as it is.
+constexpr BYTE UpperCase(BYTE c) { return (c >= 'a' && c <= 'z') ? BYTE(c - ('a' - 'A')) : c; }
+
+struct UpperTable {
+  BYTE map[256];
+  constexpr UpperTable() : map() {
+    for (int c = 0; c < 256; ++c) map[c] = UpperCase(BYTE(c));
+  }
+};
+constexpr UpperTable kUpper;
+
+// The decimal value of a text the way a C library reads a number: white space skipped, an
+// optional sign, digits up to the first other character; 0 without digits. A long run of digits
+// saturates instead of wrapping, so a damaged date cannot land inside a range by overflow.
+long DecimalValue(const char* text) {
+  if (text == nullptr) return 0;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  long long value = 0;
+  while (*p >= '0' && *p <= '9') {
+    if (value < LLONG_MAX / 10) value = value * 10 + (*p - '0');
+    ++p;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return long(value);
+}
+
+// Whether the criterion occurs in the field bytes. A criterion holds no 0x00 byte, so no match
+// can reach past a 0x00 in the field: searching the raw bytes finds exactly what a search of the
+// field text (which ends at the first 0x00) finds.
+bool ContainsExact(const BYTE* field, int fieldLength, const BYTE* criterion, int criterionLength) {
+  const int last = fieldLength - criterionLength;
+  const BYTE first = criterion[0];
+  for (int k = 0; k <= last; ++k) {
+    if (field[k] != first) continue;
+    int j = 1;
+    while (j < criterionLength && field[k + j] == criterion[j]) ++j;
+    if (j == criterionLength) return true;
+  }
+  return false;
+}
+
+// The same with the field upper-cased as it is compared; the criterion is upper-cased already.
+bool ContainsUpper(const BYTE* field, int fieldLength, const BYTE* criterion, int criterionLength) {
+  const int last = fieldLength - criterionLength;
+  const BYTE first = criterion[0];
+  for (int k = 0; k <= last; ++k) {
+    if (kUpper.map[field[k]] != first) continue;
+    int j = 1;
+    while (j < criterionLength && kUpper.map[field[k + j]] == criterion[j]) ++j;
+    if (j == criterionLength) return true;
+  }
+  return false;
+}
+
+// Reads up to count bytes, more than one read if the file hands them out in parts; stops at the
+// end of the file. Returns the bytes read.
+long ReadChunk(HFILE file, BYTE* dest, long count) {
+  long total = 0;
+  while (total < count) {
+    const long got = ReadFile(file, dest + total, count - total);
+    if (got <= 0) break;
+    total += got;
+  }
+  return total;
+}
+
+}  // namespace
+
+int DateInRange(const char* date, const char* from, const char* to) {
+  const long d = DecimalValue(date);
+  if (d == 0) return 1;
+  const long f = DecimalValue(from);
+  long t = DecimalValue(to);
+  if (t == 0) t = kNoUpperBound;
+  return (f <= d && d <= t) ? 1 : 0;
+}
+
+int IsDateText(const char* text) {
+  if (text == nullptr || text[0] == '\0') return 1;
+  if (std::strlen(text) != 6) return 0;
+  // The first two characters enter by their codes, digits or not.
+  const int year = (static_cast<unsigned char>(text[0]) - '0') * 10 + (static_cast<unsigned char>(text[1]) - '0');
+  return year >= 40 ? 1 : 0;
+}
+
+int MatchRecords(int first, int end, Criteria criteria) {
+  const RecordLayout& layout = ScanLayout();
+  if (layout.recordLength == 0 || criteria == nullptr) return -1;
+  const int slots = kWorkBlockSize / layout.recordLength;
+  if (first < 0) first = 0;
+  if (end > slots) end = slots;
+  if (first >= end) return -1;
+
+  const bool matchCase = g_matchCase != 0;
+  const int fieldCount = layout.fieldCount;
+  int criterionLength[kCriteriaSlots];
+  for (int i = 0; i < kCriteriaSlots; ++i) criterionLength[i] = int(std::strlen(criteria[i]));
+  // Criteria are upper-cased in place the first time they are compared, and stay so.
+  bool upperCased[kCriteriaSlots] = {};
+
+  const BYTE* base = static_cast<const BYTE*>(GlobalLock(g_hScanBuffer));
+  if (base == nullptr) return -1;
+  int found = -1;
+  for (int r = first; r < end && found < 0; ++r) {
+    const BYTE* record = base + size_t(r) * layout.recordLength;
+    int matched = 0;
+    for (int i = 0; i < fieldCount; ++i) {
+      bool mismatch = false;
+      if (i < kCriteriaSlots && criterionLength[i] > 0) {
+        const BYTE* criterion = reinterpret_cast<const BYTE*>(criteria[i]);
+        const int length = layout.length[i];
+        bool hit;
+        if (matchCase) {
+          hit = criterionLength[i] <= length && ContainsExact(record + layout.offset[i], length, criterion,
+                                                              criterionLength[i]);
+        } else {
+          if (!upperCased[i]) {
+            for (int k = 0; k < criterionLength[i]; ++k) criteria[i][k] = char(kUpper.map[criterion[k]]);
+            upperCased[i] = true;
+          }
+          hit = criterionLength[i] <= length && ContainsUpper(record + layout.offset[i], length, criterion,
+                                                              criterionLength[i]);
+        }
+        if (hit) {
+          ++matched;
+        } else {
+          matched = 0;
+          mismatch = true;
+        }
+      }
+      // The queue is drained after every field, so Cancel and repainting keep working.
+      PumpWaitingMessages();
+      if (!g_searchRunning) {
+        GlobalUnlock(g_hScanBuffer);
+        return -1;
+      }
+      if (mismatch) break;
+    }
+    if (matched > 0) {
+      char date[256];
+      int n = 0;
+      const BYTE* field = record + layout.offset[FIELD_DATE];
+      while (n < layout.length[FIELD_DATE] && field[n] != 0x00) {
+        date[n] = char(field[n]);
+        ++n;
+      }
+      date[n] = '\0';
+      if (DateInRange(date, g_dateFrom, g_dateTo)) found = r;
+    }
+  }
+  GlobalUnlock(g_hScanBuffer);
+  return found;
+}
+
+long ScanCatalog(HFILE catalog, Criteria criteria, SearchObserver& observer) {
+  const RecordLayout& layout = ScanLayout();
+  const long recordCount = long(CatalogRecordCount());
+  long hits = 0;
+  long recordsRead = 0;
+  observer.OnRange(recordCount);
+  if (layout.recordLength == 0) return 0;
+  long perChunk = CatalogOpenedLast().recordsPerChunk;
+  const long fit = kWorkBlockSize / layout.recordLength;
+  if (perChunk < 1 || perChunk > fit) perChunk = fit;
+
+  while (recordsRead < recordCount && g_searchRunning) {
+    const long wanted = recordCount - recordsRead < perChunk ? recordCount - recordsRead : perChunk;
+    BYTE* scan = static_cast<BYTE*>(GlobalLock(g_hScanBuffer));
+    if (scan == nullptr) break;
+    const long bytes = ReadChunk(catalog, scan, wanted * layout.recordLength);
+    GlobalUnlock(g_hScanBuffer);
+    // A file shorter than its count ends the search at its last whole record: slots the read did
+    // not fill are never matched, so nothing of an earlier chunk turns up again.
+    const long n = bytes / layout.recordLength;
+    recordsRead += n;
+
+    int start = 0;
+    while (start < n) {
+      const int r = MatchRecords(start, int(n), criteria);
+      if (r < 0) break;
+      ++hits;
+      if (!observer.OnHit(r)) return hits;
+      start = r + 1;
+    }
+    observer.OnChunkDone(recordsRead);
+    if (n < wanted) break;
+  }
+  return hits;
+}
+
+namespace {
+
+// The desktop's side of a search: the results list and buffer in step, the found counter and
+// the progress bar of the search dialog.
+class DesktopSearch final : public SearchObserver {
+ public:
+  DesktopSearch(HWND list, HWND counter, HWND bar) : list_(list), counter_(counter), bar_(bar) {}
+
+  void OnRange(long recordCount) override { SendMessage(bar_, WM_COMMAND, 10, LPARAM(recordCount)); }
+
+  bool OnHit(int scanSlot) override {
+    char description[256];
+    GetField(g_hScanBuffer, WORD(scanSlot), FIELD_DESCRIPT, description);
+    // Appended, never sorted in: list entry i and results slot i are the same hit.
+    SendMessage(list_, LB_ADDSTRING, 0, LPARAM(description));
+    CopyHitRecord(scanSlot, hits_);
+    ++hits_;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d records found", hits_);
+    SetWindowText(counter_, text);
+    return hits_ < capacity_;
+  }
+
+  void OnChunkDone(long position) override {
+    SendMessage(bar_, WM_COMMAND, 11, LPARAM(position));
+    UpdateWindow(GetParent(bar_));
+  }
+
+  int hits() const { return hits_; }
+
+ private:
+  HWND list_;
+  HWND counter_;
+  HWND bar_;
+  int hits_ = 0;
+  // Records longer than 120 bytes fill the results buffer before 500 hits; the search stops
+  // there as it does at 500.
+  const int capacity_ = ResultsCapacity();
+};
+
+}  // namespace
+
+int SearchCatalog(HFILE catalog, Criteria criteria, HWND resultsList, HWND foundCounter, HWND progressBar) {
+  DesktopSearch desktop(resultsList, foundCounter, progressBar);
+  ScanCatalog(catalog, criteria, desktop);
+  return desktop.hits();
+}
