@@ -1,0 +1,72 @@
+// Listing streams, the progress figure and the Info dialog, shared by the three filters.
+// The line parsing of each filter lives in its own folder and never sees a stream or a window.
+#include "filters/common/filter_library.h"
+
+#include "platform/window.h"
+
+#include <cstdio>
+#include <cstring>
+
+char* ReadListingLine(TextStream* stream, char* line, int size) {
+  if (stream == nullptr || ReadTextLine(stream, line, size) == nullptr) return nullptr;
+  std::size_t length = std::strlen(line);
+  // Only a full buffer without its line feed means the line goes on; a shorter piece without one
+  // is the last line of a file that lacks its final line end.
+  if (length + 1 < std::size_t(size) || (length > 0 && line[length - 1] == '\n')) return line;
+  char rest[256];
+  while (!TextStreamAtEnd(stream) && ReadTextLine(stream, rest, int(sizeof rest)) != nullptr) {
+    std::size_t n = std::strlen(rest);
+    if (n + 1 < sizeof rest || rest[n - 1] == '\n') break;
+  }
+  return line;
+}
+
+TextStream* OpenListing(const char* path, int32_t* size) {
+  TextStream* stream = OpenTextStream(path, "r");
+  *size = int32_t(FileSizeOf(path));
+  return stream;
+}
+
+FilterResult CloseListing(TextStream*& stream) {
+  if (stream == nullptr) return 0;
+  int closed = CloseTextStream(stream);
+  stream = nullptr;
+  return closed == 0 ? 1 : 0;
+}
+
+int32_t ListingPosition(TextStream* stream) {
+  // With no listing open there is no position; -1 is what a stream in error reports.
+  return stream == nullptr ? -1 : int32_t(TextStreamPosition(stream));
+}
+
+int32_t CheckedListingPosition(TextStream* stream) {
+  int32_t position = ListingPosition(stream);
+  if (position < 0) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%ld", long(position));
+    MessageBox(nullptr, text, "", MB_OK);
+  }
+  return position;
+}
+
+namespace {
+
+BOOL OnCommand(HWND dialog, WPARAM wParam) {
+  if (LOWORD(wParam) != kInfoOkButton) return FALSE;
+  EndDialog(dialog, 1);
+  return TRUE;
+}
+
+}  // namespace
+
+// Initialises nothing and answers nothing but OK: the Escape key and the close box leave the
+// dialog open.
+BOOL InfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_COMMAND:
+      return OnCommand(dialog, wParam);
+  }
+  return FALSE;
+}
+
+void RunInfoDialog(HINSTANCE library, HWND owner) { DialogBoxParam(library, "Info", owner, InfoDialogProc, 0); }

@@ -1,0 +1,23 @@
+// What the three filters share that needs no window and no file: formatting a catalog record
+// string into a fixed buffer, and the small scanning steps over a line that their parsers use.
+// Reading the listing, the progress figure and the Info dialog are in filter_library.h.
+#pragma once
+
+#include "filters/common/filter_contract.h"
+
+#include <cstddef>
+
+// Formats the eight field values with the common record format into `record`, which holds
+// FILTER_RECORD_BUFFER characters. A record that would be longer than 199 characters is cut to
+// its first 199: the host rejects it like any record that is not 118 long, and nothing is written
+// past the buffer. Returns the length of the string stored.
+int FormatRecord(char* record, const char* drive, const char* directory, const char* name,
+                 const char* version, const char* size, const char* type, const char* date,
+                 const char* description);
+
+// Copies at most `limit` characters of `text[0, length)` into `out` (which holds limit + 1) and
+// ends it with a NUL.
+void CopyCut(char* out, const char* text, std::size_t length, std::size_t limit);
+
+// True for a line feed, a carriage return or the end of the text: where a line stops.
+inline bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0'; }

@@ -1,0 +1,78 @@
+// The CD-ROM listing line rules; see disc_lines.h.
+#include "filters/disc/disc_lines.h"
+
+#include "filters/common/filter_record.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kValueBuffer = 80;
+
+// A word is a run of characters other than the space; tabs are ordinary characters. The line end
+// ends a word too, so that nothing is read past it.
+bool IsWordChar(char c) { return c != ' ' && !IsLineEnd(c); }
+
+// The next word at or after `*cursor` into `word`; false when the line holds no further word.
+// `*cursor` is left just past the word.
+bool TakeWord(const char*& cursor, char* word) {
+  while (*cursor == ' ') ++cursor;
+  const char* start = cursor;
+  while (IsWordChar(*cursor)) ++cursor;
+  CopyCut(word, start, std::size_t(cursor - start), kValueBuffer - 1);
+  return cursor != start;
+}
+
+// The directory a directory line names: its second word, or the empty text when it has none.
+void ParseDir(const char* line, char* dir) {
+  dir[0] = '\0';
+  if (std::strlen(line) < 5) return;
+  const char* cursor = line;
+  char word[kValueBuffer];
+  if (!TakeWord(cursor, word)) return;
+  TakeWord(cursor, dir);
+}
+
+struct FileValues {
+  char name[kValueBuffer];
+  char size[kValueBuffer];
+  char type[kValueBuffer];
+  char date[kValueBuffer];
+  char desc[kValueBuffer];
+};
+
+// Cuts a file line into its columns: name, type, size and date, then the description two
+// characters past the end of the date. False for a line that gives no record.
+bool ParseFile(const char* line, FileValues& values) {
+  if (std::strlen(line) < 5) return false;
+  const char* cursor = line;
+  // Every file line of the listing has four words before its description; a line with fewer is
+  // no entry, and is skipped rather than delivered with empty columns.
+  if (!TakeWord(cursor, values.name) || !TakeWord(cursor, values.type) ||
+      !TakeWord(cursor, values.size) || !TakeWord(cursor, values.date)) {
+    return false;
+  }
+  // Past the space that ends the date and one more character: the listing puts two spaces there.
+  // A line that ends right after the date has an empty description; nothing past the line end is
+  // read.
+  if (*cursor == ' ') ++cursor;
+  if (!IsLineEnd(*cursor)) ++cursor;
+  const char* stop = cursor;
+  while (!IsLineEnd(*stop)) ++stop;
+  CopyCut(values.desc, cursor, std::size_t(stop - cursor), kValueBuffer - 1);
+  return true;
+}
+
+}  // namespace
+
+bool DiscTakeLine(DiscState& state, const char* line, char* record) {
+  if (line[0] == '\n' || line[0] == ' ' || line[0] == '=') return false;
+  if (std::strncmp(line, "Directory ", 10) == 0) {
+    ParseDir(line, state.dir);
+    return false;
+  }
+  FileValues values;
+  if (!ParseFile(line, values)) return false;
+  FormatRecord(record, "", state.dir, values.name, "", values.size, values.type, values.date, values.desc);
+  return true;
+}

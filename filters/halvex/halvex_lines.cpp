@@ -1,0 +1,39 @@
+// The .IDX line rules; see halvex_lines.h.
+#include "filters/halvex/halvex_lines.h"
+
+#include "filters/common/filter_record.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kValueCount = 8;
+constexpr std::size_t kNameWidth = 12;
+constexpr std::size_t kValueBuffer = 200;
+
+// The first three values may stand in quotes or not; version, size, type and date are taken as
+// they stand between commas (quotes included); the description runs between double quotes and
+// may hold commas.
+constexpr const char* kDelimiters[kValueCount] = {"\",", "\",", "\",", ",", ",", ",", ",", "\""};
+
+bool InSet(const char* set, char c) { return c != '\0' && std::strchr(set, c) != nullptr; }
+
+}  // namespace
+
+bool HalvexTakeLine(const char* line, char* record) {
+  char values[kValueCount][kValueBuffer];
+  const char* cursor = line;
+  for (int i = 0; i < kValueCount; ++i) {
+    // A run of delimiters counts as one, so an empty value is no value: the ones after it shift.
+    while (InSet(kDelimiters[i], *cursor)) ++cursor;
+    if (*cursor == '\0') return false;
+    const char* start = cursor;
+    while (*cursor != '\0' && !InSet(kDelimiters[i], *cursor)) ++cursor;
+    CopyCut(values[i], start, std::size_t(cursor - start), kValueBuffer - 1);
+    if (*cursor != '\0') ++cursor;
+  }
+  // The first value is not kept; only the name is cut to its field.
+  if (std::strlen(values[2]) > kNameWidth) values[2][kNameWidth] = '\0';
+  FormatRecord(record, "", values[1], values[2], values[3], values[4], values[5], values[6], values[7]);
+  return true;
+}

@@ -1,0 +1,86 @@
+// The MERA INDEX line rules; see mera_lines.h.
+#include "filters/mera/mera_lines.h"
+
+#include "filters/common/filter_record.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kNameWidth = 12;
+constexpr std::size_t kDirectoryWidth = 20;
+constexpr std::size_t kValueBuffer = 81;  // a word or the description: at most 80 characters
+
+bool IsWhite(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The folder a marker line names: what follows "win3" and the slash after it, up to a space or
+// the line end. Only the lower-case spelling counts. Empty when the line names none.
+void MarkerDirectory(const char* line, char* directory) {
+  directory[0] = '\0';
+  if (std::strlen(line) < 5) return;
+  const char* at = std::strstr(line, "win3");
+  if (at == nullptr) return;
+  const char* start = at + 4;
+  if (*start != '\0') ++start;  // the slash of win3/desktop
+  const char* stop = start;
+  while (*stop != '\0' && *stop != ' ' && *stop != '\n') ++stop;
+  CopyCut(directory, start, std::size_t(stop - start), kDirectoryWidth);
+}
+
+// The next run of characters up to white space (at most 80), starting at `*cursor`.
+void TakeWord(const char*& cursor, char* word) {
+  const char* start = cursor;
+  while (*cursor != '\0' && !IsWhite(*cursor)) ++cursor;
+  CopyCut(word, start, std::size_t(cursor - start), kValueBuffer - 1);
+}
+
+void SkipWhite(const char*& cursor) {
+  while (*cursor != '\0' && IsWhite(*cursor)) ++cursor;
+}
+
+void FormatFileLine(const MeraState& state, const char* line, char* record) {
+  char name[kValueBuffer];
+  char date[kValueBuffer];
+  char description[kValueBuffer];
+  const char* cursor = line;
+  // A line that begins with white space has an empty name; its first word is the date.
+  TakeWord(cursor, name);
+  if (std::strlen(name) > kNameWidth) name[kNameWidth] = '\0';
+  SkipWhite(cursor);
+  TakeWord(cursor, date);
+  SkipWhite(cursor);
+  // The description keeps its inner and trailing spaces; only the line feed is left out. A line
+  // with no date or no description gives empty values for them.
+  const char* stop = cursor;
+  while (*stop != '\0' && *stop != '\n') ++stop;
+  CopyCut(description, cursor, std::size_t(stop - cursor), kValueBuffer - 1);
+  FormatRecord(record, "", state.directory, name, "", "", "", date, description);
+}
+
+}  // namespace
+
+bool MeraTakeLine(MeraState& state, const char* line, char* record) {
+  switch (line[0]) {
+    case '\n':
+    case ' ':
+      return false;
+    case '*': {
+      // Within a run of marker lines only the first that names a folder counts.
+      if (state.directoryTaken) return false;
+      char directory[kDirectoryWidth + 1];
+      MarkerDirectory(line, directory);
+      if (directory[0] != '\0') {
+        std::memcpy(state.directory, directory, sizeof directory);
+        state.directoryTaken = true;
+      }
+      return false;
+    }
+    default:
+      state.directoryTaken = false;
+      if (std::strlen(line) < 5) return false;
+      FormatFileLine(state, line, record);
+      return true;
+  }
+}
