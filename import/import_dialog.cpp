@@ -1,0 +1,126 @@
+// The import progress dialog and the flow of the File Import and File Append commands: filter
+// choice, the filter's file pattern, the index listing, the catalog, the import run, completion.
+// The import loop itself (records, directory list, record count) is import_loop's.
+#include "import/import_dialog.h"
+
+#include "import/filter_host.h"
+#include "import/import_loop.h"
+#include "platform/window.h"
+#include "shell/state/file_dialog.h"
+#include "shell/state/program_state.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kCmdCancel = 100;
+constexpr int kCmdStart = 200;
+constexpr int kCmdMinimize = 1000;
+constexpr int kCounterText = 101;
+constexpr int kProgressBar = 500;
+
+HWND g_importOwner = nullptr;
+
+BOOL OnInitDialog(HWND dialog, LPARAM mode) {
+  g_importOwner = GetParent(dialog);
+  g_importMode = short(mode & 0xFF);
+  // Importing from a posted command lets the dialog show and paint first.
+  PostMessage(dialog, WM_COMMAND, kCmdStart, 0);
+  return TRUE;
+}
+
+void OnStart(HWND dialog) {
+  g_importRunning = 1;
+  HWND counter = GetDlgItem(dialog, kCounterText);
+  HWND bar = GetDlgItem(dialog, kProgressBar);
+  if (g_importMode == 1) {
+    AppendToCatalog(counter, bar);
+  } else {
+    ImportToNewCatalog(counter, bar);
+  }
+  g_importRunning = 0;
+  EndDialog(dialog, 1);
+}
+
+BOOL OnCommand(HWND dialog, int id) {
+  switch (id) {
+    case kCmdStart:
+      OnStart(dialog);
+      break;
+    case kCmdCancel:
+      g_importRunning = 0;  // the loop stops at its next check
+      break;
+    case kCmdMinimize:
+      ShowWindow(dialog, SW_SHOWMINIMIZED);
+      ShowWindow(g_importOwner, SW_HIDE);
+      break;
+    default:
+      break;  // Escape and the rest do nothing
+  }
+  return TRUE;
+}
+
+BOOL OnSysCommand(HWND dialog, WPARAM command) {
+  WPARAM which = command & 0xFFF0;
+  if (which != SC_RESTORE && which != SC_MAXIMIZE) return FALSE;
+  ShowWindow(g_importOwner, SW_SHOWNORMAL);
+  ShowWindow(dialog, SW_SHOWNORMAL);
+  return TRUE;
+}
+
+BOOL OnDestroy() {
+  ShowWindow(g_importOwner, SW_SHOWNORMAL);
+  g_importRunning = 0;
+  g_importMode = 0;
+  return FALSE;
+}
+
+}  // namespace
+
+BOOL IMPORTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInitDialog(dialog, lParam);
+    case WM_COMMAND:
+      return OnCommand(dialog, LOWORD(wParam));
+    case WM_SYSCOMMAND:
+      return OnSysCommand(dialog, wParam);
+    case WM_DESTROY:
+      return OnDestroy();
+    default:
+      return FALSE;
+  }
+}
+
+int RunImportCommand(HWND mainWindow, BOOL append) {
+  if (DialogBoxParam(g_hInstance, "filter", mainWindow, FILTERPROC, 0) != 1) return 0;
+  if (!LoadFilter(g_filterKeys.keys[g_selectedFilter])) {
+    MessageBox(mainWindow, "Cannot Load Filter DLL", "", MB_OK);
+    return 0;
+  }
+
+  // Only the file pattern is used; the name and version are the Info dialog's business.
+  char name[FILTER_NAME_BUFFER] = {};
+  int32_t version = 0;
+  char pattern[FILTER_PATTERN_BUFFER] = {};
+  GetFilterInfo(name, &version, pattern);
+  pattern[sizeof pattern - 1] = '\0';
+
+  if (FileDialog(mainWindow, pattern, g_indexPath, kOpenFileDialog) != kFileChosen) {
+    FreeFilter();
+    return 0;
+  }
+  char catalogFilter[] = "DBase III files (*.dbf)|*.dbf|";
+  if (FileDialog(mainWindow, catalogFilter, g_importCatalogPath,
+                 append ? kAppendToFileDialog : kSaveConvertedDialog) != kFileChosen) {
+    FreeFilter();
+    return 0;
+  }
+
+  DialogBoxParam(g_hInstance, "import", mainWindow, IMPORTPROC, append ? 1 : 0);
+  FreeFilter();
+  MessageBox(mainWindow, "Import Completed", "Index Import", MB_OK);
+  // The chosen catalog is current from now on, even when the run could not create or open it.
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", g_importCatalogPath);
+  return 1;
+}

@@ -1,0 +1,144 @@
+// The information displays the main window opens: About (also the start-up splash), Database
+// Information for the current catalog, and the planned-improvements note. They only show; they
+// change no file and no setting.
+#include "shell/shell.h"
+
+#include "catalog/catalog.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "shell/state/program_state.h"
+
+#include <cstdio>
+
+namespace {
+
+// The form of the About dialog that initialised last: start-up splash or normal.
+bool g_aboutIsSplash = false;
+
+constexpr int kAboutOk = 100;
+constexpr int kInfoFilename = 100;
+constexpr int kInfoFileDate = 101;
+constexpr int kInfoIndexDate = 102;
+constexpr int kInfoRecords = 103;
+constexpr int kInfoOk = 200;
+
+const char kPromisesText[] =
+    "Planned for later versions:\n"
+    "\n"
+    "- searches over several catalogs at once\n"
+    "- sorting the results by name, date or size\n"
+    "- saving and recalling sets of search criteria\n"
+    "- more import filters\n"
+    "- printing reports directly";
+
+// ---- About ----------------------------------------------------------------------------------------
+
+BOOL OnAboutInitDialog(HWND dialog, LPARAM form) {
+  g_aboutIsSplash = form != 0;
+  if (g_aboutIsSplash) {
+    // Every press anywhere on the screen comes here, so any click closes the splash.
+    SetCapture(dialog);
+    SetTimer(dialog, kSplashTimer, kSplashMilliseconds);
+    ShowWindow(GetDlgItem(dialog, kAboutOk), SW_HIDE);
+  }
+  return TRUE;
+}
+
+BOOL OnAboutSplashEnds(HWND dialog) {
+  if (g_aboutIsSplash) EndDialog(dialog, 1);
+  return TRUE;
+}
+
+BOOL OnAboutCommand(HWND dialog, int id) {
+  // Enter, Escape and the close box do nothing: only the OK button closes the normal form.
+  if (id == kAboutOk && !g_aboutIsSplash) EndDialog(dialog, 1);
+  return TRUE;
+}
+
+BOOL OnAboutDestroy(HWND dialog) {
+  if (g_aboutIsSplash) {
+    KillTimer(dialog, kSplashTimer);
+    ReleaseCapture();
+  }
+  return FALSE;
+}
+
+// ---- Database Information ------------------------------------------------------------------------
+
+BOOL OnInfoInitDialog(HWND dialog) {
+  if (g_currentCatalog[0] == '\0') {
+    MessageBox(dialog, "No database selected", "Database Information", MB_ICONEXCLAMATION | MB_OK);
+    EndDialog(dialog, 1);
+    return TRUE;
+  }
+  SetDlgItemText(dialog, kInfoFilename, g_currentCatalog);
+
+  HFILE catalog = OpenCatalog(g_currentCatalog, FALSE);
+  if (catalog < 0) {
+    // A file that is missing or no catalog has no dates or count to show; the header in memory
+    // would belong to another catalog. Say so in the words the search uses, and show nothing.
+    char text[kPathSize + 64];
+    std::snprintf(text, sizeof text, "The database (%s)\ncould not be opened.", g_currentCatalog);
+    MessageBox(dialog, text, "Database Information", MB_ICONEXCLAMATION | MB_OK);
+    EndDialog(dialog, 1);
+    return TRUE;
+  }
+
+  char text[64];
+  LocalDate written{};
+  if (FileModifiedLocalOf(catalog, &written)) {
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d", written.month, written.day, written.year - 1900);
+    SetDlgItemText(dialog, kInfoFileDate, text);
+  }
+  // The header keeps its date as year - 1900, month, day in bytes 1 to 3.
+  const BYTE* header = CatalogOpenedLast().header;
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", header[2], header[3], header[1]);
+  SetDlgItemText(dialog, kInfoIndexDate, text);
+  std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(CatalogRecordCount()));
+  SetDlgItemText(dialog, kInfoRecords, text);
+  CloseCatalog(catalog);
+  return TRUE;
+}
+
+BOOL OnInfoCommand(HWND dialog, int id) {
+  if (id == kInfoOk) EndDialog(dialog, 1);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL ABOUTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnAboutInitDialog(dialog, lParam);
+    case WM_TIMER:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      return OnAboutSplashEnds(dialog);
+    case WM_COMMAND:
+      return OnAboutCommand(dialog, LOWORD(wParam));
+    case WM_CLOSE:
+      return TRUE;
+    case WM_DESTROY:
+      return OnAboutDestroy(dialog);
+    default:
+      return FALSE;
+  }
+}
+
+BOOL DBINFOPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInfoInitDialog(dialog);
+    case WM_COMMAND:
+      return OnInfoCommand(dialog, LOWORD(wParam));
+    case WM_CLOSE:
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void ShowPromises(HWND owner) {
+  MessageBox(owner, kPromisesText, "VANTRO", MB_OK);
+}

@@ -1,0 +1,320 @@
+// The main window: the search criteria, the results list with the fields of the hit in focus,
+// the menu and every command. It owns the work blocks, the Match Case setting and the script
+// folder for the whole run, and writes Case, StartDate and StopDate back to the INI file. The
+// long operations run in their own modal dialogs (search/, import/, report/); this file only
+// starts them and takes over the catalog they leave current.
+#include "shell/shell.h"
+
+#include "catalog/catalog.h"
+#include "import/import_dialog.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/window.h"
+#include "report/report.h"
+#include "search/search_dialog.h"
+#include "search/search_engine.h"
+#include "shell/state/file_dialog.h"
+#include "shell/state/program_state.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+char g_scriptDir[kPathSize];
+
+namespace {
+
+// Controls.
+constexpr int kDirectoryBox = 701;
+constexpr int kFilenameBox = 702;
+constexpr int kDescriptionBox = 707;
+constexpr int kFromBox = 2100;
+constexpr int kToBox = 2200;
+constexpr int kResultsList = 400;
+constexpr int kMatchCaseBox = 3000;
+constexpr int kFirstDetail = 600;
+constexpr int kDetailCount = 8;  // one detail field per field of the catalog schema
+
+// Commands.
+constexpr int kCmdAbout = 100;
+constexpr int kCmdImport = 101;
+constexpr int kCmdAppend = 102;
+constexpr int kCmdPromises = 201;
+constexpr int kCmdDbInfo = 202;
+constexpr int kCmdGo = 300;
+constexpr int kCmdClear = 301;
+constexpr int kCmdQuit = 302;
+constexpr int kCmdHelp = 500;
+constexpr int kCmdOpen = 600;
+constexpr int kCmdFirstReport = 2000;
+constexpr int kCmdMatchCase = 3000;
+
+constexpr int kSettingSize = 200;
+constexpr int kDateSize = 100;
+constexpr int kMenuTextSize = 100;
+constexpr int kSavedDateSize = 80;  // the dates are saved with at most 79 characters
+
+HICON g_icon = nullptr;
+bool g_pendingOpen = false;
+
+void SetMainTitle(HWND window) {
+  char title[kPathSize + 32];
+  std::snprintf(title, sizeof title, "Vantro 2.1 - %s",
+                g_currentCatalog[0] ? g_currentCatalog : "(untitled)");
+  SetWindowText(window, title);
+}
+
+// The Directory box lists the directories of the current catalog, from the list beside it.
+void FillDirectoryBox(HWND window) {
+  SendDlgItemMessage(window, kDirectoryBox, CB_RESETCONTENT, 0, 0);
+  char listPath[kPathSize];
+  ChangeExtension(g_currentCatalog, listPath, sizeof listPath, "dir");
+  TextStream* list = OpenTextStream(listPath, "r");
+  if (list == nullptr) return;
+  char line[80];
+  while (ReadTextLine(list, line, sizeof line) != nullptr) {
+    size_t length = std::strlen(line);
+    if (length < 2) continue;
+    line[length - 1] = '\0';  // the line end
+    SendDlgItemMessage(window, kDirectoryBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    PumpWaitingMessages();
+  }
+  CloseTextStream(list);
+}
+
+void TakeCurrentCatalog(HWND window) {
+  SetMainTitle(window);
+  FillDirectoryBox(window);
+}
+
+void ReadScriptDir() {
+  // One byte is held back so that the closing "/" always fits. An empty value is the root.
+  GetPrivateProfileString("Settings", "ScriptDir", ".", g_scriptDir, kPathSize - 1, g_iniPath);
+  size_t length = std::strlen(g_scriptDir);
+  if (length == 0 || g_scriptDir[length - 1] != '/') {
+    g_scriptDir[length] = '/';
+    g_scriptDir[length + 1] = '\0';
+  }
+}
+
+void BuildReportsMenu(HWND window) {
+  HMENU reports = CreatePopupMenu();
+  for (int i = 0; i < g_reportKeys.count; ++i) {
+    char text[kMenuTextSize];
+    GetPrivateProfileString("Reports", g_reportKeys.keys[i], "", text, sizeof text, g_iniPath);
+    AppendMenu(reports, MF_STRING, kCmdFirstReport + i, text);
+  }
+  HMENU bar = GetMenu(window);
+  AppendMenu(bar, MF_POPUP | (g_reportKeys.count == 0 ? MF_GRAYED : 0),
+             reinterpret_cast<std::uintptr_t>(reports), "&Reports");
+  AppendMenu(bar, MF_STRING, kCmdHelp, "&Help");
+  DrawMenuBar(window);
+}
+
+BOOL OnInitDialog(HWND window, LPARAM showState) {
+  DialogBoxParam(g_hInstance, "About", window, ABOUTPROC, 1);
+
+  char value[kSettingSize];
+  GetPrivateProfileString("Settings", "Case", "", value, sizeof value, g_iniPath);
+  g_matchCase = strcasecmp(value, "on") == 0 ? 1 : 0;
+  CheckDlgButton(window, kMatchCaseBox, UINT(g_matchCase));
+
+  ReadScriptDir();
+
+  char date[kDateSize];
+  GetPrivateProfileString("Settings", "StartDate", "", date, sizeof date, g_iniPath);
+  SetDlgItemText(window, kFromBox, date);
+  GetPrivateProfileString("Settings", "StopDate", "", date, sizeof date, g_iniPath);
+  SetDlgItemText(window, kToBox, date);
+
+  ShowWindow(window, int(showState));
+  BuildReportsMenu(window);
+
+  g_icon = LoadIcon(g_hInstance, "disks");
+  SetClassIcon(window, g_icon);
+
+  AllocateWorkBlocks();
+
+  if (g_currentCatalog[0] != '\0') {
+    TakeCurrentCatalog(window);
+  } else {
+    g_pendingOpen = true;
+  }
+  return TRUE;  // the platform gives the focus to the Directory box
+}
+
+BOOL OnPaint(HWND window) {
+  // A start without a catalog asks for one as soon as the window is on screen, once.
+  if (g_pendingOpen) {
+    g_pendingOpen = false;
+    PostMessage(window, WM_COMMAND, kCmdOpen, 0);
+  }
+  return FALSE;  // the platform paints
+}
+
+BOOL OnCtlColor(CTLCOLORINFO* info) {
+  info->background = GetStockBrush(WHITE_BRUSH);
+  if (info->controlId == -1) info->textColor = RGB(128, 128, 128);
+  return TRUE;
+}
+
+void OnOpen(HWND window) {
+  char filter[] = "DBase III Files (*.dbf)|*.dbf|";
+  char path[kFileDialogPathSize];
+  if (FileDialog(window, filter, path, kOpenFileDialog) != kFileChosen) return;
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", path);
+  TakeCurrentCatalog(window);
+}
+
+void OnGo(HWND window) {
+  if (SendDlgItemMessage(window, kResultsList, LB_GETCOUNT, 0, 0) > 0) {
+    MessageBox(window, "The previous search has to be\ncleared before a new search can start.\n", "Search",
+               MB_ICONEXCLAMATION | MB_OK);
+    return;
+  }
+  DialogBoxParam(g_hInstance, "search", window, SEARCHPROC, 0);
+}
+
+int DetailFieldCount() {
+  return std::clamp(CatalogOpenedLast().fieldCount, 0, kDetailCount);
+}
+
+void OnClear(HWND window) {
+  for (int i = 0; i < DetailFieldCount(); ++i) SetDlgItemText(window, kFirstDetail + i, "");
+  SendDlgItemMessage(window, kResultsList, LB_RESETCONTENT, 0, 0);
+}
+
+void OnDetails(HWND window) {
+  LRESULT item = SendDlgItemMessage(window, kResultsList, LB_GETCARETINDEX, 0, 0);
+  LRESULT count = SendDlgItemMessage(window, kResultsList, LB_GETCOUNT, 0, 0);
+  if (item < 0 || item >= count || item >= ResultsCapacity()) return;
+  char field[256];
+  for (int i = 0; i < DetailFieldCount(); ++i) {
+    GetField(g_hResultsBuffer, WORD(item), i, field);
+    SetDlgItemText(window, kFirstDetail + i, field);
+  }
+}
+
+void OnReport(HWND window, int command) {
+  int marked[kMaxMarked];
+  LRESULT count =
+      SendDlgItemMessage(window, kResultsList, LB_GETSELITEMS, kMaxMarked, reinterpret_cast<LPARAM>(marked));
+  g_markedCount = int(std::clamp<LRESULT>(count, 0, kMaxMarked));
+  for (int i = 0; i < g_markedCount; ++i) g_selectionList[i] = WORD(marked[i]);
+  if (g_markedCount == 0) {
+    MessageBox(window, "No records were marked for output", "Reports", MB_OK);
+    return;
+  }
+  int report = command - kCmdFirstReport;
+  if (report >= g_reportKeys.count) return;
+  char scriptPath[kPathSize];
+  int length = std::snprintf(scriptPath, sizeof scriptPath, "%s%s", g_scriptDir, g_reportKeys.keys[report]);
+  if (length >= int(sizeof scriptPath)) {
+    // No file system takes a path this long; a cut one could name some other file.
+    MessageBox(window, "The report script's path is too long.", "Reports", MB_ICONEXCLAMATION | MB_OK);
+    return;
+  }
+  RunScript(scriptPath, window);
+  ShowScriptResult(window);
+}
+
+void OnMatchCase() {
+  // The box has toggled itself already; the setting follows the clicks, not the box.
+  g_matchCase = g_matchCase ? 0 : 1;
+  WritePrivateProfileString("Settings", "Case", g_matchCase ? "on" : "off", g_iniPath);
+}
+
+void OnImport(HWND window, int command) {
+  if (RunImportCommand(window, command == kCmdAppend)) TakeCurrentCatalog(window);
+}
+
+BOOL OnCommand(HWND window, int id, int notification) {
+  // A running search pumps messages; nothing the main window does may disturb it.
+  if (g_searchRunning) return TRUE;
+  switch (id) {
+    case kCmdAbout:
+      DialogBoxParam(g_hInstance, "About", window, ABOUTPROC, 0);
+      break;
+    case kCmdImport:
+    case kCmdAppend:
+      OnImport(window, id);
+      break;
+    case kCmdPromises:
+      ShowPromises(window);
+      break;
+    case kCmdDbInfo:
+      DialogBoxParam(g_hInstance, "DBinfo", window, DBINFOPROC, 0);
+      break;
+    case kCmdGo:
+      OnGo(window);
+      break;
+    case kCmdClear:
+      OnClear(window);
+      break;
+    case kCmdQuit:
+      EndDialog(window, 1);
+      break;
+    case kResultsList:
+      if (notification == LBN_SELCHANGE) OnDetails(window);
+      break;
+    case kCmdHelp:
+      WinHelp(window, "vthelp.hlp", HELP_INDEX, 0);
+      break;
+    case kCmdOpen:
+      OnOpen(window);
+      break;
+    case kCmdMatchCase:
+      OnMatchCase();
+      break;
+    default:
+      if (id >= kCmdFirstReport && id < kCmdFirstReport + kMaxKeys) OnReport(window, id);
+      break;
+  }
+  return TRUE;
+}
+
+BOOL OnClose(HWND window) {
+  if (!g_searchRunning) EndDialog(window, 1);
+  return TRUE;
+}
+
+BOOL OnSysCommand(HWND window, WPARAM command) {
+  if ((command & 0xFFF0) == SC_CLOSE) return OnClose(window);
+  return FALSE;
+}
+
+BOOL OnDestroy(HWND window) {
+  if (g_icon != nullptr) DestroyIcon(g_icon);
+  g_icon = nullptr;
+  FreeWorkBlocks();
+  char date[kSavedDateSize];
+  GetDlgItemText(window, kFromBox, date, sizeof date);
+  WritePrivateProfileString("Settings", "StartDate", date, g_iniPath);
+  GetDlgItemText(window, kToBox, date, sizeof date);
+  WritePrivateProfileString("Settings", "StopDate", date, g_iniPath);
+  return FALSE;
+}
+
+}  // namespace
+
+BOOL MAINPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInitDialog(window, lParam);
+    case WM_PAINT:
+      return OnPaint(window);
+    case WM_CTLCOLOR:
+      return OnCtlColor(reinterpret_cast<CTLCOLORINFO*>(lParam));
+    case WM_COMMAND:
+      return OnCommand(window, LOWORD(wParam), HIWORD(wParam));
+    case WM_SYSCOMMAND:
+      return OnSysCommand(window, wParam);
+    case WM_CLOSE:
+      return OnClose(window);
+    case WM_DESTROY:
+      return OnDestroy(window);
+    default:
+      return FALSE;
+  }
+}
