@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Builds the programs (only what is out of date), makes a demo catalog from the sample listings
+# with the batch program, writes the demo INI beside the program and starts vantro on the demo
+# catalog. Without a display it runs vantro under Xvfb, waits for the main window, saves a
+# screenshot to build/release/demo/screenshot.png, ends the program and exits 0.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+scripts/deps.sh run
+
+build=build/release
+bin=$build/bin
+demo=$build/demo
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTRO_TESTS=OFF -DVANTRO_BENCH=OFF >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+# The demo INI: the three filters, the sample report scripts. It is written once; after that the
+# program keeps its own settings in it (Match Case, the dates), so it is rewritten only when the
+# script folder it names is not this tree's.
+ini=$bin/vantro.ini
+scripts_dir=$root/samples/scripts
+if [ ! -f "$ini" ] || ! grep -qxF "ScriptDir=$scripts_dir" "$ini"; then
+  cat >"$ini" <<INI
+[Settings]
+Case=off
+ScriptDir=$scripts_dir
+StartDate=
+StopDate=
+[Filters]
+meraimp.so=MERA INDEX listing
+discimp.so=CD-ROM directory listing
+halvimp.so=Halvex IDX index
+[Reports]
+list.rpt=Short list to the clipboard
+paged.rpt=Paged listing...
+export.rpt=Fixed-width export
+INI
+fi
+
+# The demo catalog holds all three sample listings: imported from the first, the others appended.
+# It is made again only when a listing or the batch program is newer than it.
+mkdir -p "$demo"
+catalog=$demo/demo.dbf
+listings=samples/listings
+stale=0
+[ -f "$catalog" ] || stale=1
+for f in "$listings/INDEX" "$listings/INDEX.TXT" "$listings/HALVEX.IDX" "$bin/vantro-cli"; do
+  [ "$f" -nt "$catalog" ] && stale=1
+done
+if [ $stale -eq 1 ]; then
+  cli=("$bin/vantro-cli" --ini "$ini")
+  "${cli[@]}" import --filter meraimp.so "$listings/INDEX" "$catalog" >/dev/null
+  "${cli[@]}" import --append --filter discimp.so "$listings/INDEX.TXT" "$catalog" >/dev/null
+  "${cli[@]}" import --append --filter halvimp.so "$listings/HALVEX.IDX" "$catalog" >/dev/null
+  echo "Demo catalog: $catalog" >&2
+fi
+
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$bin/vantro" "$catalog"
+fi
+
+# No display: run under Xvfb, wait for the main window (its title names the catalog), then take a
+# picture of the screen and end the program.
+shot=$demo/screenshot.png
+export VANTRO_BIN=$bin VANTRO_CATALOG=$catalog VANTRO_SHOT=$shot
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  set -u
+  "$VANTRO_BIN/vantro" "$VANTRO_CATALOG" &
+  pid=$!
+  shown=0
+  for _ in $(seq 1 300); do
+    if xwininfo -root -tree 2>/dev/null | grep -q "Vantro 2.1 - "; then shown=1; break; fi
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 1
+  import -window root "$VANTRO_SHOT"
+  kill $pid 2>/dev/null
+  wait $pid 2>/dev/null
+  if [ $shown -eq 1 ]; then echo "Screenshot: $VANTRO_SHOT"; exit 0; fi
+  echo "The main window did not show; screenshot of the screen as it was: $VANTRO_SHOT" >&2
+  exit 1
+'
