@@ -57,3 +57,13 @@ void FormatScriptResult(char* text, int size);
 void SetNextRunStartTime(std::time_t when);
 
 BOOL SCRIPTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The interpreter's steps, run by the script dialog's start command.
+struct TextStream;
+// Interprets the next script line: 1 to go on, 0 to stop (end of file, an error, or Cancel).
+int InterpretScriptLine(TextStream* script, HWND dialog);
+// Expands and writes one template, breaking the page when it is full: 1 written, 0 not (no
+// device: error 3; the clipboard text ran full: error 2).
+int EmitTemplateLine(const char* templateText);
+// Writes expanded text to the device, runs the message pump once; returns its line feeds.
+int EmitText(const char* text);

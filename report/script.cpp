@@ -1,0 +1,494 @@
+// The report script interpreter: runs a script file line by line inside the small "SCRIPT"
+// progress dialog, writes the expanded templates to its output device (a text file, a file the
+// user picks in the Save dialog, or the clipboard), breaks the output into pages, and keeps the
+// outcome of the run for the result message. Template expansion itself lives in template.cpp;
+// filling the selection list and choosing the script are the main window's business.
+#include "report/report.h"
+
+#include "platform/files.h"
+#include "platform/library.h"
+#include "platform/memory.h"
+#include "platform/resources.h"
+#include "platform/window.h"
+#include "shell/state/file_dialog.h"
+#include "shell/state/program_state.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const char* const kScriptErrorMessages[10] = {
+    "script succesful",
+    "unknown command",
+    "cannot open file",
+    "file not open",
+    "cannot open script file",
+    "header section after body",
+    "only one record section allowed",
+    "footer has to be declared before record",
+    "Aborted by user",
+    "device was not closed",
+};
+
+namespace {
+
+constexpr int kScriptLineSize = 500;
+constexpr int kStoredHeaderSize = 1024;
+constexpr int kStoredFooterSize = 300;
+constexpr DWORD kClipboardBlockSize = 30000;
+constexpr int kResultTextSize = 100;
+constexpr char kEndOfFileMark = 26;  // Ctrl-Z
+
+constexpr int kCancelButton = 100;
+constexpr int kStartCommand = 200;
+
+enum Command : int { kTitle = 0, kDevice, kHeader, kRecord, kFooter, kClose, kPage };
+constexpr const char* kCommandNames[] = {"title", "device", "header", "record", "footer", "close", "page"};
+
+enum class Device { kNone, kFile, kClipboard };
+
+// The run state. Every run sets it anew; it keeps its last values afterwards so that the result
+// message (and the batch program) can read the outcome.
+struct RunState {
+  DWORD recordPosition;
+  short lineCounter;
+  int errorCode;
+  short pageLength;
+  short pageNumber;
+  signed char linesOnPage;
+  WORD footerLineCount;
+  bool recordSectionSeen;
+  bool deviceClosed;
+  Device device;
+  TextStream* outputFile;
+  HGLOBAL clipboardBlock;
+  char* clipboardText;
+  WORD fillLength;
+  bool clipboardFull;
+  char storedHeader[kStoredHeaderSize];
+  char storedFooter[kStoredFooterSize];
+  std::time_t runStart;
+  TextStream* scriptFile;
+  bool scriptEnded;  // a Ctrl-Z was met: nothing more is read
+};
+
+RunState g_run{};
+short g_reportRunning = 0;
+std::time_t g_nextRunStart = 0;
+char g_expanded[kExpansionSize];
+
+ExpansionContext CurrentContext() {
+  return ExpansionContext{g_run.recordPosition, g_run.pageNumber, g_run.runStart};
+}
+
+bool SameWord(const char* word, const char* name) {
+  for (; *word != '\0' && *name != '\0'; ++word, ++name) {
+    char c = (*word >= 'A' && *word <= 'Z') ? char(*word - 'A' + 'a') : *word;
+    if (c != *name) return false;
+  }
+  return *word == '\0' && *name == '\0';
+}
+
+int CountLineFeeds(const char* text) {
+  int count = 0;
+  for (; *text != '\0'; ++text) count += *text == '\n';
+  return count;
+}
+
+void FreeClipboardBlock() {
+  if (g_run.clipboardBlock != 0) {
+    GlobalUnlock(g_run.clipboardBlock);
+    GlobalFree(g_run.clipboardBlock);
+  }
+  g_run.clipboardBlock = 0;
+  g_run.clipboardText = nullptr;
+  g_run.fillLength = 0;
+}
+
+void CloseOutputFile() {
+  if (g_run.outputFile != nullptr) {
+    FlushTextStream(g_run.outputFile);
+    CloseTextStream(g_run.outputFile);
+  }
+  g_run.outputFile = nullptr;
+}
+
+// Drops the current device without writing its footer: a file is flushed and closed so that no
+// written text is lost, a clipboard block is freed and its text discarded.
+void AbandonDevice() {
+  CloseOutputFile();
+  FreeClipboardBlock();
+  g_run.device = Device::kNone;
+}
+
+// Hands the finished clipboard text over. When the clipboard cannot be had, the block stays ours
+// and is freed, so it is not lost.
+void HandOverClipboard(HWND dialog) {
+  g_run.clipboardText[g_run.fillLength] = '\0';
+  GlobalUnlock(g_run.clipboardBlock);
+  bool handed = false;
+  if (OpenClipboard(dialog)) {
+    EmptyClipboard();
+    handed = SetClipboardData(CF_OEMTEXT, g_run.clipboardBlock) != FALSE;
+    CloseClipboard();
+  }
+  if (!handed) GlobalFree(g_run.clipboardBlock);
+  g_run.clipboardBlock = 0;
+  g_run.clipboardText = nullptr;
+  g_run.fillLength = 0;
+}
+
+}  // namespace
+
+// Writes expanded text to the device and returns the number of line feeds in it. The clipboard
+// block holds 29999 characters and the NUL: text past that is not stored and marks the device
+// full, which stops the run with "cannot open file" at the line being run.
+int EmitText(const char* text) {
+  int lineFeeds = CountLineFeeds(text);
+  size_t length = std::strlen(text);
+  if (g_run.device == Device::kFile) {
+    WriteText(g_run.outputFile, text, long(length));
+  } else if (g_run.device == Device::kClipboard && !g_run.clipboardFull) {
+    size_t room = kClipboardBlockSize - 1 - g_run.fillLength;
+    if (length > room) {
+      length = room;
+      g_run.clipboardFull = true;
+      g_run.errorCode = kCannotOpenFile;
+    }
+    std::memcpy(g_run.clipboardText + g_run.fillLength, text, length);
+    g_run.fillLength = WORD(g_run.fillLength + length);
+  }
+  PumpWaitingMessages();
+  return lineFeeds;
+}
+
+// Writes one template and breaks the page when it is full. 1: written; 0: no device (error 3), or
+// the clipboard text ran full.
+int EmitTemplateLine(const char* templateText) {
+  ExpandTemplate(templateText, g_expanded, CurrentContext());
+  if (g_run.device == Device::kNone) {
+    g_run.errorCode = kFileNotOpen;
+    return 0;
+  }
+  g_run.linesOnPage = static_cast<signed char>(g_run.linesOnPage + EmitText(g_expanded));
+
+  short threshold = static_cast<short>(g_run.pageLength - g_run.footerLineCount - 1);
+  if (g_run.pageLength != 0 && g_run.linesOnPage >= threshold) {
+    ExpandTemplate(g_run.storedFooter, g_expanded, CurrentContext());
+    EmitText(g_expanded);
+    g_run.linesOnPage = 0;
+    g_run.pageNumber = static_cast<short>(g_run.pageNumber + 1);
+    ExpandTemplate(g_run.storedHeader, g_expanded, CurrentContext());
+    g_run.linesOnPage = static_cast<signed char>(g_run.linesOnPage + EmitText(g_expanded));
+  }
+  return g_run.clipboardFull ? 0 : 1;
+}
+
+namespace {
+
+// The argument after the one space that ended the command word. A command word at the very end
+// of the line has none; such a command takes an empty template (or page length 0).
+const char* RestOfLine(char* wordEnd, bool lineEndsAtWord) {
+  return lineEndsAtWord ? "" : wordEnd + 1;
+}
+
+int DoDevice(const char* argument) {
+  // A new device while one is open: the earlier one is dropped as `close` would, but without its
+  // footer, so the earlier file keeps what was written and no block is left behind.
+  if (g_run.device != Device::kNone) AbandonDevice();
+  g_run.deviceClosed = false;
+
+  while (*argument == ' ') ++argument;
+  char word[kScriptLineSize];
+  int length = 0;
+  while (argument[length] != '\0' && argument[length] != ' ') {
+    word[length] = argument[length];
+    ++length;
+  }
+  word[length] = '\0';
+
+  char outputPath[kFileDialogPathSize];
+  const char* path = word;
+  if (SameWord(word, "ask")) {
+    char filterText[kScriptLineSize];
+    char* filter = nullptr;
+    if (argument[length] == ' ') {
+      std::snprintf(filterText, sizeof filterText, "%s", argument + length + 1);
+      filter = filterText;
+    }
+    FileDialog(nullptr, filter, outputPath, kSaveOutputDialog);
+    path = outputPath;
+  } else if (SameWord(word, "clipboard")) {
+    g_run.clipboardBlock = GlobalAlloc(GMEM_MOVEABLE, kClipboardBlockSize);
+    g_run.clipboardText = static_cast<char*>(GlobalLock(g_run.clipboardBlock));
+    if (g_run.clipboardText == nullptr) {
+      if (g_run.clipboardBlock != 0) GlobalFree(g_run.clipboardBlock);
+      g_run.clipboardBlock = 0;
+      g_run.errorCode = kCannotOpenFile;
+      return 0;
+    }
+    g_run.device = Device::kClipboard;
+    g_run.fillLength = 0;
+    g_run.clipboardFull = false;
+    return 1;
+  }
+
+  // `device` with no word has no file to open: "cannot open file", like an empty Save dialog.
+  g_run.outputFile = path[0] != '\0' ? OpenTextStream(path, "w") : nullptr;
+  if (g_run.outputFile == nullptr) {
+    g_run.errorCode = kCannotOpenFile;
+    return 0;
+  }
+  g_run.device = Device::kFile;
+  return 1;
+}
+
+int DoHeader(const char* argument) {
+  if (g_run.recordSectionSeen) {
+    g_run.errorCode = kHeaderAfterBody;
+    return 0;
+  }
+  if (!EmitTemplateLine(argument)) return 0;
+  size_t stored = std::strlen(g_run.storedHeader);
+  if (stored + std::strlen(argument) < size_t(kStoredHeaderSize)) std::strcat(g_run.storedHeader, argument);
+  return 1;
+}
+
+int DoRecord(const char* argument) {
+  if (g_run.recordSectionSeen) {
+    g_run.errorCode = kOnlyOneRecordSection;
+    return 0;
+  }
+  g_run.recordSectionSeen = true;
+  // Cancel is not looked at here: a record section under way is always finished.
+  for (int i = 0; i < g_markedCount; ++i) {
+    if (!EmitTemplateLine(argument)) return 0;
+    ++g_run.recordPosition;
+  }
+  return 1;
+}
+
+int DoFooter(const char* argument) {
+  if (g_run.recordSectionSeen) {
+    g_run.errorCode = kFooterBeforeRecord;
+    return 0;
+  }
+  size_t stored = std::strlen(g_run.storedFooter);
+  if (stored + std::strlen(argument) < size_t(kStoredFooterSize)) std::strcat(g_run.storedFooter, argument);
+  ExpandTemplate(g_run.storedFooter, g_expanded, CurrentContext());
+  g_run.footerLineCount = WORD(CountLineFeeds(g_expanded));
+  return 1;
+}
+
+int DoClose(HWND dialog) {
+  g_run.deviceClosed = true;
+  EmitTemplateLine(g_run.storedFooter);  // with no device, error 3 stays set and the script goes on
+  if (g_run.device == Device::kClipboard) {
+    if (g_run.clipboardFull) {
+      // A cut report is not handed over as if it were whole.
+      AbandonDevice();
+      return 0;
+    }
+    HandOverClipboard(dialog);
+  } else if (g_run.device == Device::kFile) {
+    CloseOutputFile();
+  }
+  g_run.device = Device::kNone;
+  return 1;
+}
+
+int DoPage(const char* argument) {
+  g_run.pageLength = static_cast<short>(std::strtol(argument, nullptr, 10));
+  return 1;
+}
+
+}  // namespace
+
+// Interprets the next script line. 1: go on; 0: stop (end of file, an error, or Cancel).
+int InterpretScriptLine(TextStream* script, HWND dialog) {
+  if (!g_reportRunning) return 0;
+  if (g_run.lineCounter < 0) g_run.lineCounter = 0;
+  g_run.lineCounter = static_cast<short>(g_run.lineCounter + 1);
+
+  char line[kScriptLineSize];
+  if (g_run.scriptEnded || ReadTextLine(script, line, kScriptLineSize) == nullptr) return 0;
+  // A Ctrl-Z ends the script file: what stands before it on its line is still a line.
+  if (char* mark = std::strchr(line, kEndOfFileMark)) {
+    *mark = '\0';
+    g_run.scriptEnded = true;
+    if (mark == line) return 0;
+  }
+  if (line[0] == ';') return 1;
+  size_t length = std::strlen(line);
+  if (length > 0) line[length - 1] = '\0';
+
+  char* word = line;
+  while (*word == ' ') ++word;
+  if (*word == '\0') return 1;
+  char* wordEnd = word;
+  while (*wordEnd != '\0' && *wordEnd != ' ') ++wordEnd;
+  bool lineEndsAtWord = *wordEnd == '\0';
+  *wordEnd = '\0';
+
+  int command = -1;
+  for (int n = 0; n < PLATFORM_COUNT_OF(kCommandNames); ++n) {
+    if (SameWord(word, kCommandNames[n])) {
+      command = n;
+      break;
+    }
+  }
+  const char* argument = RestOfLine(wordEnd, lineEndsAtWord);
+  switch (command) {
+    case kTitle:
+      return 1;
+    case kDevice:
+      return DoDevice(argument);
+    case kHeader:
+      return DoHeader(argument);
+    case kRecord:
+      return DoRecord(argument);
+    case kFooter:
+      return DoFooter(argument);
+    case kClose:
+      return DoClose(dialog);
+    case kPage:
+      return DoPage(argument);
+    default:
+      g_run.errorCode = kUnknownCommand;
+      return 0;
+  }
+}
+
+namespace {
+
+void InterpretWholeScript(HWND dialog) {
+  g_reportRunning = 1;
+  while (InterpretScriptLine(g_run.scriptFile, dialog)) {
+  }
+  g_reportRunning = 0;
+}
+
+BOOL OnInitDialog(HWND dialog) {
+  // Interpretation starts once the dialog is on screen.
+  PostMessage(dialog, WM_COMMAND, kStartCommand, 0);
+  return TRUE;
+}
+
+BOOL OnCommand(HWND dialog, int id) {
+  switch (id) {
+    case kStartCommand:
+      InterpretWholeScript(dialog);
+      EndDialog(dialog, 1);
+      break;
+    case kCancelButton:
+      g_run.errorCode = kAbortedByUser;
+      g_reportRunning = 0;
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}
+
+BOOL OnDestroy() {
+  g_reportRunning = 0;
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL SCRIPTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInitDialog(dialog);
+    case WM_COMMAND:
+      return OnCommand(dialog, LOWORD(wParam));
+    case WM_DESTROY:
+      return OnDestroy();
+    default:
+      return FALSE;
+  }
+}
+
+int RunScript(const char* path, HWND owner) {
+  g_run.recordPosition = 0;
+  g_run.lineCounter = -1;
+  g_run.errorCode = kScriptSuccessful;
+  g_run.pageLength = 0;
+  g_run.pageNumber = 1;
+  g_run.linesOnPage = 0;
+  g_run.footerLineCount = 0;
+  g_run.recordSectionSeen = false;
+  g_run.deviceClosed = true;
+  g_run.device = Device::kNone;
+  g_run.outputFile = nullptr;
+  g_run.clipboardBlock = 0;
+  g_run.clipboardText = nullptr;
+  g_run.fillLength = 0;
+  g_run.clipboardFull = false;
+  g_run.storedHeader[0] = '\0';
+  g_run.storedFooter[0] = '\0';
+  g_run.scriptEnded = false;
+  g_reportRunning = 1;
+
+  g_run.runStart = g_nextRunStart != 0 ? g_nextRunStart : std::time(nullptr);
+  g_nextRunStart = 0;
+
+  g_run.scriptFile = OpenTextStream(path, "r");
+  if (g_run.scriptFile == nullptr) {
+    g_run.errorCode = kCannotOpenScriptFile;
+    g_reportRunning = 0;
+    return 0;
+  }
+
+  HINSTANCE instance = g_hInstance != nullptr ? g_hInstance : GetProgramInstance();
+  if (DialogBoxParam(instance, "SCRIPT", owner, SCRIPTPROC, 0) == -1) {
+    // Without the dialog's template the script still runs, only without its Cancel button, so
+    // the result message tells what the script did rather than a success it never had.
+    InterpretWholeScript(nullptr);
+  }
+
+  if (!g_run.deviceClosed && g_run.errorCode == kScriptSuccessful) g_run.errorCode = kDeviceNotClosed;
+  // An unclosed device: a clipboard text is discarded; a file keeps what was written.
+  AbandonDevice();
+
+  CloseTextStream(g_run.scriptFile);
+  g_run.scriptFile = nullptr;
+  g_reportRunning = 0;
+  return 1;
+}
+
+int LastScriptError() {
+  return g_run.errorCode;
+}
+int LastScriptLine() {
+  return g_run.lineCounter;
+}
+
+void FormatScriptResult(char* text, int size) {
+  if (size <= 0) return;
+  int code = g_run.errorCode;
+  const char* message =
+      (code >= 0 && code < PLATFORM_COUNT_OF(kScriptErrorMessages)) ? kScriptErrorMessages[code] : "";
+  if (code == kScriptSuccessful)
+    std::snprintf(text, size_t(size), "%s", message);
+  else if (g_run.lineCounter < 0)
+    std::snprintf(text, size_t(size), "Error in script: %s", message);
+  else
+    std::snprintf(text, size_t(size), "Error in script: %s at line %d", message, int(g_run.lineCounter));
+}
+
+int ShowScriptResult(HWND owner) {
+  char text[kResultTextSize];
+  FormatScriptResult(text, kResultTextSize);
+  if (g_run.errorCode == kScriptSuccessful) {
+    MessageBox(owner, text, "Script", MB_OK);
+    return kScriptSuccessful;
+  }
+  MessageBox(owner, text, "Script", MB_OK | MB_ICONSTOP);
+  return g_run.errorCode;
+}
+
+void SetNextRunStartTime(std::time_t when) {
+  g_nextRunStart = when;
+}
