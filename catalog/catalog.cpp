@@ -286,22 +286,19 @@ int ResultsCapacity() {
 
 char* ChangeExtension(const char* path, char* dest, int destSize, const char* extension) {
   if (dest == nullptr || destSize <= 0) return dest;
-  dest[0] = '\0';
   if (path == nullptr) path = "";
   if (extension == nullptr) extension = "";
-  int length = 0;
-  while (length < destSize - 1 && path[length] != '\0') {
-    dest[length] = path[length];
-    ++length;
-  }
-  dest[length] = '\0';
-  char* dot = std::strrchr(dest, '.');
-  if (dot != nullptr) {
-    length = int(dot - dest) + 1;
-  } else if (length < destSize - 1) {
-    dest[length++] = '.';
-  }
-  for (const char* e = extension; *e != '\0' && length < destSize - 1; ++e) dest[length++] = *e;
+  // The whole name is worked out first and then cut to fit, so a short buffer never moves the
+  // dot that counts.
+  const char* dot = std::strrchr(path, '.');
+  const size_t stem = dot != nullptr ? size_t(dot - path) : std::strlen(path);
+  size_t length = 0;
+  const auto put = [&](char c) {
+    if (length < size_t(destSize) - 1) dest[length++] = c;
+  };
+  for (size_t i = 0; i < stem; ++i) put(path[i]);
+  put('.');
+  for (const char* e = extension; *e != '\0'; ++e) put(*e);
   dest[length] = '\0';
   return dest;
 }
