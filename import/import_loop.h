@@ -30,3 +30,7 @@ struct ImportResult {
 // Both report every outcome themselves, in message boxes owned by the bar window.
 ImportResult ImportToNewCatalog(HWND counterText, HWND progressBar);
 ImportResult AppendToCatalog(HWND counterText, HWND progressBar);
+
+// True for the texts of the loop's own message boxes, so that a caller can tell them from a
+// message the filter showed (a filter reports a fault in its listing in a box of its own).
+BOOL IsImportLoopMessage(const char* text);

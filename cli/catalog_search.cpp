@@ -1,0 +1,139 @@
+// One search run for the batch program, driven through ScanCatalog with an observer of our own so
+// that the number of hits is not bound to the desktop's results list.
+#include "cli/catalog_search.h"
+
+#include "catalog/catalog.h"
+#include "cli/console.h"
+#include "platform/codepage.h"
+#include "platform/memory.h"
+#include "search/search_engine.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The desktop reads at most 79 characters from each criterion box and 9 from each date box.
+constexpr size_t kCriterionChars = kCriterionSize - 1;
+constexpr size_t kDateChars = sizeof g_dateFrom - 1;
+
+void PutCriterion(Criteria criteria, int slot, const std::string& utf8) {
+  // Typed text reaches the catalog's 8-bit text through the code page table, as on the desktop.
+  const std::string bytes = Utf8ToCp437(utf8);
+  const size_t n = bytes.size() < kCriterionChars ? bytes.size() : kCriterionChars;
+  std::memcpy(criteria[slot], bytes.data(), n);
+  criteria[slot][n] = '\0';
+}
+
+void PutDate(char* dest, const std::string& utf8) {
+  const std::string bytes = Utf8ToCp437(utf8);
+  const size_t n = bytes.size() < kDateChars ? bytes.size() : kDateChars;
+  std::memcpy(dest, bytes.data(), n);
+  dest[n] = '\0';
+}
+
+class Observer : public SearchObserver {
+ public:
+  Observer(HitSink& sink, long limit) : sink_(sink), limit_(limit) {}
+  void OnRange(long) override {}
+  bool OnHit(int scanSlot) override {
+    const bool more = sink_.OnHit(scanSlot, chunkStart_ + scanSlot);
+    ++hits_;
+    if (!more || (limit_ > 0 && hits_ >= limit_)) {
+      limitReached_ = true;
+      return false;
+    }
+    return !StopWorkIfInterrupted();
+  }
+  // The position after a chunk is the number of records read so far: where the next chunk starts.
+  void OnChunkDone(long position) override {
+    chunkStart_ = position;
+    StopWorkIfInterrupted();
+  }
+  long hits() const { return hits_; }
+  bool limitReached() const { return limitReached_; }
+
+ private:
+  HitSink& sink_;
+  long limit_;
+  long chunkStart_ = 0;
+  long hits_ = 0;
+  bool limitReached_ = false;
+};
+
+}  // namespace
+
+void DefineSearchOptions(CLI::App& app, SearchOptions& options) {
+  app.add_option("--dir", options.directory, "Text the Directory field must contain");
+  app.add_option("--name", options.name, "Text the Name field must contain");
+  app.add_option("--desc", options.description, "Text the Descript field must contain");
+  app.add_option("--from", options.from, "Earliest file date, YYMMDD");
+  app.add_option("--to", options.to, "Latest file date, YYMMDD");
+  app.add_flag("--case", options.matchCase, "Compare the texts with letter case");
+  app.add_option("--limit", options.limit, "Stop after N hits (default 500; 0: no limit)")
+      ->check(CLI::NonNegativeNumber);
+}
+
+SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptions& options,
+                               long limit, HitSink& sink) {
+  SearchOutcome outcome{1, 0, false};
+  g_searchRunning = 1;
+  const HFILE catalog = OpenCatalog(catalogPath.c_str(), FALSE);
+  if (catalog < 0) {
+    g_searchRunning = 0;
+    char text[4200];
+    std::snprintf(text, sizeof text, "The database (%s)\ncould not be opened.",
+                  catalogPath.c_str());
+    ReportProgramText(text);
+    return outcome;
+  }
+
+  Criteria criteria{};
+  PutCriterion(criteria, FIELD_DIRECTORY, options.directory);
+  PutCriterion(criteria, FIELD_NAME, options.name);
+  PutCriterion(criteria, FIELD_DESCRIPT, options.description);
+  PutDate(g_dateFrom, options.from);
+  PutDate(g_dateTo, options.to);
+  if (!IsDateText(g_dateFrom) || !IsDateText(g_dateTo)) {
+    CloseCatalog(catalog);
+    g_searchRunning = 0;
+    ReportProgramText("Dates have to be enter as:\nYYMMDD");
+    return outcome;
+  }
+  g_matchCase = options.matchCase ? 1 : 0;
+
+  sink.OnStart();
+  Observer observer(sink, limit);
+  ScanCatalog(catalog, criteria, observer);
+  CloseCatalog(catalog);
+  g_searchRunning = 0;
+
+  outcome.hits = observer.hits();
+  outcome.limitReached = observer.limitReached();
+  if (Interrupted()) {
+    ReportLine("search cancelled");
+    return outcome;
+  }
+  outcome.status = 0;
+  return outcome;
+}
+
+std::vector<FieldInfo> CatalogFields() {
+  std::vector<FieldInfo> fields;
+  int count = CatalogOpenedLast().fieldCount;
+  if (count > kMaxDescriptors) count = kMaxDescriptors;
+  const BYTE* table = static_cast<const BYTE*>(LocalLock(g_hDescriptorBlock));
+  if (table == nullptr) return fields;
+  int offset = 0;
+  for (int i = 0; i < count; ++i) {
+    const BYTE* descriptor = table + 32 * i;
+    std::string name(reinterpret_cast<const char*>(descriptor), strnlen(reinterpret_cast<const char*>(descriptor), 11));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    const int length = descriptor[16];
+    fields.push_back(FieldInfo{Cp437ToUtf8(name), length, offset});
+    offset += length;
+  }
+  LocalUnlock(g_hDescriptorBlock);
+  return fields;
+}

@@ -1,0 +1,131 @@
+// `import`: a listing through a filter into a new catalog, or appended to one, by the same loop
+// the desktop's import dialog runs.
+#include "cli/command.h"
+#include "cli/console.h"
+#include "cli/progress_window.h"
+#include "cli/settings.h"
+#include "import/filter_host.h"
+#include "import/import_loop.h"
+#include "platform/scripted.h"
+#include "platform/window.h"
+#include "shell/state/program_state.h"
+
+#include <CLI/CLI.hpp>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace {
+
+class ImportCommand : public Command {
+ public:
+  const char* Name() const override { return "import"; }
+  const char* Description() const override {
+    return "Import a listing through a filter into a new catalog, or append it to one";
+  }
+  void Define(CLI::App& app) override {
+    app.add_option("LISTING", listing_, "The index listing to read")->required();
+    app.add_option("CATALOG", catalog_, "The catalog file to create (or to append to)")->required();
+    app.add_option("--filter", filter_, "A key of the INI file's Filters section, or a library path")
+        ->required();
+    app.add_flag("--append", append_, "Append to an existing catalog instead of creating one");
+    app.add_option("--on-bad", onBad_, "A rejected record: skip it (default) or abort the import")
+        ->check(CLI::IsMember({"skip", "abort"}));
+  }
+  int Execute() override;
+
+ private:
+  std::string listing_;
+  std::string catalog_;
+  std::string filter_;
+  std::string onBad_ = "skip";
+  bool append_ = false;
+};
+
+// The INI key that names the filter (keys match without regard to case, as the platform's
+// profile reads do); anything else is taken as a library name or path.
+std::string FilterLibrary(const std::string& requested) {
+  for (int i = 0; i < g_filterKeys.count; ++i) {
+    if (strcasecmp(g_filterKeys.keys[i], requested.c_str()) == 0) return g_filterKeys.keys[i];
+  }
+  return requested;
+}
+
+// A box owned by the bar that the loop did not show came from the filter while it read.
+bool FilterReportedFault(HWND bar) {
+  for (const MessageBoxRecord& box : RecordedMessageBoxes()) {
+    if (box.owner == bar && !IsImportLoopMessage(box.text.c_str())) return true;
+  }
+  return false;
+}
+
+int ImportCommand::Execute() {
+  if (!LoadIniSettings()) return kExitFailed;
+  if (listing_.size() >= kPathSize || catalog_.size() >= kPathSize) {
+    ReportLine("path too long");
+    return kExitUsage;
+  }
+  const std::string library = FilterLibrary(filter_);
+  if (!LoadFilter(library.c_str())) {
+    ReportProgramText("Cannot Load Filter DLL");
+    return kExitFailed;
+  }
+  // Asked for as the desktop asks before its Open dialog; the batch program has no use for it.
+  char filterName[FILTER_NAME_BUFFER] = "";
+  char filterPattern[FILTER_PATTERN_BUFFER] = "";
+  int32_t filterVersion = 0;
+  GetFilterInfo(filterName, &filterVersion, filterPattern);
+
+  // The desktop's Open dialog lets only an existing file be chosen. Checking here keeps a missing
+  // listing from replacing an existing catalog with an empty one.
+  struct stat listingStat {};
+  if (stat(listing_.c_str(), &listingStat) != 0 || !S_ISREG(listingStat.st_mode)) {
+    FreeFilter();
+    ReportProgramText("Cannot open input file.");
+    return kExitFailed;
+  }
+
+  std::strcpy(g_indexPath, listing_.c_str());
+  std::strcpy(g_importCatalogPath, catalog_.c_str());
+  const ImportWindows windows = CreateImportWindows();
+  if (windows.progressBar == nullptr) {
+    FreeFilter();
+    ReportLine("cannot create the import's progress windows");
+    return kExitFailed;
+  }
+  SetPromptAnswer(onBad_ == "abort" ? IDCANCEL : IDOK);
+  ClearRecordedMessageBoxes();
+
+  g_importMode = append_ ? 1 : 0;
+  g_importRunning = 1;
+  const ImportResult result = append_ ? AppendToCatalog(windows.counterText, windows.progressBar)
+                                      : ImportToNewCatalog(windows.counterText, windows.progressBar);
+  g_importRunning = 0;
+  g_importMode = 0;
+  FreeFilter();
+
+  const bool filterFault = FilterReportedFault(windows.progressBar);
+  const bool opened = result.outcome != ImportOutcome::kCatalogFailed &&
+                      result.outcome != ImportOutcome::kIndexFailed;
+  if (opened) {
+    FinishImportProgress(result.appended, result.outcome == ImportOutcome::kCompleted && !filterFault);
+    const unsigned long skipped = result.delivered - result.appended;
+    char summary[160];
+    const char* how = result.outcome == ImportOutcome::kCompleted && !filterFault
+                          ? "Import Completed:"
+                          : result.outcome == ImportOutcome::kCancelled ? "import cancelled:"
+                                                                        : "import stopped:";
+    std::snprintf(summary, sizeof summary, "%s %lu records imported, %lu skipped", how,
+                  static_cast<unsigned long>(result.appended), skipped);
+    ReportLine(summary);
+  }
+  DestroyImportWindows(windows);
+
+  const bool success =
+      result.outcome == ImportOutcome::kCompleted && !filterFault && result.countWritten;
+  return success ? kExitSuccess : kExitFailed;
+}
+
+}  // namespace
+
+std::unique_ptr<Command> MakeImportCommand() { return std::make_unique<ImportCommand>(); }

@@ -1,0 +1,205 @@
+// `report`: the search's hits copied into the results buffer as the desktop search leaves them,
+// the chosen ones marked, and a report script run over them by the desktop's interpreter. Each
+// --out answers one Save dialog; the clipboard device's text goes to standard output.
+#include "catalog/catalog.h"
+#include "cli/catalog_search.h"
+#include "cli/command.h"
+#include "cli/console.h"
+#include "platform/codepage.h"
+#include "platform/scripted.h"
+#include "platform/window.h"
+#include "report/report.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr int kScriptCancelButton = 100;
+constexpr UINT kWatchTimer = 1;
+constexpr UINT kWatchPeriodMs = 50;
+
+// Fills the results buffer from slot 0, as the desktop search fills it with the hits it lists.
+class ResultsCollector : public HitSink {
+ public:
+  void OnStart() override { capacity_ = ResultsCapacity(); }
+  bool OnHit(int scanSlot, long) override {
+    CopyHitRecord(scanSlot, count_++);
+    return count_ < capacity_;
+  }
+  int count() const { return count_; }
+  int capacity() const { return capacity_; }
+
+ private:
+  int capacity_ = 0;
+  int count_ = 0;
+};
+
+// Ctrl-C during a report presses the script dialog's Cancel button. The dialog runs its script
+// inside its own command handling, so a timer of ours, run by the interpreter's message pump
+// after each written template, is where the key is noticed.
+HWND g_scriptDialog = nullptr;
+bool g_cancelSent = false;
+
+LRESULT OnWatchTimer() {
+  if (StopWorkIfInterrupted() && !g_cancelSent && g_scriptDialog != nullptr &&
+      IsWindow(g_scriptDialog)) {
+    g_cancelSent = true;
+    SendMessage(g_scriptDialog, WM_COMMAND, kScriptCancelButton, 0);
+  }
+  return 0;
+}
+
+LRESULT WatchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TIMER:
+      return OnWatchTimer();
+    default:
+      return DefWindowProc(window, message, wParam, lParam);
+  }
+}
+
+HWND CreateInterruptWatch() {
+  WNDCLASS watchClass{};
+  watchClass.lpfnWndProc = WatchWindowProc;
+  watchClass.lpszClassName = "CliInterruptWatch";
+  RegisterClass(&watchClass);
+  HWND watch = CreateWindow("CliInterruptWatch", "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0);
+  if (watch != nullptr) SetTimer(watch, kWatchTimer, kWatchPeriodMs);
+  RunWhenDialogShows("SCRIPT", [](HWND dialog) { g_scriptDialog = dialog; });
+  return watch;
+}
+
+// "all", or positions and ranges such as 0,3,5-9. Returns false when the text is not such a list.
+bool ParseMarkList(const std::string& text, std::vector<long>* marks) {
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find(',', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = text.substr(at, end - at);
+    long first = 0, last = 0;
+    int used = 0;
+    if (std::sscanf(item.c_str(), "%ld-%ld%n", &first, &last, &used) == 2 &&
+        used == int(item.size())) {
+    } else if (std::sscanf(item.c_str(), "%ld%n", &first, &used) == 1 && used == int(item.size())) {
+      last = first;
+    } else {
+      return false;
+    }
+    if (first < 0 || last < first || item.find_first_of("+ ") != std::string::npos) return false;
+    // No more than the results list can hold is ever marked; bound the range before filling.
+    for (long i = first; i <= last && i < kMaxHits; ++i) marks->push_back(i);
+    if (last >= kMaxHits) marks->push_back(last);
+    at = end + 1;
+  }
+  std::sort(marks->begin(), marks->end());
+  marks->erase(std::unique(marks->begin(), marks->end()), marks->end());
+  return true;
+}
+
+bool ParseRunStart(const std::string& text, std::time_t* when) {
+  std::tm parts{};
+  const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &parts);
+  if (end == nullptr || *end != '\0') return false;
+  parts.tm_isdst = -1;
+  *when = std::mktime(&parts);
+  return *when != std::time_t(-1);
+}
+
+class ReportCommand : public Command {
+ public:
+  const char* Name() const override { return "report"; }
+  const char* Description() const override {
+    return "Search a catalog, mark hits and run a report script over them";
+  }
+  void Define(CLI::App& app) override {
+    app.add_option("SCRIPT", script_, "The report script")->required();
+    app.add_option("CATALOG", catalog_, "The catalog file (.dbf)")->required();
+    DefineSearchOptions(app, options_);
+    app.add_option("--mark", mark_, "Hits to mark: all (default) or a list such as 0,3,5-9");
+    app.add_option("--out", outputs_, "Answer for one 'device ask' (repeat for each)")
+        ->allow_extra_args(false);
+    app.add_option("--time", time_, "Run start time shown by rdate, YYYY-MM-DDTHH:MM:SS");
+  }
+  int Execute() override;
+
+ private:
+  std::string script_;
+  std::string catalog_;
+  SearchOptions options_;
+  std::string mark_ = "all";
+  std::vector<std::string> outputs_;
+  std::string time_;
+};
+
+int ReportCommand::Execute() {
+  std::time_t runStart = 0;
+  if (!time_.empty() && !ParseRunStart(time_, &runStart)) {
+    ReportLine("--time: expected YYYY-MM-DDTHH:MM:SS, got " + time_);
+    return kExitUsage;
+  }
+  std::vector<long> marks;
+  const bool markAll = mark_ == "all";
+  if (!markAll && !ParseMarkList(mark_, &marks)) {
+    ReportLine("--mark: expected all or a list such as 0,3,5-9, got " + mark_);
+    return kExitUsage;
+  }
+
+  ResultsCollector results;
+  const SearchOutcome outcome = RunCatalogSearch(catalog_, options_, options_.limit, results);
+  if (outcome.status != kExitSuccess) return kExitFailed;
+  if (outcome.limitReached && results.count() >= results.capacity()) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Only the first %d records will\nbe shown.  You have to narrow down\nyour search.\n",
+                  results.count());
+    ReportProgramText(text);
+  }
+
+  g_markedCount = 0;
+  if (markAll) {
+    for (int i = 0; i < results.count() && i < kMaxMarked; ++i) g_selectionList[g_markedCount++] = WORD(i);
+  } else {
+    for (long position : marks) {
+      if (position >= results.count()) {
+        ReportLine("--mark: there is no hit " + std::to_string(position) + "; the search found " +
+                   std::to_string(results.count()));
+        return kExitFailed;
+      }
+      if (g_markedCount < kMaxMarked) g_selectionList[g_markedCount++] = WORD(position);
+    }
+  }
+  if (g_markedCount == 0) {
+    ReportProgramText("No records were marked for output");
+    return kExitFailed;
+  }
+
+  for (const std::string& path : outputs_) QueueFileDialogAnswer(path.c_str());
+  SetNextRunStartTime(runStart);
+  const HWND watch = CreateInterruptWatch();
+  RunScript(script_.c_str(), nullptr);
+  if (watch != nullptr) {
+    KillTimer(watch, kWatchTimer);
+    DestroyWindow(watch);
+  }
+
+  // The clipboard's text crosses to Unicode through the code page table on the desktop too, so
+  // standard output gets it as UTF-8 (with the bare line feeds the interpreter wrote).
+  const std::string clipboard = ScriptedClipboardText();
+  if (!clipboard.empty()) {
+    const std::string text = Cp437ToUtf8(clipboard);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+  char result[100];
+  FormatScriptResult(result, sizeof result);
+  ReportProgramText(result);
+  return LastScriptError();
+}
+
+}  // namespace
+
+std::unique_ptr<Command> MakeReportCommand() { return std::make_unique<ReportCommand>(); }
