@@ -1,0 +1,468 @@
+// Files with access and sharing modes, and buffered text streams. This module owns the table of
+// open files, their read-ahead buffers, the sharing locks and the text-mode line ends. It does not
+// know what the bytes mean: catalogs, listings and reports pass through unchanged.
+//
+// Sharing is enforced with open-file-description locks over the whole file: a shared open holds a
+// read lock, an exclusive open a write lock. Such locks belong to the open itself rather than to
+// the process, so two opens inside one program contend just as two programs do.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// Big enough that a search reading one record per call makes one system call per few hundred
+// records.
+constexpr long kReadAhead = 64 * 1024;
+constexpr long kTextBuffer = 64 * 1024;
+
+enum class Sharing { kNone, kShared, kExclusive };
+
+// Takes the sharing lock for an open descriptor; false when another open holds a conflicting one.
+bool LockWholeFile(int fd, Sharing sharing) {
+  if (sharing == Sharing::kNone) return true;
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = sharing == Sharing::kExclusive ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end of the file, however long it grows
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Opens a regular file and takes its sharing lock. A read lock needs read access and a write lock
+// write access, so the descriptor may be opened wider than the caller asked; the caller's access
+// is enforced by the callers of this function instead. When the wider open is refused by the
+// file's permissions, the narrower one is taken with the strongest lock it allows: an exclusive
+// open of a read-only file holds a read lock (nobody without write permission can change it
+// anyway), and a shared write-only open of a file we may not read holds none.
+int OpenLocked(const char* path, bool wantRead, bool wantWrite, Sharing sharing, int extraFlags) {
+  bool lockNeedsWrite = sharing == Sharing::kExclusive;
+  bool lockNeedsRead = sharing == Sharing::kShared;
+  bool openRead = wantRead || lockNeedsRead;
+  bool openWrite = wantWrite || lockNeedsWrite;
+  auto accessFlags = [](bool r, bool w) { return r && w ? O_RDWR : (w ? O_WRONLY : O_RDONLY); };
+
+  int fd = open(path, accessFlags(openRead, openWrite) | O_CLOEXEC | extraFlags, 0666);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM) && (openRead != wantRead || openWrite != wantWrite)) {
+    fd = open(path, accessFlags(wantRead, wantWrite) | O_CLOEXEC | extraFlags, 0666);
+    if (fd >= 0) {
+      if (sharing == Sharing::kExclusive && !wantWrite) {
+        sharing = Sharing::kShared;
+      } else {
+        sharing = Sharing::kNone;
+      }
+    }
+  }
+  if (fd < 0) return -1;
+
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  if (!LockWholeFile(fd, sharing)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+LocalDate ToLocalDate(time_t when) {
+  struct tm parts;
+  std::memset(&parts, 0, sizeof parts);
+  localtime_r(&when, &parts);
+  return LocalDate{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                   parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+}
+
+// ---- raw files -----------------------------------------------------------------------------
+
+struct OpenFileState {
+  int fd = -1;
+  bool canRead = false;
+  bool canWrite = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  long position = 0;  // the file position as the caller sees it; every transfer is positioned
+  // Read-ahead: bytes [bufferStart, bufferStart + bufferLength) of the file.
+  std::unique_ptr<char[]> buffer;
+  long bufferStart = 0;
+  long bufferLength = 0;
+};
+
+struct FileTable {
+  std::mutex lock;
+  std::unordered_map<int, std::unique_ptr<OpenFileState>> files;
+};
+
+FileTable& Files() {
+  static FileTable table;
+  return table;
+}
+
+OpenFileState* Find(HFILE file) {
+  FileTable& table = Files();
+  std::lock_guard<std::mutex> guard(table.lock);
+  auto it = table.files.find(file);
+  return it == table.files.end() ? nullptr : it->second.get();
+}
+
+HFILE Register(int fd, bool canRead, bool canWrite) {
+  auto state = std::make_unique<OpenFileState>();
+  struct stat info;
+  if (fstat(fd, &info) == 0) {
+    state->device = info.st_dev;
+    state->inode = info.st_ino;
+  }
+  state->fd = fd;
+  state->canRead = canRead;
+  state->canWrite = canWrite;
+  if (canRead) state->buffer = std::make_unique<char[]>(kReadAhead);
+  FileTable& table = Files();
+  std::lock_guard<std::mutex> guard(table.lock);
+  table.files[fd] = std::move(state);
+  return fd;
+}
+
+// A change to bytes [from, to) of a file must not leave old copies of them in any read-ahead
+// buffer of this program, whichever handle made the change.
+void DropBufferedRange(const OpenFileState& writer, long from, long to) {
+  FileTable& table = Files();
+  std::lock_guard<std::mutex> guard(table.lock);
+  for (auto& entry : table.files) {
+    OpenFileState& other = *entry.second;
+    if (other.device != writer.device || other.inode != writer.inode || other.bufferLength == 0) continue;
+    long end = other.bufferStart + other.bufferLength;
+    if (from < end && to > other.bufferStart) other.bufferLength = 0;
+  }
+}
+
+// Reads straight from the file until count bytes have come or the file ends.
+long ReadAt(int fd, char* out, long count, long offset) {
+  long done = 0;
+  while (done < count) {
+    ssize_t got = pread(fd, out + done, size_t(count - done), offset + done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? done : -1;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+}  // namespace
+
+HFILE OpenFile(const char* path, UINT mode) {
+  if (!path || !path[0]) return HFILE_ERROR;
+  UINT access = mode & 0x0003;
+  if (access > OF_READWRITE) return HFILE_ERROR;
+  bool wantRead = access == OF_READ || access == OF_READWRITE;
+  bool wantWrite = access == OF_WRITE || access == OF_READWRITE;
+  Sharing sharing = (mode & OF_SHARE_EXCLUSIVE) ? Sharing::kExclusive : Sharing::kShared;
+  int fd = OpenLocked(path, wantRead, wantWrite, sharing, 0);
+  if (fd < 0) return HFILE_ERROR;
+  return Register(fd, wantRead, wantWrite);
+}
+
+HFILE CreateFile(const char* path) {
+  if (!path || !path[0]) return HFILE_ERROR;
+  // Not O_TRUNC: the old contents go only once the exclusive lock is ours, so a file that another
+  // open holds is never emptied under it.
+  int fd = OpenLocked(path, false, true, Sharing::kExclusive, O_CREAT);
+  if (fd < 0) return HFILE_ERROR;
+  if (ftruncate(fd, 0) != 0) {
+    close(fd);
+    return HFILE_ERROR;
+  }
+  return Register(fd, false, true);
+}
+
+long ReadFile(HFILE file, void* buffer, long count) {
+  OpenFileState* state = Find(file);
+  if (!state || !state->canRead || count < 0 || (!buffer && count > 0)) return HFILE_ERROR;
+  char* out = static_cast<char*>(buffer);
+  long done = 0;
+  while (done < count) {
+    long offsetInBuffer = state->position - state->bufferStart;
+    if (state->bufferLength > 0 && offsetInBuffer >= 0 && offsetInBuffer < state->bufferLength) {
+      long take = state->bufferLength - offsetInBuffer;
+      if (take > count - done) take = count - done;
+      std::memcpy(out + done, state->buffer.get() + offsetInBuffer, size_t(take));
+      done += take;
+      state->position += take;
+      continue;
+    }
+    long rest = count - done;
+    if (rest >= kReadAhead) {
+      // A read at least as large as the buffer goes straight to the caller.
+      long got = ReadAt(state->fd, out + done, rest, state->position);
+      if (got < 0) return done > 0 ? done : HFILE_ERROR;
+      done += got;
+      state->position += got;
+      break;
+    }
+    long got = ReadAt(state->fd, state->buffer.get(), kReadAhead, state->position);
+    if (got < 0) {
+      state->bufferLength = 0;
+      return done > 0 ? done : HFILE_ERROR;
+    }
+    state->bufferStart = state->position;
+    state->bufferLength = got;
+    if (got == 0) break;  // end of file
+  }
+  return done;
+}
+
+long WriteFile(HFILE file, const void* buffer, long count) {
+  OpenFileState* state = Find(file);
+  if (!state || !state->canWrite || count < 0 || (!buffer && count > 0)) return HFILE_ERROR;
+  const char* in = static_cast<const char*>(buffer);
+  long done = 0;
+  while (done < count) {
+    ssize_t put = pwrite(state->fd, in + done, size_t(count - done), state->position + done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (put == 0) break;
+    done += put;
+  }
+  if (done > 0) {
+    DropBufferedRange(*state, state->position, state->position + done);
+    state->position += done;
+  }
+  // A partial write (a full disk) reports what was stored; only a write that stored nothing
+  // is a failure.
+  return done > 0 || count == 0 ? done : HFILE_ERROR;
+}
+
+long SeekFile(HFILE file, long offset, int origin) {
+  OpenFileState* state = Find(file);
+  if (!state) return HFILE_ERROR;
+  long base = 0;
+  switch (origin) {
+    case 0:
+      base = 0;
+      break;
+    case 1:
+      base = state->position;
+      break;
+    case 2: {
+      struct stat info;
+      if (fstat(state->fd, &info) != 0) return HFILE_ERROR;
+      base = long(info.st_size);
+      break;
+    }
+    default:
+      return HFILE_ERROR;
+  }
+  long target = base + offset;
+  if (target < 0) return HFILE_ERROR;
+  // The read-ahead buffer is kept: it is tied to file offsets, not to the old position, and
+  // writes through any handle of this program drop what they change.
+  state->position = target;
+  return target;
+}
+
+BOOL TruncateFile(HFILE file, long length) {
+  OpenFileState* state = Find(file);
+  if (!state || !state->canWrite || length < 0) return FALSE;
+  if (ftruncate(state->fd, off_t(length)) != 0) return FALSE;
+  DropBufferedRange(*state, length, LONG_MAX);
+  return TRUE;
+}
+
+int CloseFile(HFILE file) {
+  std::unique_ptr<OpenFileState> state;
+  {
+    FileTable& table = Files();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto it = table.files.find(file);
+    if (it == table.files.end()) return -1;
+    state = std::move(it->second);
+    table.files.erase(it);
+  }
+  return close(state->fd) == 0 ? 0 : -1;
+}
+
+long FileSizeOf(const char* path) {
+  struct stat info;
+  if (!path || stat(path, &info) != 0 || S_ISDIR(info.st_mode)) return -1;
+  return long(info.st_size);
+}
+
+BOOL FileModifiedLocal(const char* path, LocalDate* out) {
+  struct stat info;
+  if (!path || !out || stat(path, &info) != 0) return FALSE;
+  *out = ToLocalDate(info.st_mtime);
+  return TRUE;
+}
+
+BOOL FileModifiedLocalOf(HFILE file, LocalDate* out) {
+  OpenFileState* state = Find(file);
+  struct stat info;
+  if (!state || !out || fstat(state->fd, &info) != 0) return FALSE;
+  *out = ToLocalDate(info.st_mtime);
+  return TRUE;
+}
+
+// ---- text streams --------------------------------------------------------------------------
+
+struct TextStream {
+  int fd = -1;
+  bool reading = false;
+  bool atEnd = false;
+  bool failed = false;
+  std::unique_ptr<char[]> buffer;
+  // Reading: buffer[next, filled) are bytes not yet delivered; buffer[0] lies at bufferOffset.
+  // Writing: buffer[0, filled) waits to be written at bufferOffset.
+  long bufferOffset = 0;
+  long next = 0;
+  long filled = 0;
+};
+
+namespace {
+
+bool FlushPending(TextStream* stream) {
+  long done = 0;
+  while (done < stream->filled) {
+    ssize_t put = write(stream->fd, stream->buffer.get() + done, size_t(stream->filled - done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      stream->failed = true;
+      // Keep what was not written at the front, so nothing is silently lost before the error is
+      // reported.
+      std::memmove(stream->buffer.get(), stream->buffer.get() + done, size_t(stream->filled - done));
+      stream->bufferOffset += done;
+      stream->filled -= done;
+      return false;
+    }
+    done += put;
+  }
+  stream->bufferOffset += done;
+  stream->filled = 0;
+  return true;
+}
+
+bool Refill(TextStream* stream) {
+  stream->bufferOffset += stream->filled;
+  stream->next = 0;
+  stream->filled = 0;
+  for (;;) {
+    ssize_t got = read(stream->fd, stream->buffer.get(), size_t(kTextBuffer));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      stream->failed = true;
+      return false;
+    }
+    if (got == 0) {
+      stream->atEnd = true;
+      return false;
+    }
+    stream->filled = got;
+    return true;
+  }
+}
+
+bool PutByte(TextStream* stream, char c) {
+  if (stream->filled == kTextBuffer && !FlushPending(stream)) return false;
+  stream->buffer[size_t(stream->filled++)] = c;
+  return true;
+}
+
+}  // namespace
+
+TextStream* OpenTextStream(const char* path, const char* mode) {
+  if (!path || !path[0] || !mode) return nullptr;
+  // "r", "w" or "a", optionally followed by "t"; nothing else is a text mode.
+  char kind = mode[0];
+  if (kind != 'r' && kind != 'w' && kind != 'a') return nullptr;
+  if (mode[1] != '\0' && !(mode[1] == 't' && mode[2] == '\0')) return nullptr;
+
+  bool reading = kind == 'r';
+  int extra = kind == 'w' ? O_CREAT : (kind == 'a' ? O_CREAT | O_APPEND : 0);
+  // Text streams are shared opens: others may read and write meanwhile, but nobody can take the
+  // file exclusively (or re-create it) while it is being read or written here.
+  int fd = OpenLocked(path, reading, !reading, Sharing::kShared, extra);
+  if (fd < 0) return nullptr;
+  // "w" empties the file only once the lock is ours, as CreateFile does.
+  if (kind == 'w' && ftruncate(fd, 0) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  auto* stream = new TextStream;
+  stream->fd = fd;
+  stream->reading = reading;
+  stream->buffer = std::make_unique<char[]>(kTextBuffer);
+  if (kind == 'a') {
+    off_t end = lseek(fd, 0, SEEK_END);
+    stream->bufferOffset = end < 0 ? 0 : long(end);
+  }
+  return stream;
+}
+
+char* ReadTextLine(TextStream* stream, char* buffer, int size) {
+  if (!stream || !stream->reading || !buffer || size <= 0) return nullptr;
+  if (size == 1) {
+    // No room for a character: nothing can be read.
+    buffer[0] = '\0';
+    return nullptr;
+  }
+  int count = 0;
+  while (count < size - 1) {
+    if (stream->next == stream->filled && !Refill(stream)) break;
+    char c = stream->buffer[size_t(stream->next++)];
+    if (c == '\r') continue;
+    buffer[count++] = c;
+    if (c == '\n') break;
+  }
+  buffer[count] = '\0';
+  return count > 0 ? buffer : nullptr;
+}
+
+BOOL TextStreamAtEnd(TextStream* stream) { return stream && stream->atEnd ? TRUE : FALSE; }
+
+long WriteText(TextStream* stream, const char* text, long count) {
+  if (!stream || stream->reading || count < 0 || (!text && count > 0)) return -1;
+  for (long i = 0; i < count; ++i) {
+    if (text[i] == '\n' && !PutByte(stream, '\r')) return -1;
+    if (!PutByte(stream, text[i])) return -1;
+  }
+  return count;
+}
+
+long WriteTextChar(TextStream* stream, char c) { return WriteText(stream, &c, 1); }
+
+long TextStreamPosition(TextStream* stream) {
+  if (!stream) return -1;
+  // Reading: the offset of the next byte to deliver, so the carriage returns already skipped
+  // count, being bytes of the file. Writing: where the next byte will land.
+  return stream->reading ? stream->bufferOffset + stream->next : stream->bufferOffset + stream->filled;
+}
+
+BOOL FlushTextStream(TextStream* stream) {
+  if (!stream) return FALSE;
+  if (stream->reading) return stream->failed ? FALSE : TRUE;
+  return FlushPending(stream) ? TRUE : FALSE;
+}
+
+int CloseTextStream(TextStream* stream) {
+  if (!stream) return -1;
+  bool ok = stream->reading ? !stream->failed : FlushPending(stream);
+  if (close(stream->fd) != 0) ok = false;
+  delete stream;
+  return ok ? 0 : -1;
+}

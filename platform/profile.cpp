@@ -1,0 +1,355 @@
+// Profile (INI) files. This module owns reading values and key lists out of a profile file and
+// rewriting one key in place. It keeps no cached copy: every read parses the file as it is on disk
+// now, so the flush call has nothing to drop and edits by another program show at once. Profile
+// reads happen at start-up and when dialogs open, never inside a work loop. It does not know which
+// sections and keys the program uses.
+#include "platform/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool ReadWholeFile(const char* path, std::string& out) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    return false;
+  }
+  out.clear();
+  char chunk[16384];
+  for (;;) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    out.append(chunk, size_t(got));
+  }
+  close(fd);
+  return true;
+}
+
+// One line of the file, its end of line kept apart so a rewrite gives back every untouched line
+// byte for byte.
+struct Line {
+  std::string_view text;  // without the line end
+  std::string_view end;   // "\r\n", "\n" or empty for a last line without one
+};
+
+std::vector<Line> SplitLines(std::string_view content) {
+  std::vector<Line> lines;
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t feed = content.find('\n', start);
+    if (feed == std::string_view::npos) {
+      lines.push_back({content.substr(start), {}});
+      break;
+    }
+    size_t textEnd = feed > start && content[feed - 1] == '\r' ? feed - 1 : feed;
+    lines.push_back({content.substr(start, textEnd - start), content.substr(textEnd, feed + 1 - textEnd)});
+    start = feed + 1;
+  }
+  return lines;
+}
+
+enum class LineKind { kOther, kSection, kKey };
+
+struct ParsedLine {
+  LineKind kind = LineKind::kOther;
+  std::string_view name;   // section or key name, trimmed
+  std::string_view value;  // key value, trimmed
+};
+
+ParsedLine Parse(std::string_view text) {
+  ParsedLine parsed;
+  std::string_view line = Trim(text);
+  if (line.empty() || line.front() == ';') return parsed;
+  if (line.front() == '[') {
+    size_t close = line.find(']');
+    parsed.kind = LineKind::kSection;
+    parsed.name = Trim(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    return parsed;
+  }
+  size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return parsed;
+  std::string_view name = Trim(line.substr(0, equals));
+  if (name.empty()) return parsed;
+  parsed.kind = LineKind::kKey;
+  parsed.name = name;
+  parsed.value = Trim(line.substr(equals + 1));
+  return parsed;
+}
+
+int CopyValue(std::string_view value, char* buffer, int size) {
+  size_t length = value.size() < size_t(size - 1) ? value.size() : size_t(size - 1);
+  std::memcpy(buffer, value.data(), length);
+  buffer[length] = '\0';
+  return int(length);
+}
+
+// Fills buffer with names in key-list form. When they do not all fit, the list is cut at the end
+// of the buffer, the last name possibly cut short, and still ends with two NULs.
+class NameList {
+ public:
+  NameList(char* buffer, int size) : buffer_(buffer), size_(size) {}
+  void Add(std::string_view name) {
+    if (full_) return;
+    for (char c : name) {
+      if (!Put(c)) return;
+    }
+    Put('\0');
+  }
+  int Finish() {
+    if (size_ == 1) {
+      buffer_[0] = '\0';
+      return 0;
+    }
+    if (full_) {
+      buffer_[size_ - 2] = '\0';
+      buffer_[size_ - 1] = '\0';
+      return size_ - 2;
+    }
+    buffer_[used_] = '\0';
+    // An empty list still ends with two NULs where there is room, for callers that look past
+    // the first.
+    if (used_ == 0 && size_ >= 2) buffer_[1] = '\0';
+    return used_;
+  }
+
+ private:
+  bool Put(char c) {
+    // Two bytes stay free for the NULs that end the last name and the list.
+    if (used_ >= size_ - 2) {
+      full_ = true;
+      return false;
+    }
+    buffer_[used_++] = c;
+    return true;
+  }
+  char* buffer_;
+  int size_;
+  int used_ = 0;
+  bool full_ = false;
+};
+
+struct Location {
+  int sectionLine = -1;   // the section's header line
+  int lastContent = -1;   // the last non-blank line inside the section
+  int keyLine = -1;       // the key's line
+};
+
+Location Locate(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+  Location where;
+  bool inSection = false;
+  for (int i = 0; i < int(lines.size()); ++i) {
+    ParsedLine parsed = Parse(lines[size_t(i)].text);
+    if (parsed.kind == LineKind::kSection) {
+      if (where.sectionLine >= 0) break;  // the first section of that name is the one used
+      inSection = SameName(parsed.name, section);
+      if (inSection) {
+        where.sectionLine = i;
+        where.lastContent = i;
+      }
+      continue;
+    }
+    if (!inSection) continue;
+    if (!Trim(lines[size_t(i)].text).empty()) where.lastContent = i;
+    if (parsed.kind == LineKind::kKey && where.keyLine < 0 && SameName(parsed.name, key)) where.keyLine = i;
+  }
+  return where;
+}
+
+// Replaces the file by a complete new version: the text goes to a temporary file in the same
+// folder, which is renamed over the old one, so a reader never sees half a file.
+bool ReplaceFile(const char* path, const std::string& content) {
+  // Write beside the real file when the path is a symbolic link, so the link stays a link.
+  std::string target = path;
+  char resolved[PATH_MAX];
+  if (realpath(path, resolved)) target = resolved;
+
+  struct stat old;
+  bool existed = stat(target.c_str(), &old) == 0;
+
+  std::string temp = target + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < content.size()) {
+    ssize_t put = write(fd, content.data() + done, content.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) ok = false;
+    else done += size_t(put);
+  }
+  if (ok) {
+    if (existed) {
+      ok = fchmod(fd, old.st_mode & 07777) == 0;
+      // Keeping the owner only works for a privileged writer; anyone else keeps the file as theirs.
+      [[maybe_unused]] int owned = fchown(fd, old.st_uid, old.st_gid);
+    } else {
+      mode_t mask = umask(0);
+      umask(mask);
+      ok = fchmod(fd, 0666 & ~mask) == 0;
+    }
+  }
+  if (ok) ok = fsync(fd) == 0;
+  if (close(fd) != 0) ok = false;
+  if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                            int size, const char* path) {
+  if (!buffer || size <= 0) return 0;
+  std::string content;
+  bool haveFile = path && ReadWholeFile(path, content);
+  std::vector<Line> lines;
+  if (haveFile) lines = SplitLines(content);
+
+  if (!section || !key) {
+    // Key-list form: the section's key names, or with no section the names of all sections.
+    NameList names(buffer, size);
+    std::string_view wanted = section ? Trim(section) : std::string_view();
+    bool inSection = false;
+    bool seen = false;
+    for (const Line& line : lines) {
+      ParsedLine parsed = Parse(line.text);
+      if (parsed.kind == LineKind::kSection) {
+        if (!section) names.Add(parsed.name);
+        // As for values, the first section of the name is the one read.
+        inSection = section && !seen && SameName(parsed.name, wanted);
+        seen = seen || inSection;
+      } else if (parsed.kind == LineKind::kKey && inSection) {
+        names.Add(parsed.name);
+      }
+    }
+    return names.Finish();
+  }
+
+  Location where = Locate(lines, Trim(section), Trim(key));
+  if (where.keyLine >= 0) return CopyValue(Parse(lines[size_t(where.keyLine)].text).value, buffer, size);
+  return CopyValue(defaultValue ? std::string_view(defaultValue) : std::string_view(), buffer, size);
+}
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path) {
+  // Nothing is cached, so the flush request is already satisfied.
+  if (!section && !key && !value) return TRUE;
+  if (!section || !path || !path[0]) return FALSE;
+  std::string_view sectionName = Trim(section);
+  std::string_view keyName = key ? Trim(key) : std::string_view();
+  if (sectionName.empty() || (key && keyName.empty())) return FALSE;
+
+  std::string content;
+  if (!ReadWholeFile(path, content)) {
+    struct stat info;
+    // Only a missing file starts empty; one that exists but cannot be read is left alone.
+    if (stat(path, &info) == 0 || errno != ENOENT) return FALSE;
+    content.clear();
+  }
+  std::vector<Line> lines = SplitLines(content);
+  // New lines follow the file's own line ends; a new file gets the platform's text-mode CR LF.
+  std::string_view newline = "\r\n";
+  for (const Line& line : lines) {
+    if (!line.end.empty()) {
+      newline = line.end;
+      break;
+    }
+  }
+
+  Location where = Locate(lines, sectionName, keyName);
+  std::string keyLine;
+  if (key && value) {
+    std::string_view shownKey = where.keyLine >= 0 ? Parse(lines[size_t(where.keyLine)].text).name : keyName;
+    keyLine.assign(shownKey);
+    keyLine += '=';
+    keyLine += Trim(value);
+  }
+
+  std::string out;
+  out.reserve(content.size() + keyLine.size() + sectionName.size() + 8);
+  auto emit = [&](std::string_view text, std::string_view end) {
+    out.append(text);
+    out.append(end);
+  };
+
+  if (where.sectionLine < 0) {
+    if (!key || !value) return TRUE;  // nothing to delete
+    for (const Line& line : lines) emit(line.text, line.end);
+    if (!lines.empty()) {
+      if (lines.back().end.empty()) out.append(newline);
+      if (!Trim(lines.back().text).empty()) out.append(newline);
+    }
+    out += '[';
+    out.append(sectionName);
+    out += ']';
+    out.append(newline);
+    emit(keyLine, newline);
+    return ReplaceFile(path, out) ? TRUE : FALSE;
+  }
+
+  // With no key the whole section goes: its header and every line up to the next section.
+  int sectionEnd = int(lines.size());
+  for (int i = where.sectionLine + 1; i < int(lines.size()); ++i) {
+    if (Parse(lines[size_t(i)].text).kind == LineKind::kSection) {
+      sectionEnd = i;
+      break;
+    }
+  }
+  if (where.keyLine < 0 && key && !value) return TRUE;  // deleting a key that is not there
+
+  for (int i = 0; i < int(lines.size()); ++i) {
+    const Line& line = lines[size_t(i)];
+    if (!key) {
+      if (i >= where.sectionLine && i < sectionEnd) continue;
+      emit(line.text, line.end);
+      continue;
+    }
+    if (i == where.keyLine) {
+      if (value) emit(keyLine, line.end.empty() ? newline : line.end);
+      continue;
+    }
+    emit(line.text, line.end);
+    if (where.keyLine < 0 && i == where.lastContent) {
+      if (line.end.empty()) out.append(newline);
+      emit(keyLine, newline);
+    }
+  }
+  return ReplaceFile(path, out) ? TRUE : FALSE;
+}

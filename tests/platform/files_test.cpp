@@ -1,0 +1,392 @@
+// Files with access and sharing modes, the read-ahead buffer, and text streams.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vantro-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  std::string Path(const char* name) const { return dir_ + "/" + name; }
+  static void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Get(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  std::string dir_;
+};
+
+enum class Way { kReadShared, kWriteShared, kReadWriteShared, kReadExclusive, kReadWriteExclusive, kCreate };
+
+HFILE OpenAs(Way way, const std::string& path) {
+  switch (way) {
+    case Way::kReadShared:
+      return OpenFile(path.c_str(), OF_READ | OF_SHARE_DENY_NONE);
+    case Way::kWriteShared:
+      return OpenFile(path.c_str(), OF_WRITE);
+    case Way::kReadWriteShared:
+      return OpenFile(path.c_str(), OF_READWRITE | OF_SHARE_DENY_NONE);
+    case Way::kReadExclusive:
+      return OpenFile(path.c_str(), OF_READ | OF_SHARE_EXCLUSIVE);
+    case Way::kReadWriteExclusive:
+      return OpenFile(path.c_str(), OF_READWRITE | OF_SHARE_EXCLUSIVE);
+    case Way::kCreate:
+      return CreateFile(path.c_str());
+  }
+  return HFILE_ERROR;
+}
+
+struct SharingCase {
+  Way holder;
+  Way second;
+  bool secondSucceeds;
+};
+
+const SharingCase kSharingCases[] = {
+    {Way::kReadShared, Way::kReadShared, true},
+    {Way::kReadShared, Way::kReadWriteShared, true},
+    {Way::kReadWriteShared, Way::kReadShared, true},
+    {Way::kWriteShared, Way::kReadShared, true},
+    {Way::kReadShared, Way::kReadWriteExclusive, false},
+    {Way::kReadShared, Way::kReadExclusive, false},
+    {Way::kReadShared, Way::kCreate, false},
+    {Way::kReadWriteExclusive, Way::kReadShared, false},
+    {Way::kReadWriteExclusive, Way::kReadWriteExclusive, false},
+    {Way::kReadExclusive, Way::kReadShared, false},
+    {Way::kCreate, Way::kReadShared, false},
+    {Way::kCreate, Way::kCreate, false},
+};
+
+}  // namespace
+
+TEST_F(FilesTest, SharingModesBetweenTwoProcesses) {
+  const std::string path = Path("catalog.dbf");
+  for (const SharingCase& c : kSharingCases) {
+    SCOPED_TRACE(testing::Message() << "holder " << int(c.holder) << ", second " << int(c.second));
+    Put(path, "0123456789");
+    int held[2], release[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      HFILE file = OpenAs(c.holder, path);
+      char status = file >= 0 ? 'Y' : 'N';
+      [[maybe_unused]] ssize_t w = write(held[1], &status, 1);
+      char go;
+      [[maybe_unused]] ssize_t r = read(release[0], &go, 1);
+      if (file >= 0) CloseFile(file);
+      _exit(0);
+    }
+    char status = 0;
+    ASSERT_EQ(read(held[0], &status, 1), 1);
+    ASSERT_EQ(status, 'Y');
+    HFILE second = OpenAs(c.second, path);
+    EXPECT_EQ(second >= 0, c.secondSucceeds);
+    if (second >= 0) CloseFile(second);
+    // A refused creation leaves the other program's file as it was.
+    if (c.second == Way::kCreate && !c.secondSucceeds && c.holder != Way::kCreate) {
+      EXPECT_EQ(Get(path), "0123456789");
+    }
+    char go = 'x';
+    ASSERT_EQ(write(release[1], &go, 1), 1);
+    int exitStatus = 0;
+    waitpid(child, &exitStatus, 0);
+    for (int fd : {held[0], held[1], release[0], release[1]}) close(fd);
+    // Once the other program has closed the file, every open works again.
+    HFILE after = OpenAs(c.second, path);
+    EXPECT_GE(after, 0);
+    if (after >= 0) CloseFile(after);
+  }
+}
+
+TEST_F(FilesTest, SharingModesBetweenTwoOpensOfOneProgram) {
+  const std::string path = Path("catalog.dbf");
+  for (const SharingCase& c : kSharingCases) {
+    SCOPED_TRACE(testing::Message() << "holder " << int(c.holder) << ", second " << int(c.second));
+    Put(path, "0123456789");
+    HFILE first = OpenAs(c.holder, path);
+    ASSERT_GE(first, 0);
+    HFILE second = OpenAs(c.second, path);
+    EXPECT_EQ(second >= 0, c.secondSucceeds);
+    if (second >= 0) CloseFile(second);
+    EXPECT_EQ(CloseFile(first), 0);
+  }
+}
+
+TEST_F(FilesTest, AccessModesAndFailedOpens) {
+  const std::string path = Path("data");
+  Put(path, "abc");
+  char byte;
+  HFILE reader = OpenFile(path.c_str(), OF_READ);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(WriteFile(reader, "x", 1), -1);
+  EXPECT_EQ(TruncateFile(reader, 0), FALSE);
+  CloseFile(reader);
+  HFILE writer = OpenFile(path.c_str(), OF_WRITE);
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(ReadFile(writer, &byte, 1), -1);
+  CloseFile(writer);
+  EXPECT_EQ(Get(path), "abc");
+
+  for (const std::string& bad : {Path("missing"), dir_, std::string()}) {
+    EXPECT_EQ(OpenFile(bad.c_str(), OF_READ), HFILE_ERROR) << bad;
+  }
+  EXPECT_EQ(CreateFile(Path("no/such/folder").c_str()), HFILE_ERROR);
+  EXPECT_EQ(ReadFile(12345, &byte, 1), -1);
+  EXPECT_EQ(CloseFile(12345), -1);
+}
+
+TEST_F(FilesTest, CreateReplacesContentsWithUmaskedMode) {
+  const std::string path = Path("new.dbf");
+  Put(path, std::string(1000, 'x'));
+  mode_t old = umask(027);
+  HFILE created = CreateFile(path.c_str());
+  HFILE fresh = CreateFile(Path("fresh.dbf").c_str());
+  umask(old);
+  ASSERT_GE(created, 0);
+  ASSERT_GE(fresh, 0);
+  EXPECT_EQ(WriteFile(created, "header", 6), 6);
+  EXPECT_EQ(ReadFile(created, nullptr, 0), -1);  // created files are write-only
+  CloseFile(created);
+  CloseFile(fresh);
+  EXPECT_EQ(Get(path), "header");
+  struct stat info;
+  ASSERT_EQ(stat(Path("fresh.dbf").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(FilesTest, RecordReadsThroughTheReadAheadBuffer) {
+  // Records of 118 bytes over several read-ahead buffers, a last record cut short by the end of
+  // the file, and one read larger than the buffer.
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes += char('A' + (i * 7 + i / 251) % 26);
+  const std::string path = Path("records");
+  Put(path, bytes);
+  HFILE file = OpenFile(path.c_str(), OF_READ);
+  ASSERT_GE(file, 0);
+  char record[118];
+  long offset = 0;
+  while (offset < long(bytes.size())) {
+    long got = ReadFile(file, record, sizeof record);
+    long expected = std::min<long>(118, long(bytes.size()) - offset);
+    ASSERT_EQ(got, expected) << offset;
+    ASSERT_EQ(std::string(record, size_t(got)), bytes.substr(size_t(offset), size_t(got))) << offset;
+    offset += got;
+  }
+  EXPECT_EQ(ReadFile(file, record, sizeof record), 0);
+
+  std::vector<char> big(200000);
+  EXPECT_EQ(SeekFile(file, 50, 0), 50);
+  EXPECT_EQ(ReadFile(file, record, 10), 10);
+  EXPECT_EQ(ReadFile(file, big.data(), long(big.size())), long(big.size()));
+  EXPECT_EQ(std::string(big.data(), big.size()), bytes.substr(60, big.size()));
+  EXPECT_EQ(SeekFile(file, 0, 1), 60 + long(big.size()));
+  CloseFile(file);
+}
+
+TEST_F(FilesTest, WritesSeeksAndTruncationKeepReadsTrue) {
+  const std::string path = Path("data");
+  Put(path, std::string(1000, '.'));
+  HFILE both = OpenFile(path.c_str(), OF_READWRITE);
+  HFILE reader = OpenFile(path.c_str(), OF_READ);
+  ASSERT_GE(both, 0);
+  ASSERT_GE(reader, 0);
+  char buffer[16] = {};
+  // Both handles now hold the whole file in their buffers.
+  ASSERT_EQ(ReadFile(both, buffer, 4), 4);
+  ASSERT_EQ(ReadFile(reader, buffer, 4), 4);
+
+  EXPECT_EQ(SeekFile(both, 100, 0), 100);
+  EXPECT_EQ(WriteFile(both, "NEW", 3), 3);
+  EXPECT_EQ(SeekFile(both, -3, 1), 100);
+  ASSERT_EQ(ReadFile(both, buffer, 4), 4);
+  EXPECT_EQ(std::string(buffer, 4), "NEW.");
+  EXPECT_EQ(SeekFile(reader, 99, 0), 99);
+  ASSERT_EQ(ReadFile(reader, buffer, 5), 5);
+  EXPECT_EQ(std::string(buffer, 5), ".NEW.");
+
+  // Truncation: nothing past the new end is delivered, and a write there extends the file again.
+  EXPECT_EQ(TruncateFile(both, 102), TRUE);
+  EXPECT_EQ(SeekFile(reader, 100, 0), 100);
+  EXPECT_EQ(ReadFile(reader, buffer, 10), 2);
+  EXPECT_EQ(SeekFile(both, 0, 2), 102);
+  EXPECT_EQ(WriteFile(both, "xyz", 3), 3);
+  EXPECT_EQ(SeekFile(reader, -4, 2), 101);
+  ASSERT_EQ(ReadFile(reader, buffer, 10), 4);
+  EXPECT_EQ(std::string(buffer, 4), "Exyz");
+  EXPECT_EQ(FileSizeOf(path.c_str()), 105);
+
+  // Seeks before the start fail and leave the position alone; past the end is allowed.
+  EXPECT_EQ(SeekFile(reader, -1, 0), -1);
+  EXPECT_EQ(SeekFile(reader, -200, 2), -1);
+  EXPECT_EQ(SeekFile(reader, 0, 3), -1);
+  EXPECT_EQ(SeekFile(reader, 0, 1), 105);
+  EXPECT_EQ(SeekFile(reader, 500, 0), 500);
+  EXPECT_EQ(ReadFile(reader, buffer, 1), 0);
+  CloseFile(reader);
+  CloseFile(both);
+}
+
+TEST_F(FilesTest, SizeAndModificationTime) {
+  const std::string path = Path("listing.idx");
+  Put(path, std::string(1234, 'x'));
+  struct tm when = {};
+  when.tm_year = 94;
+  when.tm_mon = 2;
+  when.tm_mday = 17;
+  when.tm_hour = 13;
+  when.tm_min = 5;
+  when.tm_sec = 9;
+  when.tm_isdst = -1;
+  struct timeval times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
+  ASSERT_EQ(utimes(path.c_str(), times), 0);
+
+  EXPECT_EQ(FileSizeOf(path.c_str()), 1234);
+  EXPECT_EQ(FileSizeOf(Path("missing").c_str()), -1);
+  LocalDate date{};
+  ASSERT_EQ(FileModifiedLocal(path.c_str(), &date), TRUE);
+  EXPECT_EQ(date.year, 1994);
+  EXPECT_EQ(date.month, 3);
+  EXPECT_EQ(date.day, 17);
+  EXPECT_EQ(date.hour, 13);
+  EXPECT_EQ(date.minute, 5);
+  EXPECT_EQ(date.second, 9);
+  HFILE file = OpenFile(path.c_str(), OF_READ);
+  LocalDate viaHandle{};
+  ASSERT_EQ(FileModifiedLocalOf(file, &viaHandle), TRUE);
+  EXPECT_EQ(viaHandle.day, 17);
+  CloseFile(file);
+  EXPECT_EQ(FileModifiedLocal(Path("missing").c_str(), &date), FALSE);
+}
+
+// ---- text streams ----------------------------------------------------------------------------
+
+TEST_F(FilesTest, TextLineEndsRoundTrip) {
+  const std::string path = Path("dirs.dir");
+  TextStream* out = OpenTextStream(path.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(WriteText(out, "GAMES\nUTIL", 10), 10);
+  EXPECT_EQ(WriteTextChar(out, '\n'), 1);
+  EXPECT_EQ(WriteText(out, "\n", 1), 1);
+  EXPECT_EQ(CloseTextStream(out), 0);
+  EXPECT_EQ(Get(path), "GAMES\r\nUTIL\r\n\r\n");
+
+  TextStream* appended = OpenTextStream(path.c_str(), "a");
+  ASSERT_NE(appended, nullptr);
+  EXPECT_EQ(WriteText(appended, "LAST", 4), 4);
+  EXPECT_EQ(CloseTextStream(appended), 0);
+
+  TextStream* in = OpenTextStream(path.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  char line[80];
+  const char* expected[] = {"GAMES\n", "UTIL\n", "\n", "LAST"};
+  for (const char* want : expected) {
+    ASSERT_NE(ReadTextLine(in, line, sizeof line), nullptr);
+    EXPECT_STREQ(line, want);
+  }
+  EXPECT_EQ(TextStreamAtEnd(in), TRUE);  // the last line had no line feed
+  EXPECT_EQ(ReadTextLine(in, line, sizeof line), nullptr);
+  EXPECT_EQ(CloseTextStream(in), 0);
+
+  // "w" empties what was there.
+  out = OpenTextStream(path.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(CloseTextStream(out), 0);
+  EXPECT_EQ(Get(path), "");
+}
+
+TEST_F(FilesTest, TextReadsCutLongLinesAndReportPositionsInFileBytes) {
+  const std::string path = Path("index.txt");
+  // Mixed line ends: CR LF, a bare LF, a stray CR inside a line.
+  Put(path, "ABCDEFGHIJKL\r\nxy\nq\rz\r\n");
+  TextStream* in = OpenTextStream(path.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  char line[8];
+  struct Step {
+    const char* text;
+    long position;
+  } steps[] = {
+      {"ABCDEFG", 7},   // at most size - 1 characters
+      {"HIJKL\n", 14},  // the rest of the line; the dropped CR counts as a byte of the file
+      {"xy\n", 17},
+      {"qz\n", 22},
+  };
+  EXPECT_EQ(TextStreamPosition(in), 0);
+  for (const Step& step : steps) {
+    ASSERT_NE(ReadTextLine(in, line, sizeof line), nullptr) << step.text;
+    EXPECT_STREQ(line, step.text);
+    EXPECT_EQ(TextStreamPosition(in), step.position) << step.text;
+    EXPECT_EQ(TextStreamAtEnd(in), FALSE);
+  }
+  EXPECT_EQ(ReadTextLine(in, line, sizeof line), nullptr);
+  EXPECT_EQ(TextStreamAtEnd(in), TRUE);
+  EXPECT_EQ(TextStreamPosition(in), 22);
+  EXPECT_EQ(CloseTextStream(in), 0);
+}
+
+TEST_F(FilesTest, TextLineLongerThanTheStreamBuffer) {
+  const std::string path = Path("long.txt");
+  std::string longLine;
+  for (int i = 0; i < 150000; ++i) longLine += char('a' + i % 26);
+  Put(path, longLine + "\r\nend\r\n");
+  TextStream* in = OpenTextStream(path.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  std::string joined;
+  char piece[200];
+  while (ReadTextLine(in, piece, sizeof piece)) {
+    ASSERT_LE(std::strlen(piece), 199u);
+    joined += piece;
+  }
+  EXPECT_EQ(joined, longLine + "\nend\n");
+  EXPECT_EQ(TextStreamPosition(in), long(longLine.size()) + 7);
+  CloseTextStream(in);
+}
+
+TEST_F(FilesTest, TextStreamRefusalsAndSharing) {
+  const std::string path = Path("listing.txt");
+  Put(path, "line\r\n");
+  for (const char* mode : {"r+", "rb", "x", ""}) EXPECT_EQ(OpenTextStream(path.c_str(), mode), nullptr) << mode;
+  EXPECT_EQ(OpenTextStream(Path("missing").c_str(), "r"), nullptr);
+  EXPECT_EQ(OpenTextStream(dir_.c_str(), "r"), nullptr);
+
+  TextStream* in = OpenTextStream(path.c_str(), "rt");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(WriteText(in, "x", 1), -1);
+  // A listing being read cannot be re-created as a catalog under the reader, nor opened for update.
+  EXPECT_EQ(CreateFile(path.c_str()), HFILE_ERROR);
+  EXPECT_EQ(OpenFile(path.c_str(), OF_READWRITE | OF_SHARE_EXCLUSIVE), HFILE_ERROR);
+  HFILE shared = OpenFile(path.c_str(), OF_READ);
+  EXPECT_GE(shared, 0);
+  CloseFile(shared);
+  char line[10];
+  ASSERT_NE(ReadTextLine(in, line, sizeof line), nullptr);
+  EXPECT_STREQ(line, "line\n");
+  CloseTextStream(in);
+  EXPECT_EQ(Get(path), "line\r\n");
+}

@@ -1,0 +1,143 @@
+// The library loader against small libraries built beside the tests, and the program's own paths.
+#include "platform/library.h"
+#include "platform/resources.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const std::string kLibs = PLATFORM_TEST_LIBS;
+const std::string kUpper = kLibs + "/upper_exports.so";
+const std::string kRefusing = kLibs + "/refusing_main.so";
+
+class Loader : public ::testing::Test {
+ protected:
+  void TearDown() override { SetProgramPathForTesting(nullptr); }
+};
+
+using IntProc = int (*)();
+
+}  // namespace
+
+TEST_F(Loader, ExportsMatchWithoutRegardToCase) {
+  HINSTANCE lib = LoadLibrary(kUpper.c_str());
+  ASSERT_NE(lib, nullptr);
+  for (const char* name : {"OPENINDEXFILE", "OpenIndexFile", "openindexfile", "LibMain"}) {
+    EXPECT_NE(GetProcAddress(lib, name), nullptr) << name;
+  }
+  // Lower-case exports are found from any spelling too.
+  auto lower = reinterpret_cast<IntProc>(GetProcAddress(lib, "LOWERCASEONLY"));
+  ASSERT_NE(lower, nullptr);
+  EXPECT_EQ(lower(), 7);
+  // Variables are exports like functions.
+  EXPECT_NE(GetProcAddress(lib, "LoadCounter"), nullptr);
+  // Missing, hidden, and names that only the libraries it depends on define.
+  for (const char* name : {"ReadNextRecord", "HIDDENFUNC", "hiddenfunc", "malloc", "", "OPENINDEXFIL"}) {
+    EXPECT_EQ(GetProcAddress(lib, name), nullptr) << name;
+  }
+  FreeLibrary(lib);
+}
+
+TEST_F(Loader, LibMainGetsTheHandleAndResourcesAreAttached) {
+  HINSTANCE lib = LoadLibrary(kUpper.c_str());
+  ASSERT_NE(lib, nullptr);
+  auto seen = static_cast<HINSTANCE*>(GetProcAddress(lib, "SEENINSTANCE"));
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(*seen, lib);
+  const ModuleResources* resources = GetModuleResources(lib);
+  ASSERT_NE(resources, nullptr);
+  ASSERT_EQ(resources->dialogCount, 1);
+  EXPECT_STREQ(resources->dialogs[0].name, "INFO");
+  // The program's own table is a different one.
+  EXPECT_NE(GetModuleResources(GetProgramInstance()), resources);
+
+  char path[4096];
+  int length = GetModuleFileName(lib, path, sizeof path);
+  EXPECT_EQ(length, int(std::strlen(path)));
+  EXPECT_EQ(std::string(path).substr(std::string(path).rfind('/') + 1), "upper_exports.so");
+  EXPECT_EQ(path[0], '/');
+  FreeLibrary(lib);
+  EXPECT_EQ(GetModuleResources(lib), nullptr);
+}
+
+TEST_F(Loader, FreeLibraryStartsVariablesAfresh) {
+  for (int round = 0; round < 2; ++round) {
+    HINSTANCE lib = LoadLibrary(kUpper.c_str());
+    ASSERT_NE(lib, nullptr);
+    auto open = reinterpret_cast<IntProc>(GetProcAddress(lib, "OpenIndexFile"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open(), 1) << "round " << round;
+    EXPECT_EQ(open(), 2);
+    FreeLibrary(lib);
+  }
+}
+
+TEST_F(Loader, LibMainReturningZeroRefusesTheLoad) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(LoadLibrary(kRefusing.c_str()), nullptr);
+    // A refused library does not stay loaded.
+    EXPECT_EQ(dlopen(kRefusing.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  }
+}
+
+TEST_F(Loader, BareNamesAreLookedForBesideTheProgramFirst) {
+  EXPECT_EQ(LoadLibrary("upper_exports.so"), nullptr);  // not beside the test program
+  SetProgramPathForTesting((kLibs + "/vantro").c_str());
+  HINSTANCE lib = LoadLibrary("upper_exports.so");
+  ASSERT_NE(lib, nullptr);
+  EXPECT_NE(GetProcAddress(lib, "OPENINDEXFILE"), nullptr);
+  FreeLibrary(lib);
+  // A name not there goes to the system loader.
+  HINSTANCE system = LoadLibrary("libm.so.6");
+  ASSERT_NE(system, nullptr);
+  EXPECT_NE(GetProcAddress(system, "cos"), nullptr);
+  EXPECT_NE(GetProcAddress(system, "FREXP"), nullptr);
+  FreeLibrary(system);
+}
+
+TEST_F(Loader, FailedLoadsGiveNull) {
+  for (const char* name : {"", "no_such_library.so", "/nonexistent/dir/x.so", "/etc/hostname"}) {
+    EXPECT_EQ(LoadLibrary(name), nullptr) << name;
+  }
+  EXPECT_EQ(LoadLibrary(nullptr), nullptr);
+  EXPECT_EQ(GetProcAddress(nullptr, "OPENINDEXFILE"), nullptr);
+}
+
+TEST_F(Loader, ProgramPathAndIniPath) {
+  struct Case {
+    const char* program;
+    const char* ini;
+  } cases[] = {
+      {"/opt/vantro/vantro", "/opt/vantro/vantro.ini"},
+      {"/opt/vantro/vantro.exe", "/opt/vantro/vantro.ini"},
+      {"/opt/v2.1/vantro", "/opt/v2.1/vantro.ini"},  // a dot in a folder is no extension
+      {"/opt/vantro/vantro.bin.x", "/opt/vantro/vantro.bin.ini"},
+      {"/opt/vantro/.vantro", "/opt/vantro/.vantro.ini"},  // a leading dot opens a hidden name
+      {"/opt/vantro/vantro.", "/opt/vantro/vantro.ini"},
+      {"vantro", "vantro.ini"},
+  };
+  char buffer[256];
+  for (const Case& c : cases) {
+    SetProgramPathForTesting(c.program);
+    EXPECT_EQ(GetProgramIniPath(buffer, sizeof buffer), int(std::strlen(c.ini))) << c.program;
+    EXPECT_STREQ(buffer, c.ini) << c.program;
+    EXPECT_EQ(GetModuleFileName(GetProgramInstance(), buffer, sizeof buffer), int(std::strlen(c.program)));
+    EXPECT_STREQ(buffer, c.program);
+  }
+  // Cut to fit the caller's buffer.
+  SetProgramPathForTesting("/opt/vantro/vantro");
+  char small[8];
+  EXPECT_EQ(GetProgramIniPath(small, sizeof small), 7);
+  EXPECT_STREQ(small, "/opt/va");
+
+  // Without the override, the real program file.
+  SetProgramPathForTesting(nullptr);
+  ASSERT_GT(GetModuleFileName(GetProgramInstance(), buffer, sizeof buffer), 0);
+  EXPECT_EQ(std::string(buffer).substr(std::string(buffer).rfind('/') + 1), "platform_tests");
+  GetProgramIniPath(buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer).substr(std::string(buffer).rfind('/') + 1), "platform_tests.ini");
+}

@@ -1,0 +1,208 @@
+// Profile files: reads of values and key lists, and writes that keep the rest of the file.
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const char kIni[] =
+    "; Vantro settings\r\n"
+    "[Settings]\r\n"
+    "Case=off\r\n"
+    "  ScriptDir =  /opt/vantro/scripts  \r\n"
+    "StartDate=\r\n"
+    ";StopDate=991231\r\n"
+    "\r\n"
+    "[ filters ]\r\n"
+    "meraimp.so=MERA INDEX listing\r\n"
+    "discimp.so=CD-ROM directory listing\r\n"
+    "halvimp.so=Halvex IDX index\r\n"
+    "\r\n"
+    "[Reports]\r\n"
+    "list.txt=Short list\r\n";
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vantro-profile-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    path_ = dir_ + "/vantro.ini";
+    Put(path_, kIni);
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  static void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Get(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  std::string Read(const char* section, const char* key, const char* fallback, int size = 200) {
+    char buffer[256];
+    int length = GetPrivateProfileString(section, key, fallback, buffer, size, path_.c_str());
+    EXPECT_EQ(length, int(std::string(buffer).size()));
+    return buffer;
+  }
+  std::string KeyList(const char* section, int size, int* length) {
+    char buffer[256];
+    std::memset(buffer, '#', sizeof buffer);
+    *length = GetPrivateProfileString(section, nullptr, "", buffer, size, path_.c_str());
+    return std::string(buffer, size_t(size));
+  }
+
+  std::string dir_;
+  std::string path_;
+};
+
+}  // namespace
+
+TEST_F(ProfileTest, ValueReads) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* fallback;
+    int size;
+    const char* expected;
+  } cases[] = {
+      {"Settings", "Case", "", 200, "off"},
+      {"SETTINGS", "case", "", 200, "off"},                         // names without regard to case
+      {"Settings", "ScriptDir", ".", 200, "/opt/vantro/scripts"},   // blanks around name and value
+      {"Filters", "DISCIMP.SO", "??", 80, "CD-ROM directory listing"},  // blanks inside the brackets
+      {"Settings", "StartDate", "x", 100, ""},                      // present but empty: no default
+      {"Settings", "StopDate", "none", 100, "none"},                // only in a comment
+      {"Settings", ";StopDate", "none", 100, "none"},
+      {"Settings", "meraimp.so", "??", 80, "??"},                   // a key of another section
+      {"Nowhere", "Case", "dflt", 200, "dflt"},
+      {"Filters", "halvimp.so", "??", 7, "Halvex"},                 // cut to the buffer, NUL included
+      {"Filters", "halvimp.so", "??", 1, ""},
+      {"Nowhere", "Case", "a longer default", 5, "a lo"},
+      {"Nowhere", "Case", nullptr, 200, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Read(c.section, c.key, c.fallback, c.size), c.expected) << c.section << "/" << c.key;
+  }
+}
+
+TEST_F(ProfileTest, MissingFileGivesDefaults) {
+  path_ = dir_ + "/absent.ini";
+  EXPECT_EQ(Read("Settings", "ScriptDir", "."), ".");
+  int length = -1;
+  EXPECT_EQ(KeyList("Filters", 8, &length).substr(0, 2), std::string("\0\0", 2));
+  EXPECT_EQ(length, 0);
+}
+
+TEST_F(ProfileTest, KeyLists) {
+  struct Case {
+    const char* section;
+    int size;
+    std::string expected;  // the whole buffer up to size
+    int length;
+  } cases[] = {
+      {"filters", 60, std::string("meraimp.so\0discimp.so\0halvimp.so\0\0", 34), 33},
+      {"Reports", 12, std::string("list.txt\0\0", 10), 9},
+      // Cut short: the last name taken is cut, and the list still ends with two NULs.
+      {"Filters", 16, std::string("meraimp.so\0dis\0\0", 16), 14},
+      {"Filters", 12, std::string("meraimp.so\0\0", 12), 10},
+      {"Filters", 2, std::string("\0\0", 2), 0},
+      {"Nowhere", 10, std::string("\0\0", 2), 0},
+  };
+  for (const Case& c : cases) {
+    int length = -1;
+    std::string got = KeyList(c.section, c.size, &length);
+    EXPECT_EQ(got.substr(0, c.expected.size()), c.expected) << c.section << " " << c.size;
+    EXPECT_EQ(length, c.length) << c.section << " " << c.size;
+  }
+}
+
+TEST_F(ProfileTest, WritesReplaceInPlaceAndKeepEverythingElse) {
+  ASSERT_EQ(WritePrivateProfileString("settings", "CASE", "on", path_.c_str()), TRUE);
+  ASSERT_EQ(WritePrivateProfileString("Settings", "StopDate", "931231", path_.c_str()), TRUE);
+  ASSERT_EQ(WritePrivateProfileString("Reports", "tree.txt", "Tree", path_.c_str()), TRUE);
+  ASSERT_EQ(WritePrivateProfileString("Extra", "Key", " value ", path_.c_str()), TRUE);
+  EXPECT_EQ(Get(path_),
+            "; Vantro settings\r\n"
+            "[Settings]\r\n"
+            "Case=on\r\n"
+            "  ScriptDir =  /opt/vantro/scripts  \r\n"
+            "StartDate=\r\n"
+            ";StopDate=991231\r\n"
+            "StopDate=931231\r\n"
+            "\r\n"
+            "[ filters ]\r\n"
+            "meraimp.so=MERA INDEX listing\r\n"
+            "discimp.so=CD-ROM directory listing\r\n"
+            "halvimp.so=Halvex IDX index\r\n"
+            "\r\n"
+            "[Reports]\r\n"
+            "list.txt=Short list\r\n"
+            "tree.txt=Tree\r\n"
+            "\r\n"
+            "[Extra]\r\n"
+            "Key=value\r\n");
+  EXPECT_EQ(Read("Settings", "Case", ""), "on");
+  EXPECT_EQ(Read("Extra", "key", ""), "value");
+}
+
+TEST_F(ProfileTest, WriteCreatesAMissingFileAndKeepsPermissions) {
+  std::string fresh = dir_ + "/new.ini";
+  mode_t old = umask(022);
+  ASSERT_EQ(WritePrivateProfileString("Settings", "Case", "off", fresh.c_str()), TRUE);
+  umask(old);
+  EXPECT_EQ(Get(fresh), "[Settings]\r\nCase=off\r\n");
+  struct stat info;
+  ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+
+  ASSERT_EQ(chmod(path_.c_str(), 0604), 0);
+  ASSERT_EQ(WritePrivateProfileString("Settings", "Case", "on", path_.c_str()), TRUE);
+  ASSERT_EQ(stat(path_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0604u);
+
+  // A file with bare line feeds gets bare line feeds; no temporary file is left behind.
+  std::string unix = dir_ + "/unix.ini";
+  Put(unix, "[A]\nx=1");
+  ASSERT_EQ(WritePrivateProfileString("A", "y", "2", unix.c_str()), TRUE);
+  EXPECT_EQ(Get(unix), "[A]\nx=1\ny=2\n");
+  EXPECT_EQ(std::system(("test $(ls -A '" + dir_ + "' | wc -l) -eq 3").c_str()), 0);
+
+  EXPECT_EQ(WritePrivateProfileString("A", "y", "2", (dir_ + "/no/such/dir.ini").c_str()), FALSE);
+}
+
+TEST_F(ProfileTest, NullValueDeletesKeyAndNullKeyDeletesSection) {
+  ASSERT_EQ(WritePrivateProfileString("Settings", "StartDate", nullptr, path_.c_str()), TRUE);
+  EXPECT_EQ(Read("Settings", "StartDate", "gone"), "gone");
+  ASSERT_EQ(WritePrivateProfileString("Filters", nullptr, nullptr, path_.c_str()), TRUE);
+  int length = -1;
+  KeyList("Filters", 50, &length);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(Read("Reports", "list.txt", ""), "Short list");
+  EXPECT_EQ(Read("Settings", "Case", ""), "off");
+}
+
+TEST_F(ProfileTest, FlushThenReadSeesAnotherProgramsEdit) {
+  EXPECT_EQ(Read("Settings", "Case", ""), "off");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    _exit(WritePrivateProfileString("Settings", "Case", "on", path_.c_str()) == TRUE ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(WritePrivateProfileString(nullptr, nullptr, nullptr, path_.c_str()), TRUE);
+  EXPECT_EQ(Read("Settings", "Case", ""), "on");
+}
