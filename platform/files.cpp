@@ -54,7 +54,8 @@ int OpenLocked(const char* path, bool wantRead, bool wantWrite, Sharing sharing,
   auto accessFlags = [](bool r, bool w) { return r && w ? O_RDWR : (w ? O_WRONLY : O_RDONLY); };
 
   int fd = open(path, accessFlags(openRead, openWrite) | O_CLOEXEC | extraFlags, 0666);
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM) && (openRead != wantRead || openWrite != wantWrite)) {
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM) &&
+      (openRead != wantRead || openWrite != wantWrite)) {
     fd = open(path, accessFlags(wantRead, wantWrite) | O_CLOEXEC | extraFlags, 0666);
     if (fd >= 0) {
       if (sharing == Sharing::kExclusive && !wantWrite) {
@@ -433,7 +434,9 @@ char* ReadTextLine(TextStream* stream, char* buffer, int size) {
   return count > 0 ? buffer : nullptr;
 }
 
-BOOL TextStreamAtEnd(TextStream* stream) { return stream && stream->atEnd ? TRUE : FALSE; }
+BOOL TextStreamAtEnd(TextStream* stream) {
+  return stream && stream->atEnd ? TRUE : FALSE;
+}
 
 long WriteText(TextStream* stream, const char* text, long count) {
   if (!stream || stream->reading || count < 0 || (!text && count > 0)) return -1;
@@ -444,7 +447,9 @@ long WriteText(TextStream* stream, const char* text, long count) {
   return count;
 }
 
-long WriteTextChar(TextStream* stream, char c) { return WriteText(stream, &c, 1); }
+long WriteTextChar(TextStream* stream, char c) {
+  return WriteText(stream, &c, 1);
+}
 
 long TextStreamPosition(TextStream* stream) {
   if (!stream) return -1;

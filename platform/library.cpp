@@ -40,7 +40,9 @@ PlatformModule& ProgramModule() {
   return program;
 }
 
-bool IsLibrary(HINSTANCE module) { return module && g_libraries.count(module) != 0; }
+bool IsLibrary(HINSTANCE module) {
+  return module && g_libraries.count(module) != 0;
+}
 
 std::string ProgramPath() {
   if (g_programPathOverridden) return g_programPathOverride;
@@ -76,14 +78,13 @@ const T* DynamicPointer(const link_map* map, ElfW(Addr) value) {
 // The number of entries in the dynamic symbol table, which the dynamic section does not state
 // outright: DT_HASH holds it as the chain count; with DT_GNU_HASH it is one past the highest
 // symbol reached through the last chain.
-size_t SymbolCount(const ElfW(Word)* sysvHash, const std::uint32_t* gnuHash) {
+size_t SymbolCount(const ElfW(Word) * sysvHash, const std::uint32_t* gnuHash) {
   if (sysvHash) return sysvHash[1];
   if (!gnuHash) return 0;
   std::uint32_t bucketCount = gnuHash[0];
   std::uint32_t symbolOffset = gnuHash[1];
   std::uint32_t bloomWords = gnuHash[2];
-  const std::uint32_t* buckets =
-      gnuHash + 4 + bloomWords * (sizeof(ElfW(Addr)) / sizeof(std::uint32_t));
+  const std::uint32_t* buckets = gnuHash + 4 + bloomWords * (sizeof(ElfW(Addr)) / sizeof(std::uint32_t));
   const std::uint32_t* chains = buckets + bucketCount;
   std::uint32_t last = 0;
   for (std::uint32_t i = 0; i < bucketCount; ++i) {
@@ -175,7 +176,9 @@ std::string ResolvedPath(void* dl, const std::string& asLoaded) {
 
 }  // namespace
 
-HINSTANCE GetProgramInstance() { return &ProgramModule(); }
+HINSTANCE GetProgramInstance() {
+  return &ProgramModule();
+}
 
 void RegisterModuleResources(HINSTANCE module, const ModuleResources* resources) {
   std::lock_guard<std::mutex> guard(g_lock);

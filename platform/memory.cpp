@@ -94,9 +94,19 @@ DWORD GlobalSize(HGLOBAL block) {
   return it == table.blocks.end() ? 0 : it->second.size;
 }
 
-HLOCAL LocalAlloc(UINT flags, UINT bytes) { return GlobalAlloc(flags, DWORD(bytes)); }
-void* LocalLock(HLOCAL block) { return GlobalLock(block); }
-BOOL LocalUnlock(HLOCAL block) { return GlobalUnlock(block); }
-HLOCAL LocalFree(HLOCAL block) { return GlobalFree(block); }
+HLOCAL LocalAlloc(UINT flags, UINT bytes) {
+  return GlobalAlloc(flags, DWORD(bytes));
+}
+void* LocalLock(HLOCAL block) {
+  return GlobalLock(block);
+}
+BOOL LocalUnlock(HLOCAL block) {
+  return GlobalUnlock(block);
+}
+HLOCAL LocalFree(HLOCAL block) {
+  return GlobalFree(block);
+}
 
-void FailNextAllocations(int count) { g_failuresPending.store(count > 0 ? count : 0); }
+void FailNextAllocations(int count) {
+  g_failuresPending.store(count > 0 ? count : 0);
+}

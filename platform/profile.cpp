@@ -19,7 +19,9 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -167,9 +169,9 @@ class NameList {
 };
 
 struct Location {
-  int sectionLine = -1;   // the section's header line
-  int lastContent = -1;   // the last non-blank line inside the section
-  int keyLine = -1;       // the key's line
+  int sectionLine = -1;  // the section's header line
+  int lastContent = -1;  // the last non-blank line inside the section
+  int keyLine = -1;      // the key's line
 };
 
 Location Locate(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
@@ -212,8 +214,10 @@ bool ReplaceFile(const char* path, const std::string& content) {
   while (ok && done < content.size()) {
     ssize_t put = write(fd, content.data() + done, content.size() - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) ok = false;
-    else done += size_t(put);
+    if (put <= 0)
+      ok = false;
+    else
+      done += size_t(put);
   }
   if (ok) {
     if (existed) {

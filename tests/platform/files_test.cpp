@@ -371,7 +371,8 @@ TEST_F(FilesTest, TextLineLongerThanTheStreamBuffer) {
 TEST_F(FilesTest, TextStreamRefusalsAndSharing) {
   const std::string path = Path("listing.txt");
   Put(path, "line\r\n");
-  for (const char* mode : {"r+", "rb", "x", ""}) EXPECT_EQ(OpenTextStream(path.c_str(), mode), nullptr) << mode;
+  for (const char* mode : {"r+", "rb", "x", ""})
+    EXPECT_EQ(OpenTextStream(path.c_str(), mode), nullptr) << mode;
   EXPECT_EQ(OpenTextStream(Path("missing").c_str(), "r"), nullptr);
   EXPECT_EQ(OpenTextStream(dir_.c_str(), "r"), nullptr);
 

@@ -79,15 +79,15 @@ TEST_F(ProfileTest, ValueReads) {
     const char* expected;
   } cases[] = {
       {"Settings", "Case", "", 200, "off"},
-      {"SETTINGS", "case", "", 200, "off"},                         // names without regard to case
-      {"Settings", "ScriptDir", ".", 200, "/opt/vantro/scripts"},   // blanks around name and value
+      {"SETTINGS", "case", "", 200, "off"},                             // names without regard to case
+      {"Settings", "ScriptDir", ".", 200, "/opt/vantro/scripts"},       // blanks around name and value
       {"Filters", "DISCIMP.SO", "??", 80, "CD-ROM directory listing"},  // blanks inside the brackets
-      {"Settings", "StartDate", "x", 100, ""},                      // present but empty: no default
-      {"Settings", "StopDate", "none", 100, "none"},                // only in a comment
+      {"Settings", "StartDate", "x", 100, ""},                          // present but empty: no default
+      {"Settings", "StopDate", "none", 100, "none"},                    // only in a comment
       {"Settings", ";StopDate", "none", 100, "none"},
-      {"Settings", "meraimp.so", "??", 80, "??"},                   // a key of another section
+      {"Settings", "meraimp.so", "??", 80, "??"},  // a key of another section
       {"Nowhere", "Case", "dflt", 200, "dflt"},
-      {"Filters", "halvimp.so", "??", 7, "Halvex"},                 // cut to the buffer, NUL included
+      {"Filters", "halvimp.so", "??", 7, "Halvex"},  // cut to the buffer, NUL included
       {"Filters", "halvimp.so", "??", 1, ""},
       {"Nowhere", "Case", "a longer default", 5, "a lo"},
       {"Nowhere", "Case", nullptr, 200, ""},

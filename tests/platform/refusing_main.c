@@ -14,4 +14,6 @@ EXPORT int LibMain(struct PlatformModule* instance, unsigned short dataSeg, unsi
   return 0;
 }
 
-EXPORT int SOMEENTRY(void) { return 1; }
+EXPORT int SOMEENTRY(void) {
+  return 1;
+}

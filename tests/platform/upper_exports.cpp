@@ -23,9 +23,17 @@ EXPORT int LIBMAIN(PlatformModule* instance, unsigned short, unsigned short, con
   return 1;
 }
 
-EXPORT int OPENINDEXFILE() { return ++LOADCOUNTER; }
-EXPORT int lowercaseonly() { return 7; }
+EXPORT int OPENINDEXFILE() {
+  return ++LOADCOUNTER;
+}
+EXPORT int lowercaseonly() {
+  return 7;
+}
 
 // Defined but not exported: a lookup must not find it.
-extern "C" __attribute__((visibility("hidden"))) int HIDDENFUNC() { return 9; }
-EXPORT int UsesHidden() { return HIDDENFUNC(); }
+extern "C" __attribute__((visibility("hidden"))) int HIDDENFUNC() {
+  return 9;
+}
+EXPORT int UsesHidden() {
+  return HIDDENFUNC();
+}
