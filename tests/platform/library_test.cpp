@@ -76,6 +76,24 @@ TEST_F(Loader, FreeLibraryStartsVariablesAfresh) {
   }
 }
 
+TEST_F(Loader, LoadingTwiceGivesOneModuleUntilBothAreFreed) {
+  HINSTANCE first = LoadLibrary(kUpper.c_str());
+  HINSTANCE second = LoadLibrary(kUpper.c_str());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(second, first);
+  auto open = reinterpret_cast<IntProc>(GetProcAddress(first, "OPENINDEXFILE"));
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open(), 1);
+  FreeLibrary(first);
+  // One load is still outstanding: the library and its variables stay.
+  open = reinterpret_cast<IntProc>(GetProcAddress(second, "OPENINDEXFILE"));
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open(), 2);
+  FreeLibrary(second);
+  EXPECT_EQ(dlopen(kUpper.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  EXPECT_EQ(GetProcAddress(second, "OPENINDEXFILE"), nullptr);
+}
+
 TEST_F(Loader, LibMainReturningZeroRefusesTheLoad) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     EXPECT_EQ(LoadLibrary(kRefusing.c_str()), nullptr);
