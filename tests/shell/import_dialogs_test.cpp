@@ -1,0 +1,144 @@
+// The filter-choice dialog and the File Import flow from the main window: no filters, the list
+// as the INI file gives it, OK, Cancel and Escape, Info for a library that does not load, and a
+// whole import through a real plug-in that leaves the new catalog current.
+#include "import/import_dialog.h"
+#include "shell_fixture.h"
+
+namespace shelltest {
+namespace {
+
+constexpr int kFilterList = 200;
+
+class ImportDialogsTest : public ShellTest {
+ protected:
+  std::vector<std::string> ListEntries(HWND dialog) {
+    std::vector<std::string> entries;
+    LRESULT n = SendDlgItemMessage(dialog, kFilterList, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char text[256];
+      SendDlgItemMessage(dialog, kFilterList, LB_GETTEXT, WPARAM(i), LPARAM(text));
+      entries.push_back(text);
+    }
+    return entries;
+  }
+
+  int RunFilterDialog(std::function<void(HWND)> steps) {
+    RunWhenDialogShows("filter", steps);
+    return DialogBoxParam(g_hInstance, "filter", nullptr, FILTERPROC, 0);
+  }
+};
+
+TEST_F(ImportDialogsTest, NoFiltersInstalledEndsAsCancelled) {
+  UseIni("[Settings]\n");
+  bool shown = false;
+  EXPECT_EQ(RunFilterDialog([&](HWND) { shown = true; }), 0);
+  EXPECT_FALSE(shown);
+  ASSERT_EQ(RecordedMessageBoxes().size(), 1u);
+  EXPECT_EQ(RecordedMessageBoxes()[0].text, "No filters are installed\nSee the vantro.ini file.");
+  EXPECT_EQ(RecordedMessageBoxes()[0].caption, "Import");
+  EXPECT_EQ(RecordedMessageBoxes()[0].flags, UINT(MB_OK));
+}
+
+TEST_F(ImportDialogsTest, ListFollowsTheIniAndOkTakesTheSelectedPosition) {
+  UseIni("[Filters]\nfirst.so=First listing\ngone.so=Gone later\nempty.so=\n");
+  // A key removed after start-up is still in the key list; its entry reads "??".
+  WriteText(dir_ / "vantro.ini", "[Filters]\nfirst.so=First listing\nempty.so=\n");
+  WritePrivateProfileString(nullptr, nullptr, nullptr, g_iniPath);
+  std::vector<std::string> entries;
+  bool infoEnabledAtFirst = true, infoEnabledAfterClick = false;
+  auto okByUs = std::make_shared<bool>(false);
+  int result = RunFilterDialog([&, okByUs](HWND dialog) {
+    entries = ListEntries(dialog);
+    infoEnabledAtFirst = IsWindowEnabled(GetDlgItem(dialog, 102));
+    ClickControl(dialog, 100);  // nothing selected: nothing happens
+    PressKey(dialog, VK_ESCAPE);
+    SelectListItems(dialog, kFilterList, {1});
+    infoEnabledAfterClick = IsWindowEnabled(GetDlgItem(dialog, 102));
+    CloseSoonWith(dialog, okByUs, [](HWND d) { ClickControl(d, 100); });
+  });
+  EXPECT_EQ(entries, (std::vector<std::string>{"First listing", "??", ""}));
+  EXPECT_FALSE(infoEnabledAtFirst);
+  EXPECT_TRUE(infoEnabledAfterClick);
+  EXPECT_TRUE(*okByUs) << "OK without a selection, or Escape, closed the dialog";
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(g_selectedFilter, 1);
+}
+
+TEST_F(ImportDialogsTest, InfoForALibraryThatDoesNotLoadSaysSoAndStaysOpen) {
+  UseIni("[Filters]\nno-such-filter.so=Nowhere\n");
+  auto cancelledByUs = std::make_shared<bool>(false);
+  int result = RunFilterDialog([=](HWND dialog) {
+    SelectListItems(dialog, kFilterList, {0});
+    ClickControl(dialog, 102);
+    CloseSoonWith(dialog, cancelledByUs, [](HWND d) { ClickControl(d, 101); });
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(*cancelledByUs);
+  ASSERT_EQ(RecordedMessageBoxes().size(), 1u);
+  EXPECT_EQ(RecordedMessageBoxes()[0].text, "Cannot Load Filter DLL");
+  EXPECT_EQ(RecordedMessageBoxes()[0].caption, "");
+}
+
+class ImportFlowTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    const char* bin = std::getenv("VANTRO_BIN");
+    const char* source = std::getenv("VANTRO_SOURCE");
+    ASSERT_NE(bin, nullptr);
+    ASSERT_NE(source, nullptr);
+    plugin_ = fs::path(bin) / "halvimp.so";
+    if (!fs::exists(plugin_)) GTEST_SKIP() << "halvimp.so is not built";
+    listing_ = dir_ / "SMALL.IDX";
+    WriteText(listing_,
+              "\"1\",\"msdos/archiver\",\"ONE.ZIP\",1.0,1000,B,930101,\"First\"\r\n"
+              "\"1\",\"msdos/archiver\",\"TWO.ZIP\",1.0,2000,B,930202,\"Second\"\r\n"
+              "\"1\",\"msdos/games\",\"THREE.ZIP\",1.0,3000,B,930303,\"Third\"\r\n");
+    UseIni("[Filters]\n" + plugin_.string() + "=Halvex IDX index\n");
+  }
+
+  // Runs File Import from the main window, the filter chosen in its dialog.
+  void ImportFromMainWindow(std::string* title, LRESULT* directories) {
+    RunWhenDialogShows("filter", [](HWND dialog) {
+      SelectListItems(dialog, kFilterList, {0});
+      ClickControl(dialog, 100);
+    });
+    std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", (dir_ / "before.dbf").c_str());
+    RunMainWindow([&](HWND main) {
+      SendMessage(main, WM_COMMAND, 101, 0);
+      *title = WindowTitle(main);
+      *directories = SendDlgItemMessage(main, 701, CB_GETCOUNT, 0, 0);
+    });
+  }
+
+  fs::path plugin_, listing_;
+};
+
+TEST_F(ImportFlowTest, ImportMakesTheNewCatalogCurrent) {
+  fs::path catalog = dir_ / "new.dbf";
+  QueueFileDialogAnswer(listing_.c_str());
+  QueueFileDialogAnswer(catalog.c_str());
+  std::string title;
+  LRESULT directories = 0;
+  ImportFromMainWindow(&title, &directories);
+  EXPECT_EQ(RecordedFileDialogTitles(), (std::vector<std::string>{"Open File", "Save Converted File As"}));
+  ASSERT_EQ(BoxesCaptioned("Index Import").size(), 1u);
+  EXPECT_EQ(BoxesCaptioned("Index Import")[0].text, "Import Completed");
+  EXPECT_EQ(title, "Vantro 2.1 - " + catalog.string());
+  EXPECT_EQ(directories, 2);
+  EXPECT_EQ(fs::file_size(catalog), std::uintmax_t(kCatalogHeaderLength + 3 * kCatalogRecordLength));
+}
+
+TEST_F(ImportFlowTest, CancelledCatalogChoiceChangesNothing) {
+  QueueFileDialogAnswer(listing_.c_str());
+  QueueFileDialogAnswer(nullptr);
+  std::string title;
+  LRESULT directories = 0;
+  ImportFromMainWindow(&title, &directories);
+  EXPECT_TRUE(BoxesCaptioned("Index Import").empty());
+  EXPECT_EQ(title, "Vantro 2.1 - " + (dir_ / "before.dbf").string());
+  EXPECT_EQ(std::string(g_currentCatalog), (dir_ / "before.dbf").string());
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,0 +1,140 @@
+// The information dialogs: the Database Information fields, its messages without a usable
+// catalog, and how each form of About may be closed.
+#include "shell_fixture.h"
+
+#include <ctime>
+#include <utime.h>
+
+namespace shelltest {
+namespace {
+
+std::time_t LocalTime(int year, int month, int day) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = 12;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+void SetModified(const fs::path& path, std::time_t when) {
+  utimbuf times{when, when};
+  ASSERT_EQ(utime(path.c_str(), &times), 0);
+}
+
+class InfoDialogsTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    AllocateWorkBlocks();
+  }
+  void TearDown() override {
+    FreeWorkBlocks();
+    ShellTest::TearDown();
+  }
+
+  struct Shown {
+    std::string filename, date, indexDate, records;
+    bool appeared = false;
+  };
+  Shown RunDbInfo() {
+    Shown shown;
+    RunWhenDialogShows("DBinfo", [&](HWND info) {
+      shown = {ItemText(info, 100), ItemText(info, 101), ItemText(info, 102), ItemText(info, 103), true};
+      ClickControl(info, 200);
+    });
+    EXPECT_EQ(DialogBoxParam(g_hInstance, "DBinfo", nullptr, DBINFOPROC, 0), 1);
+    return shown;
+  }
+};
+
+TEST_F(InfoDialogsTest, DatabaseInformationShowsDatesAndCount) {
+  struct Case {
+    int listingYear;
+    int records;
+    const char* indexDate;
+  };
+  const Case cases[] = {{1994, 1234, "03/15/94"}, {2001, 3, "03/15/101"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listingYear);
+    fs::path listing = dir_ / "INDEX";
+    WriteText(listing, "listing\n");
+    SetModified(listing, LocalTime(c.listingYear, 3, 15));
+    fs::path catalog = dir_ / "dated.dbf";
+    HFILE file = CreateCatalog(catalog.c_str(), kCatalogSchema, listing.c_str());
+    const std::string record = Record("util", "A.ZIP", "940101", "one");
+    for (int i = 0; i < c.records; ++i) AppendRecord(file, record.c_str());
+    WriteRecordCount(file, DWORD(c.records));
+    CloseCatalog(file);
+    SetModified(catalog, LocalTime(1994, 4, 2));
+
+    std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog.c_str());
+    Shown shown = RunDbInfo();
+    EXPECT_EQ(shown.filename, catalog.string());
+    EXPECT_EQ(shown.date, "04/02/94");
+    EXPECT_EQ(shown.indexDate, c.indexDate);
+    EXPECT_EQ(shown.records, std::to_string(c.records));
+  }
+  EXPECT_TRUE(RecordedMessageBoxes().empty());
+}
+
+TEST_F(InfoDialogsTest, DatabaseInformationWithoutUsableCatalogShowsOnlyAMessage) {
+  struct Case {
+    std::string catalog;
+    std::string text;
+  };
+  fs::path notCatalog = dir_ / "notes.dbf";
+  WriteText(notCatalog, "just some text, not a catalog at all\n");
+  const Case cases[] = {
+      {"", "No database selected"},
+      {notCatalog.string(), "The database (" + notCatalog.string() + ")\ncould not be opened."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.catalog);
+    ClearRecordedMessageBoxes();
+    std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", c.catalog.c_str());
+    Shown shown = RunDbInfo();
+    EXPECT_FALSE(shown.appeared);
+    ASSERT_EQ(RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(RecordedMessageBoxes()[0].text, c.text);
+    EXPECT_EQ(RecordedMessageBoxes()[0].caption, "Database Information");
+    EXPECT_EQ(RecordedMessageBoxes()[0].flags, UINT(MB_ICONEXCLAMATION | MB_OK));
+  }
+}
+
+TEST_F(InfoDialogsTest, SplashClosesOnAMousePressButNotOnKeys) {
+  auto okHidden = std::make_shared<bool>(false);
+  auto pressedByUs = std::make_shared<bool>(false);
+  RunWhenDialogShows("About", [=](HWND about) {
+    *okHidden = !IsWindowVisible(GetDlgItem(about, 100));
+    PressKey(about, VK_RETURN);
+    PressKey(about, VK_ESCAPE);
+    CloseSoonWith(about, pressedByUs, [](HWND a) { SendMessage(a, WM_RBUTTONDOWN, 0, 0); });
+  });
+  EXPECT_EQ(DialogBoxParam(g_hInstance, "About", nullptr, ABOUTPROC, 1), 1);
+  EXPECT_TRUE(*okHidden);
+  EXPECT_TRUE(*pressedByUs) << "a key closed the splash";
+}
+
+TEST_F(InfoDialogsTest, SplashClosesByItselfAfterThreeSeconds) {
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(DialogBoxParam(g_hInstance, "About", nullptr, ABOUTPROC, 1), 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+}
+
+TEST_F(InfoDialogsTest, AboutFromTheMenuClosesOnlyWithOk) {
+  auto okByUs = std::make_shared<bool>(false);
+  RunWhenDialogShows("About", [=](HWND about) {
+    PressKey(about, VK_ESCAPE);
+    SendMessage(about, WM_TIMER, kSplashTimer, 0);
+    SendMessage(about, WM_LBUTTONDOWN, 0, 0);
+    SendMessage(about, WM_CLOSE, 0, 0);
+    CloseSoonWith(about, okByUs, [](HWND a) { ClickControl(a, 100); });
+  });
+  EXPECT_EQ(DialogBoxParam(g_hInstance, "About", nullptr, ABOUTPROC, 0), 1);
+  EXPECT_TRUE(*okByUs) << "something other than OK closed the About box";
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,0 +1,207 @@
+// The main window driven as a user would: its title and the automatic Open, the Directory box,
+// Go refused while hits are listed, Clear, the details of the hit in focus, Reports with nothing
+// marked, Match Case and the dates written to the INI file.
+#include "report/report.h"
+#include "search/search_engine.h"
+#include "shell_fixture.h"
+
+namespace shelltest {
+namespace {
+
+constexpr int kDirectoryBox = 701;
+constexpr int kResultsList = 400;
+
+LRESULT ListCount(HWND main) {
+  return SendDlgItemMessage(main, kResultsList, LB_GETCOUNT, 0, 0);
+}
+
+class MainWindowTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    UseIni("[Settings]\nCase=off\n[Reports]\nnone.rpt=Missing script\n");
+    records_ = {Record("util", "ZIPPER.ZIP", "930101", "Archive & compress tool"),
+                Record("games", "CHESS.ZIP", "940315", "Chess against the computer"),
+                Record("games", "TETRA.ZIP", "940401", "Falling blocks"),
+                Record("fonts", "SERIF.ZIP", "920707", "Serif fonts")};
+    catalog_ =
+        MakeCatalog("main.dbf", records_, {"util                ", "", "games               ", "fonts"});
+  }
+
+  // Starts with the catalog current and lists every record with a search.
+  void SearchAll(HWND main) {
+    ClickControl(main, 300);
+    ASSERT_EQ(ListCount(main), LRESULT(records_.size()));
+  }
+
+  std::vector<std::string> records_;
+  fs::path catalog_;
+};
+
+TEST_F(MainWindowTest, WithoutCatalogOpenAsksOnceAndCancelKeepsTitle) {
+  std::string title;
+  RunMainWindow([&](HWND main) {
+    EXPECT_TRUE(PumpUntil([] { return !RecordedFileDialogTitles().empty(); }));
+    title = WindowTitle(main);
+  });
+  EXPECT_EQ(title, "Vantro - version 2.1");
+  EXPECT_EQ(RecordedFileDialogTitles(), std::vector<std::string>{"Open File"});
+  EXPECT_STREQ(g_currentCatalog, "");
+}
+
+TEST_F(MainWindowTest, AutomaticOpenMakesTheChosenCatalogCurrent) {
+  QueueFileDialogAnswer(catalog_.c_str());
+  std::string title;
+  LRESULT directories = 0;
+  RunMainWindow([&](HWND main) {
+    PumpUntil([] { return g_currentCatalog[0] != '\0'; });
+    title = WindowTitle(main);
+    directories = SendDlgItemMessage(main, kDirectoryBox, CB_GETCOUNT, 0, 0);
+  });
+  EXPECT_EQ(title, "Vantro 2.1 - " + catalog_.string());
+  EXPECT_EQ(directories, 3);
+}
+
+TEST_F(MainWindowTest, StartedWithCatalogFillsDirectoryBoxFromItsList) {
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
+  std::vector<std::string> entries;
+  std::string title;
+  RunMainWindow([&](HWND main) {
+    title = WindowTitle(main);
+    LRESULT n = SendDlgItemMessage(main, kDirectoryBox, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char text[256];
+      SendDlgItemMessage(main, kDirectoryBox, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+      entries.push_back(text);
+    }
+  });
+  EXPECT_EQ(title, "Vantro 2.1 - " + catalog_.string());
+  // The line holding only its line end adds nothing; a 20-character field keeps its spaces.
+  EXPECT_EQ(entries, (std::vector<std::string>{"util                ", "games               ", "fonts"}));
+  EXPECT_TRUE(RecordedFileDialogTitles().empty());  // no automatic Open with a catalog
+}
+
+TEST_F(MainWindowTest, OpenCancelledKeepsCatalogAndTitle) {
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
+  std::string before, after;
+  RunMainWindow([&](HWND main) {
+    before = WindowTitle(main);
+    SendMessage(main, WM_COMMAND, 600, 0);  // File Open, answered with Cancel
+    after = WindowTitle(main);
+    EXPECT_EQ(SendDlgItemMessage(main, kDirectoryBox, CB_GETCOUNT, 0, 0), 3);
+  });
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(std::string(g_currentCatalog), catalog_.string());
+}
+
+TEST_F(MainWindowTest, GoIsRefusedWhileHitsAreListedUntilClear) {
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
+  RunMainWindow([&](HWND main) {
+    SearchAll(main);
+    ClickControl(main, 300);
+    ASSERT_EQ(BoxesCaptioned("Search").size(), 1u);
+    EXPECT_EQ(BoxesCaptioned("Search")[0].text,
+              "The previous search has to be\ncleared before a new search can start.\n");
+    EXPECT_EQ(BoxesCaptioned("Search")[0].flags, UINT(MB_ICONEXCLAMATION | MB_OK));
+    EXPECT_EQ(ListCount(main), LRESULT(records_.size()));  // nothing was added
+
+    ClickControl(main, 301);
+    EXPECT_EQ(ListCount(main), 0);
+    ClickControl(main, 300);
+    EXPECT_EQ(ListCount(main), LRESULT(records_.size()));
+    EXPECT_EQ(BoxesCaptioned("Search").size(), 1u);
+  });
+}
+
+TEST_F(MainWindowTest, SelectionShowsFieldsAsStoredAndClearEmptiesThem) {
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
+  RunMainWindow([&](HWND main) {
+    SearchAll(main);
+    SelectListItems(main, kResultsList, {0});
+    EXPECT_EQ(ItemText(main, 600), "A:  ");
+    EXPECT_EQ(ItemText(main, 601), "util                ");
+    EXPECT_EQ(ItemText(main, 602), "ZIPPER.ZIP  ");
+    EXPECT_EQ(ItemText(main, 606), "930101");
+    EXPECT_EQ(ItemText(main, 607).substr(0, 23), "Archive & compress tool");
+
+    // The arrow key moves the focus and the fields follow.
+    SetFocus(GetDlgItem(main, kResultsList));
+    PressKey(GetDlgItem(main, kResultsList), VK_DOWN);
+    PumpWaitingMessages();
+    EXPECT_EQ(ItemText(main, 602), "CHESS.ZIP   ");
+
+    ClickControl(main, 301);
+    for (int id = 600; id <= 607; ++id) EXPECT_EQ(ItemText(main, id), "") << id;
+  });
+}
+
+TEST_F(MainWindowTest, ReportsNeedMarkedHitsAndPassThemInOrder) {
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
+  RunMainWindow([&](HWND main) {
+    SearchAll(main);
+    SendMessage(main, WM_COMMAND, 2000, 0);
+    ASSERT_EQ(BoxesCaptioned("Reports").size(), 1u);
+    EXPECT_EQ(BoxesCaptioned("Reports")[0].text, "No records were marked for output");
+    EXPECT_EQ(g_markedCount, 0);
+
+    SelectListItems(main, kResultsList, {3, 0, 2});
+    SendMessage(main, WM_COMMAND, 2000, 0);
+    EXPECT_EQ(BoxesCaptioned("Reports").size(), 1u);
+    ASSERT_EQ(g_markedCount, 3);
+    EXPECT_EQ(std::vector<int>(g_selectionList, g_selectionList + 3), (std::vector<int>{0, 2, 3}));
+  });
+}
+
+TEST_F(MainWindowTest, MatchCaseClicksWriteTheSettingEachTime) {
+  std::vector<std::string> written;
+  std::vector<int> settings;
+  RunMainWindow([&](HWND main) {
+    EXPECT_EQ(IsDlgButtonChecked(main, 3000), 0u);
+    for (int i = 0; i < 2; ++i) {
+      ClickControl(main, 3000);
+      written.push_back(IniValue("Settings", "Case"));
+      settings.push_back(g_matchCase);
+    }
+  });
+  EXPECT_EQ(written, (std::vector<std::string>{"on", "off"}));
+  EXPECT_EQ(settings, (std::vector<int>{1, 0}));
+}
+
+TEST_F(MainWindowTest, SettingsAreReadWhenTheWindowOpens) {
+  UseIni("[Settings]\nCase=ON\nScriptDir=" + dir_.string() + "\nStartDate=930101\n");
+  UINT checked = 0;
+  std::string from, to;
+  RunMainWindow([&](HWND main) {
+    checked = IsDlgButtonChecked(main, 3000);
+    from = ItemText(main, 2100);
+    to = ItemText(main, 2200);
+  });
+  EXPECT_EQ(checked, 1u);
+  EXPECT_EQ(g_matchCase, 1);
+  EXPECT_EQ(from, "930101");
+  EXPECT_EQ(to, "");
+  EXPECT_EQ(std::string(g_scriptDir), dir_.string() + "/");
+}
+
+TEST_F(MainWindowTest, DatesAreSavedWhateverTheyAreWhenTheWindowEnds) {
+  RunMainWindow([&](HWND main) {
+    TypeText(main, 2100, "940101");
+    TypeText(main, 2200, "not a date");
+  });
+  EXPECT_EQ(IniValue("Settings", "StartDate"), "940101");
+  EXPECT_EQ(IniValue("Settings", "StopDate"), "not a date");
+}
+
+TEST_F(MainWindowTest, EscapeDoesNothingAndQuitEndsWithOne) {
+  auto quitByUs = std::make_shared<bool>(false);
+  RunWhenDialogShows("About", [](HWND splash) { SendMessage(splash, WM_LBUTTONDOWN, 0, 0); });
+  RunWhenDialogShows("dbase", [=](HWND main) {
+    PressKey(main, VK_ESCAPE);
+    CloseSoonWith(main, quitByUs, [](HWND m) { ClickControl(m, 302); });
+  });
+  EXPECT_EQ(DialogBoxParam(g_hInstance, "dbase", nullptr, MAINPROC, SW_SHOWNORMAL), 1);
+  EXPECT_TRUE(*quitByUs) << "Escape closed the main window";
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,0 +1,121 @@
+// The search dialog as the main window's Go... opens it: the checks before a search and the
+// messages they give, the 500-hit limit, and the catalog left closed on every path.
+#include "search/search_engine.h"
+#include "shell_fixture.h"
+
+namespace shelltest {
+namespace {
+
+constexpr int kResultsList = 400;
+
+class SearchDialogTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    UseIni("[Settings]\n");
+    catalog_ = MakeCatalog("dates.dbf", {Record("util", "A.ZIP", "930101", "first"),
+                                         Record("util", "B.ZIP", "940201", "second")});
+  }
+
+  // Types the dates into the main window, presses Go... and returns the hits listed.
+  LRESULT SearchWithDates(const char* from, const char* to) {
+    LRESULT hits = -1;
+    RunMainWindow([&](HWND main) {
+      TypeText(main, 2100, from);
+      TypeText(main, 2200, to);
+      ClickControl(main, 300);
+      hits = SendDlgItemMessage(main, kResultsList, LB_GETCOUNT, 0, 0);
+    });
+    return hits;
+  }
+
+  fs::path catalog_;
+};
+
+TEST_F(SearchDialogTest, DatesAreCheckedBeforeTheSearch) {
+  struct Case {
+    const char* from;
+    const char* to;
+    bool accepted;
+    LRESULT hits;
+  };
+  const Case cases[] = {
+      {"940101", "", true, 1}, {"", "", true, 2},       {"391231", "", false, 0},
+      {"9401", "", false, 0},  {"", "94010", false, 0}, {"400101", "931231", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("From '") + c.from + "' To '" + c.to + "'");
+    std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
+    ClearRecordedMessageBoxes();
+    EXPECT_EQ(SearchWithDates(c.from, c.to), c.hits);
+    auto errors = BoxesCaptioned("Error");
+    if (c.accepted) {
+      EXPECT_TRUE(errors.empty());
+    } else {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].text, "Dates have to be enter as:\nYYMMDD");
+      EXPECT_EQ(errors[0].flags, UINT(MB_ICONEXCLAMATION | MB_OK));
+    }
+    EXPECT_EQ(g_searchRunning, 0);
+  }
+}
+
+TEST_F(SearchDialogTest, CatalogThatCannotBeOpenedIsReportedBeforeTheDates) {
+  struct Case {
+    const char* catalog;
+    const char* expected;
+  };
+  const std::string missing = (dir_ / "missing.dbf").string();
+  const std::string missingText = "The database (" + missing + ")\ncould not be opened.";
+  const Case cases[] = {
+      {"", "The database ()\ncould not be opened."},
+      {missing.c_str(), missingText.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.catalog);
+    std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", c.catalog);
+    ClearRecordedMessageBoxes();
+    EXPECT_EQ(SearchWithDates("391231", ""), 0);
+    auto errors = BoxesCaptioned("Error");
+    ASSERT_EQ(errors.size(), 1u);  // only the database message, not the date message
+    EXPECT_EQ(errors[0].text, c.expected);
+    EXPECT_EQ(g_searchRunning, 0);
+  }
+}
+
+TEST_F(SearchDialogTest, RejectedDateLeavesTheCatalogClosed) {
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
+  SearchWithDates("391231", "");
+  // An exclusive open, as an import's append makes, fails while any other open is left.
+  AllocateWorkBlocks();
+  HFILE exclusive = OpenCatalog(catalog_.c_str(), TRUE);
+  EXPECT_GE(exclusive, 0);
+  CloseCatalog(exclusive);
+  FreeWorkBlocks();
+}
+
+TEST_F(SearchDialogTest, StopsAtFiveHundredHitsAndSaysSo) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 520; ++i) many.push_back(Record("bulk", "FILE.ZIP", "940101", "same"));
+  catalog_ = MakeCatalog("many.dbf", many);
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
+  EXPECT_EQ(SearchWithDates("", ""), 500);
+  auto notes = BoxesCaptioned("Vantro");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].text,
+            "Only the first 500 records will\nbe shown.  You have to narrow down\nyour search.\n");
+  EXPECT_EQ(notes[0].flags, UINT(MB_ICONINFORMATION | MB_OK));
+}
+
+TEST_F(SearchDialogTest, EscapeDoesNotCancelTheSearch) {
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
+  RunWhenDialogShows("search", [](HWND search) {
+    PressKey(search, VK_ESCAPE);
+    EXPECT_TRUE(IsWindow(search));
+  });
+  EXPECT_EQ(SearchWithDates("", ""), 2);
+  EXPECT_TRUE(BoxesCaptioned("Vantro").empty());
+}
+
+}  // namespace
+}  // namespace shelltest

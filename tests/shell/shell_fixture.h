@@ -1,0 +1,160 @@
+// What the desktop tests share: a scratch folder with its own vantro.ini, small catalogs made
+// through the catalog layer, and a way to run the main window with a list of steps while its
+// modal loop runs (the start-up splash is closed at once).
+#pragma once
+
+#include "catalog/catalog.h"
+#include "filters/common/filter_contract.h"
+#include "platform/library.h"
+#include "platform/profile.h"
+#include "platform/scripted.h"
+#include "platform/window.h"
+#include "resources/resources.h"
+#include "shell/shell.h"
+#include "shell/state/program_state.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace shelltest {
+
+namespace fs = std::filesystem;
+
+// The 118-character record a filter would deliver.
+inline std::string Record(const char* dir, const char* name, const char* date, const char* desc,
+                          const char* size = "1234", const char* version = "1.0") {
+  char text[256];
+  std::snprintf(text, sizeof text, FILTER_RECORD_FORMAT, "A:", dir, name, version, size, "B", date, desc);
+  return text;
+}
+
+inline void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+inline std::string IniValue(const char* section, const char* key) {
+  char value[256];
+  WritePrivateProfileString(nullptr, nullptr, nullptr, g_iniPath);
+  GetPrivateProfileString(section, key, "<missing>", value, sizeof value, g_iniPath);
+  return value;
+}
+
+inline std::string ItemText(HWND dialog, int id) {
+  char text[512];
+  GetDlgItemText(dialog, id, text, sizeof text);
+  return text;
+}
+
+inline std::string WindowTitle(HWND window) {
+  char text[512];
+  GetWindowText(window, text, sizeof text);
+  return text;
+}
+
+// Pumps until the condition holds or a second has passed.
+inline bool PumpUntil(const std::function<bool()>& condition) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    PumpWaitingMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A little later, if the dialog is still open, notes that and closes it with `close`. A dialog
+// that something else closed first leaves `done` false.
+inline void CloseSoonWith(HWND dialog, std::shared_ptr<bool> done, std::function<void(HWND)> close) {
+  RunAfter(150, [=] {
+    if (!IsWindow(dialog)) return;
+    *done = true;
+    close(dialog);
+  });
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "shell_tests";
+    static char* argv[] = {name, nullptr};
+    InitializeWindowSystem(argc, argv);
+    g_hInstance = GetProgramInstance();
+    RegisterModuleResources(g_hInstance, &kProgramResources);
+    RegisterBarClass(g_hInstance);
+  }
+
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vantro-shell-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    SetProgramPathForTesting((dir_ / "vantro").c_str());
+    EnableScriptedMode(TRUE);
+    ClearScriptedQueues();
+    ClearRecordedMessageBoxes();
+    g_currentCatalog[0] = '\0';
+  }
+
+  void TearDown() override {
+    ClearScriptedQueues();
+    fs::remove_all(dir_);
+  }
+
+  // Writes vantro.ini and reads its key lists, as start-up does.
+  void UseIni(const std::string& text) {
+    WriteText(dir_ / "vantro.ini", text);
+    LoadProgramSettings();
+  }
+
+  // A catalog of the given records, with a directory list of the given lines beside it.
+  fs::path MakeCatalog(const char* name, const std::vector<std::string>& records,
+                       const std::vector<std::string>& dirLines = {}) {
+    fs::path path = dir_ / name;
+    HFILE file = CreateCatalog(path.c_str(), kCatalogSchema, nullptr);
+    EXPECT_GE(file, 0);
+    for (const std::string& r : records) EXPECT_TRUE(AppendRecord(file, r.c_str()));
+    WriteRecordCount(file, DWORD(records.size()));
+    CloseCatalog(file);
+    std::string list;
+    for (const std::string& line : dirLines) list += line + "\r\n";
+    if (!dirLines.empty()) WriteText(fs::path(path).replace_extension("dir"), list);
+    return path;
+  }
+
+  // Runs the main window, as start-up does, with the steps running once it has shown; the
+  // window is then closed with Quit. Returns the dialog's result.
+  int RunMainWindow(const std::function<void(HWND)>& steps) {
+    RunWhenDialogShows("About", [](HWND splash) { SendMessage(splash, WM_LBUTTONDOWN, 0, 0); });
+    RunWhenDialogShows("dbase", [steps](HWND main) {
+      steps(main);
+      ClickControl(main, 302);
+    });
+    return DialogBoxParam(g_hInstance, "dbase", nullptr, MAINPROC, SW_SHOWNORMAL);
+  }
+
+  // The message boxes shown so far with the given caption.
+  std::vector<MessageBoxRecord> BoxesCaptioned(const char* caption) const {
+    std::vector<MessageBoxRecord> found;
+    for (const MessageBoxRecord& box : RecordedMessageBoxes())
+      if (box.caption == caption) found.push_back(box);
+    return found;
+  }
+
+  fs::path dir_;
+};
+
+}  // namespace shelltest
