@@ -366,7 +366,10 @@ bool Refill(TextStream* stream) {
     ssize_t got = read(stream->fd, stream->buffer.get(), size_t(kTextBuffer));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
+      // A stream that cannot be read further counts as ended too, so a loop reading until the
+      // end stops instead of asking again forever.
       stream->failed = true;
+      stream->atEnd = true;
       return false;
     }
     if (got == 0) {

@@ -391,3 +391,13 @@ TEST_F(FilesTest, TextStreamRefusalsAndSharing) {
   CloseTextStream(in);
   EXPECT_EQ(Get(path), "line\r\n");
 }
+
+TEST_F(FilesTest, AReadErrorEndsTheStream) {
+  // Reading this file at offset 0 fails with an I/O error; a loop reading until the end must stop.
+  TextStream* in = OpenTextStream("/proc/self/mem", "r");
+  ASSERT_NE(in, nullptr);
+  char line[10];
+  EXPECT_EQ(ReadTextLine(in, line, sizeof line), nullptr);
+  EXPECT_EQ(TextStreamAtEnd(in), TRUE);
+  EXPECT_EQ(CloseTextStream(in), -1);  // the error is reported when the stream closes
+}
