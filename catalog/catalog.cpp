@@ -57,8 +57,12 @@ RecordLayout g_resultsLayout = {};
 unsigned g_layoutGeneration = 0;
 unsigned g_resultsGeneration = ~0u;
 
-WORD ReadWord(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
-DWORD ReadDword(const BYTE* p) { return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24); }
+WORD ReadWord(const BYTE* p) {
+  return WORD(p[0] | (p[1] << 8));
+}
+DWORD ReadDword(const BYTE* p) {
+  return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
+}
 void PutWord(BYTE* p, WORD v) {
   p[0] = BYTE(v);
   p[1] = BYTE(v >> 8);
@@ -104,8 +108,12 @@ void CopyField(HGLOBAL block, const RecordLayout& layout, WORD slot, int field, 
 
 }  // namespace
 
-const RecordLayout& ScanLayout() { return g_scanLayout; }
-const RecordLayout& ResultsLayout() { return g_resultsLayout; }
+const RecordLayout& ScanLayout() {
+  return g_scanLayout;
+}
+const RecordLayout& ResultsLayout() {
+  return g_resultsLayout;
+}
 
 void AllocateWorkBlocks() {
   g_hScanBuffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kWorkBlockSize);
@@ -120,9 +128,15 @@ void FreeWorkBlocks() {
   g_hResultsBuffer = g_hScanBuffer = g_hDescriptorBlock = 0;
 }
 
-const CatalogState& CatalogOpenedLast() { return g_state; }
-DWORD CatalogRecordCount() { return ReadDword(g_state.header + 4); }
-WORD CatalogRecordLength() { return ReadWord(g_state.header + 10); }
+const CatalogState& CatalogOpenedLast() {
+  return g_state;
+}
+DWORD CatalogRecordCount() {
+  return ReadDword(g_state.header + 4);
+}
+WORD CatalogRecordLength() {
+  return ReadWord(g_state.header + 10);
+}
 int CatalogFieldLength(int field) {
   if (field < 0 || field >= g_scanLayout.fieldCount) return 0;
   return g_scanLayout.length[field];
@@ -152,7 +166,8 @@ HFILE OpenCatalog(const char* path, BOOL forUpdate) {
 
   BYTE descriptors[kDescriptorBlockSize];
   const long descriptorBytes = 32L * fieldCount;
-  if (ReadFully(file, descriptors, descriptorBytes) != descriptorBytes) return Refuse(file, kCatalogCannotOpen);
+  if (ReadFully(file, descriptors, descriptorBytes) != descriptorBytes)
+    return Refuse(file, kCatalogCannotOpen);
   RecordLayout layout = {};
   layout.recordLength = recordLength;
   layout.fieldCount = fieldCount;
@@ -266,8 +281,8 @@ void CopyHitRecord(int scanSlot, int resultsSlot) {
   if (scan == nullptr) return;
   BYTE* hits = static_cast<BYTE*>(GlobalLock(g_hResultsBuffer));
   if (hits != nullptr) {
-    std::memcpy(hits + size_t(resultsSlot) * layout.recordLength, scan + size_t(scanSlot) * layout.recordLength,
-                layout.recordLength);
+    std::memcpy(hits + size_t(resultsSlot) * layout.recordLength,
+                scan + size_t(scanSlot) * layout.recordLength, layout.recordLength);
     if (g_resultsGeneration != g_layoutGeneration) {
       g_resultsLayout = layout;
       g_resultsGeneration = g_layoutGeneration;

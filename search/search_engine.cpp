@@ -11,6 +11,10 @@
 #include "platform/memory.h"
 #include "platform/window.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +29,9 @@ namespace {
 constexpr long kNoUpperBound = 9999999;
 
 // Only a to z change; every other byte, those above 127 included, stays as it is.
-constexpr BYTE UpperCase(BYTE c) { return (c >= 'a' && c <= 'z') ? BYTE(c - ('a' - 'A')) : c; }
+constexpr BYTE UpperCase(BYTE c) {
+  return (c >= 'a' && c <= 'z') ? BYTE(c - ('a' - 'A')) : c;
+}
 
 struct UpperTable {
   BYTE map[256];
@@ -55,32 +61,79 @@ long DecimalValue(const char* text) {
   return long(value);
 }
 
-// Whether the criterion occurs in the field bytes. A criterion holds no 0x00 byte, so no match
-// can reach past a 0x00 in the field: searching the raw bytes finds exactly what a search of the
-// field text (which ends at the first 0x00) finds.
-bool ContainsExact(const BYTE* field, int fieldLength, const BYTE* criterion, int criterionLength) {
-  const int last = fieldLength - criterionLength;
-  const BYTE first = criterion[0];
+// One criterion made ready for comparing: each byte c is tested as (field byte | fold) == want,
+// where fold is 0x20 for an upper-case letter when case does not matter (the field byte may then
+// be c or its lower-case form, exactly the bytes that upper-case to c) and 0 otherwise.
+struct Needle {
+  int length;
+  BYTE fold[kCriterionSize];
+  BYTE want[kCriterionSize];
+#if defined(__SSE2__)
+  __m128i firstFold, firstWant, lastFold, lastWant;
+#endif
+};
+
+void PrepareNeedle(Needle& needle, const char* criterion, int length, bool matchCase) {
+  needle.length = length;
+  for (int k = 0; k < length; ++k) {
+    const BYTE c = BYTE(criterion[k]);
+    needle.fold[k] = (!matchCase && c >= 'A' && c <= 'Z') ? 0x20 : 0x00;
+    needle.want[k] = BYTE(c | needle.fold[k]);
+  }
+#if defined(__SSE2__)
+  needle.firstFold = _mm_set1_epi8(char(needle.fold[0]));
+  needle.firstWant = _mm_set1_epi8(char(needle.want[0]));
+  needle.lastFold = _mm_set1_epi8(char(needle.fold[length - 1]));
+  needle.lastWant = _mm_set1_epi8(char(needle.want[length - 1]));
+#endif
+}
+
+bool SameAt(const BYTE* text, const Needle& needle, int from, int to) {
+  for (int j = from; j < to; ++j)
+    if (BYTE(text[j] | needle.fold[j]) != needle.want[j]) return false;
+  return true;
+}
+
+bool ContainsScalar(const BYTE* field, int fieldLength, const Needle& needle) {
+  const int last = fieldLength - needle.length;
   for (int k = 0; k <= last; ++k) {
-    if (field[k] != first) continue;
-    int j = 1;
-    while (j < criterionLength && field[k + j] == criterion[j]) ++j;
-    if (j == criterionLength) return true;
+    if (BYTE(field[k] | needle.fold[0]) != needle.want[0]) continue;
+    if (SameAt(field + k, needle, 1, needle.length)) return true;
   }
   return false;
 }
 
-// The same with the field upper-cased as it is compared; the criterion is upper-cased already.
-bool ContainsUpper(const BYTE* field, int fieldLength, const BYTE* criterion, int criterionLength) {
-  const int last = fieldLength - criterionLength;
-  const BYTE first = criterion[0];
-  for (int k = 0; k <= last; ++k) {
-    if (kUpper.map[field[k]] != first) continue;
-    int j = 1;
-    while (j < criterionLength && kUpper.map[field[k + j]] == criterion[j]) ++j;
-    if (j == criterionLength) return true;
+// Whether the criterion occurs in the field bytes. A criterion holds no 0x00 byte, so no match
+// can reach past a 0x00 in the field: searching the raw bytes finds exactly what a search of the
+// field text (which ends at the first 0x00) finds. `readable` is how many bytes from the field's
+// start may be read; the vector test reads up to 15 bytes beyond the field, within the block.
+bool Contains(const BYTE* field, int fieldLength, const Needle& needle, long readable) {
+  const int last = fieldLength - needle.length;
+  if (last < 0) return false;
+#if defined(__SSE2__)
+  if (readable >= fieldLength + 15) {
+    // Sixteen start positions at a time: their first and last criterion bytes, then the rest.
+    for (int base = 0; base <= last; base += 16) {
+      const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + base));
+      const __m128i tails =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + base + needle.length - 1));
+      const __m128i both =
+          _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(heads, needle.firstFold), needle.firstWant),
+                        _mm_cmpeq_epi8(_mm_or_si128(tails, needle.lastFold), needle.lastWant));
+      unsigned candidates = unsigned(_mm_movemask_epi8(both));
+      if (last - base < 15) candidates &= (2u << (last - base)) - 1;
+      while (candidates != 0) {
+        const int k = base + __builtin_ctz(candidates);
+        if (SameAt(field + k, needle, 1, needle.length - 1)) return true;
+        candidates &= candidates - 1;
+      }
+    }
+    return false;
   }
-  return false;
+#else
+  (void)readable;
+#endif
+  return ContainsScalar(field, fieldLength, needle);
 }
 
 // Reads up to count bytes, more than one read if the file hands them out in parts; stops at the
@@ -110,7 +163,8 @@ int IsDateText(const char* text) {
   if (text == nullptr || text[0] == '\0') return 1;
   if (std::strlen(text) != 6) return 0;
   // The first two characters enter by their codes, digits or not.
-  const int year = (static_cast<unsigned char>(text[0]) - '0') * 10 + (static_cast<unsigned char>(text[1]) - '0');
+  const int year =
+      (static_cast<unsigned char>(text[0]) - '0') * 10 + (static_cast<unsigned char>(text[1]) - '0');
   return year >= 40 ? 1 : 0;
 }
 
@@ -126,33 +180,34 @@ int MatchRecords(int first, int end, Criteria criteria) {
   const int fieldCount = layout.fieldCount;
   int criterionLength[kCriteriaSlots];
   for (int i = 0; i < kCriteriaSlots; ++i) criterionLength[i] = int(std::strlen(criteria[i]));
-  // Criteria are upper-cased in place the first time they are compared, and stay so.
+  // The criteria as the comparison takes them; without Match Case a criterion is upper-cased
+  // in place the first time it is compared, and stays so for the rest of the search.
+  Needle needles[kCriteriaSlots];
   bool upperCased[kCriteriaSlots] = {};
+  for (int i = 0; i < kCriteriaSlots && i < fieldCount; ++i) {
+    if (criterionLength[i] == 0) continue;
+    char upper[kCriterionSize];
+    for (int k = 0; k < criterionLength[i]; ++k) upper[k] = char(kUpper.map[BYTE(criteria[i][k])]);
+    PrepareNeedle(needles[i], matchCase ? criteria[i] : upper, criterionLength[i], matchCase);
+  }
 
   const BYTE* base = static_cast<const BYTE*>(GlobalLock(g_hScanBuffer));
   if (base == nullptr) return -1;
+  const long blockSize = long(GlobalSize(g_hScanBuffer));
   int found = -1;
   for (int r = first; r < end && found < 0; ++r) {
-    const BYTE* record = base + size_t(r) * layout.recordLength;
+    const long recordStart = long(r) * layout.recordLength;
     int matched = 0;
     for (int i = 0; i < fieldCount; ++i) {
       bool mismatch = false;
       if (i < kCriteriaSlots && criterionLength[i] > 0) {
-        const BYTE* criterion = reinterpret_cast<const BYTE*>(criteria[i]);
-        const int length = layout.length[i];
-        bool hit;
-        if (matchCase) {
-          hit = criterionLength[i] <= length && ContainsExact(record + layout.offset[i], length, criterion,
-                                                              criterionLength[i]);
-        } else {
-          if (!upperCased[i]) {
-            for (int k = 0; k < criterionLength[i]; ++k) criteria[i][k] = char(kUpper.map[criterion[k]]);
-            upperCased[i] = true;
-          }
-          hit = criterionLength[i] <= length && ContainsUpper(record + layout.offset[i], length, criterion,
-                                                              criterionLength[i]);
+        if (!matchCase && !upperCased[i]) {
+          for (int k = 0; k < criterionLength[i]; ++k)
+            criteria[i][k] = char(kUpper.map[BYTE(criteria[i][k])]);
+          upperCased[i] = true;
         }
-        if (hit) {
+        const long fieldStart = recordStart + layout.offset[i];
+        if (Contains(base + fieldStart, layout.length[i], needles[i], blockSize - fieldStart)) {
           ++matched;
         } else {
           matched = 0;
@@ -170,7 +225,7 @@ int MatchRecords(int first, int end, Criteria criteria) {
     if (matched > 0) {
       char date[256];
       int n = 0;
-      const BYTE* field = record + layout.offset[FIELD_DATE];
+      const BYTE* field = base + recordStart + layout.offset[FIELD_DATE];
       while (n < layout.length[FIELD_DATE] && field[n] != 0x00) {
         date[n] = char(field[n]);
         ++n;

@@ -25,7 +25,8 @@ std::string ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 
 // A dBase III header and descriptor table for fields of the given lengths, with the terminator.
-std::string DbaseHeader(const std::vector<int>& fieldLengths, unsigned recordCount, unsigned char version = 3);
+std::string DbaseHeader(const std::vector<int>& fieldLengths, unsigned recordCount,
+                        unsigned char version = 3);
 
 class CatalogTest : public ::testing::Test {
  protected:

@@ -26,7 +26,9 @@ void SetModified(const std::string& path, int year, int month, int day) {
   ASSERT_EQ(utimes(path.c_str(), times), 0);
 }
 
-unsigned Byte(const std::string& bytes, size_t at) { return static_cast<unsigned char>(bytes.at(at)); }
+unsigned Byte(const std::string& bytes, size_t at) {
+  return static_cast<unsigned char>(bytes.at(at));
+}
 
 // Fills scan-buffer slots with records; returns the bytes as written.
 void FillScanBuffer(const std::vector<std::string>& records) {
@@ -109,7 +111,8 @@ TEST_F(CatalogTest, HeaderDateComesFromTheListingOrToday) {
 
 TEST_F(CatalogTest, RecordsFollowTheHeaderWithoutEndByteAndTheCountIsRewritten) {
   std::vector<std::string> records;
-  for (int i = 0; i < 1000; ++i) records.push_back(MakeRecord({"DIR", "F" + std::to_string(i), "d", "940101"}));
+  for (int i = 0; i < 1000; ++i)
+    records.push_back(MakeRecord({"DIR", "F" + std::to_string(i), "d", "940101"}));
   const std::string path = WriteCatalog("big.dbf", records);
   const std::string bytes = ReadBytes(path);
   ASSERT_EQ(bytes.size(), 118289u);
@@ -275,7 +278,8 @@ TEST_F(CatalogTest, UpdateOpensAreExclusiveAndReadOnlyOpensShared) {
 TEST_F(CatalogTest, GetFieldReadsThroughTheDescriptorTable) {
   CloseCatalog(OpenForSearch(WriteCatalog("a.dbf", {})));
   std::vector<std::string> records;
-  for (int i = 0; i < 4; ++i) records.push_back(MakeRecord({"DIR", "NAME", "Description " + std::to_string(i)}));
+  for (int i = 0; i < 4; ++i)
+    records.push_back(MakeRecord({"DIR", "NAME", "Description " + std::to_string(i)}));
   records[0].replace(1, 4, "C:  ");
   records[1].replace(25, 12, std::string("AB\0DEFGHIJKL", 12));
   FillScanBuffer(records);
@@ -340,10 +344,10 @@ TEST_F(CatalogTest, ResultsCapacityFollowsTheRecordLength) {
     std::vector<int> fields;
     int capacity;
   } cases[] = {
-      {{4, 20, 12, 3, 7, 1, 6, 64}, 500},     // 118
-      {{4, 20, 12, 3, 7, 1, 6, 66}, 500},     // 120
-      {{4, 20, 12, 3, 7, 1, 6, 67}, 495},     // 121
-      {{4, 20, 12, 3, 7, 1, 6, 146}, 300},    // 200
+      {{4, 20, 12, 3, 7, 1, 6, 64}, 500},   // 118
+      {{4, 20, 12, 3, 7, 1, 6, 66}, 500},   // 120
+      {{4, 20, 12, 3, 7, 1, 6, 67}, 495},   // 121
+      {{4, 20, 12, 3, 7, 1, 6, 146}, 300},  // 200
       {{255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255},
        11},  // 5101
   };

@@ -64,7 +64,8 @@ TEST_F(CatalogTest, DbfreadReadsOurCatalogWithTheSameNamesCountAndValues) {
 
   std::string expected = "Drive,Directory,Name,Version,Size,Type,Date,Descript\n3\n";
   for (const RecordFields& f : fields)
-    expected += "|" + f.directory + "|" + f.name + "||1234|A|" + TrimRight(f.date) + "|" + f.description + "\n";
+    expected +=
+        "|" + f.directory + "|" + f.name + "||1234|A|" + TrimRight(f.date) + "|" + f.description + "\n";
   EXPECT_EQ(output, expected);
 }
 

@@ -53,7 +53,9 @@ class Recorder : public SearchObserver {
   std::vector<long> positions;
 };
 
-std::string NameOf(int i) { return "F" + std::to_string(i); }
+std::string NameOf(int i) {
+  return "F" + std::to_string(i);
+}
 
 }  // namespace
 
@@ -71,13 +73,13 @@ TEST(DateInRange, ComparesDatesAsNumbersAndLetsEmptyDatesPass) {
       {"000000", "930101", "931231", 1},  // zero
       {"", "930101", "931231", 1},
       {"940315", "", "", 1},
-      {"940315", "940101", "", 1},        // To empty: no upper bound
+      {"940315", "940101", "", 1},  // To empty: no upper bound
       {"930315", "940101", "", 0},
-      {"000101", "990101", "", 0},        // 2000 sorts before 1999
-      {"991231", "", "000101", 0},        // To 000101 is 101, not 0: it bounds
-      {" 94031", "", "940000", 1},        // leading space skipped, five digits read
-      {"94A315", "", "100", 1},           // digits up to the first other character: 94
-      {"-94031", "-100000", "", 1},       // a sign is read
+      {"000101", "990101", "", 0},          // 2000 sorts before 1999
+      {"991231", "", "000101", 0},          // To 000101 is 101, not 0: it bounds
+      {" 94031", "", "940000", 1},          // leading space skipped, five digits read
+      {"94A315", "", "100", 1},             // digits up to the first other character: 94
+      {"-94031", "-100000", "", 1},         // a sign is read
       {"99999999999999999999", "", "", 0},  // saturates above any bound
   };
   for (const auto& c : cases)
@@ -88,9 +90,9 @@ TEST(IsDateText, AcceptsEmptyOrSixCharactersFromYear40) {
   const struct {
     const char* text;
     int valid;
-  } cases[] = {{"", 1},       {"940101", 1}, {"400101", 1}, {"391231", 0}, {"9401", 0},
-               {"9401011", 0}, {"A00000", 1},  // 'A' enters by its code: 17 * 10 + 0
-               {"3:0000", 1},  // ':' is the code after '9': 3 * 10 + 10
+  } cases[] = {{"", 1},       {"940101", 1},  {"400101", 1}, {"391231", 0},
+               {"9401", 0},   {"9401011", 0}, {"A00000", 1},  // 'A' enters by its code: 17 * 10 + 0
+               {"3:0000", 1},                                 // ':' is the code after '9': 3 * 10 + 10
                {"000101", 0}};
   for (const auto& c : cases) EXPECT_EQ(IsDateText(c.text), c.valid) << c.text;
 }
@@ -113,13 +115,23 @@ TEST_F(CatalogTest, MatchRecordsFollowsTheCriteriaCaseAndDates) {
       {"case on, same case", {"UTIL", "PKZIP.EXE", "The PKZIP archiver"}, {"", "", "ZIP"}, 1, "", "", true},
       {"case off folds only a to z", {"UTIL", "X", "caf\x90"}, {"", "", "caf\x82"}, 0, "", "", false},
       {"full directory", {"GAMES", "CHESS.ZIP", "chess"}, {"GAMES               "}, 0, "", "", true},
-      {"full directory, longer name", {"GAMES2", "CHESS.ZIP", "chess"}, {"GAMES               "}, 0, "", "",
+      {"full directory, longer name",
+       {"GAMES2", "CHESS.ZIP", "chess"},
+       {"GAMES               "},
+       0,
+       "",
+       "",
        false},
       {"short directory, longer name", {"GAMES2", "CHESS.ZIP", "chess"}, {"games"}, 0, "", "", true},
       {"one space, padded", {"GAMES", "CHESS.ZIP", "chess"}, {"", " "}, 0, "", "", true},
       {"one space, full name", {"GAMES", "ABCDEFGHIJKL", "chess"}, {"", " "}, 0, "", "", false},
       {"every criterion needed", {"GAMES", "CHESS.ZIP", "chess"}, {"GAMES", "GO"}, 0, "", "", false},
-      {"criterion longer than its field", {"GAMES", "CHESS.ZIP", "chess"}, {"", "CHESS.ZIP.BAK"}, 0, "", "",
+      {"criterion longer than its field",
+       {"GAMES", "CHESS.ZIP", "chess"},
+       {"", "CHESS.ZIP.BAK"},
+       0,
+       "",
+       "",
        false},
       {"marked deleted", {"GAMES", "CHESS.ZIP", "chess", "940101", '*'}, {"GAMES"}, 0, "", "", true},
       {"date outside", {"GAMES", "CHESS.ZIP", "chess", "920101"}, {"GAMES"}, 0, "930101", "931231", false},
@@ -211,7 +223,8 @@ TEST_F(CatalogTest, ScanStopsAtTheEndOfAShortFileWithoutMatchingStaleRecords) {
 
 TEST_F(CatalogTest, CancelKeepsTheHitsFoundAndSendsTheCurrentChunk) {
   std::vector<std::string> records;
-  for (int i = 0; i < 1200; ++i) records.push_back(MakeRecord({i % 20 == 0 ? "GAMES" : "UTIL", NameOf(i), "d"}));
+  for (int i = 0; i < 1200; ++i)
+    records.push_back(MakeRecord({i % 20 == 0 ? "GAMES" : "UTIL", NameOf(i), "d"}));
   const HFILE file = OpenForSearch(WriteCatalog("a.dbf", records));
   Criteria criteria;
   SetCriteria(criteria, {"GAMES"});
@@ -252,7 +265,8 @@ class SearchWindows : public CatalogTest {
       ASSERT_TRUE(RegisterClass(&dialog));
       registered = true;
     }
-    dialog_ = CreateWindow("TestSearchDialog", "Vantro - Searching", 0, 0, 0, 100, 100, nullptr, 0, nullptr, 0);
+    dialog_ =
+        CreateWindow("TestSearchDialog", "Vantro - Searching", 0, 0, 0, 100, 100, nullptr, 0, nullptr, 0);
     ASSERT_NE(dialog_, nullptr);
     counter_ = CreateWindow(kStaticClass, "0 records found.", 0, 0, 0, 10, 10, dialog_, 101, nullptr, 0);
     bar_ = CreateWindow("TestBar", "", 0, 0, 0, 10, 10, dialog_, 500, nullptr, 0);
@@ -310,7 +324,8 @@ TEST_F(SearchWindows, StopsAtThe500thHitWithListAndResultsInStep) {
 
 TEST_F(SearchWindows, CancelFromTheQueueEndsTheSearchWithItsHits) {
   std::vector<std::string> records;
-  for (int i = 0; i < 1200; ++i) records.push_back(MakeRecord({i % 20 == 0 ? "GAMES" : "UTIL", NameOf(i), "d"}));
+  for (int i = 0; i < 1200; ++i)
+    records.push_back(MakeRecord({i % 20 == 0 ? "GAMES" : "UTIL", NameOf(i), "d"}));
   const HFILE file = OpenForSearch(WriteCatalog("a.dbf", records));
   Criteria criteria;
   SetCriteria(criteria, {"GAMES"});
