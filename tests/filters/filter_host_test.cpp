@@ -1,0 +1,261 @@
+// The three plug-ins as the program meets them: loaded through the filter host from the program's
+// folder, reading real listing files, with their message boxes taken by the platform's scripted
+// mode.
+#include "import/filter_host.h"
+#include "platform/library.h"
+#include "platform/scripted.h"
+#include "platform/window.h"
+#include "plugin_test_support.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class FilterHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Bare library names are found beside the program, as with the INI file's Filters section.
+    SetProgramPathForTesting((BinFolder() + "/vantro").c_str());
+    EnableScriptedMode(TRUE);
+    ClearRecordedMessageBoxes();
+  }
+  void TearDown() override {
+    FreeFilter();
+    EnableScriptedMode(FALSE);
+  }
+
+  // Opens the listing through the loaded filter and pulls every record from it.
+  static std::vector<std::string> Import(const std::string& path, HWND owner = nullptr) {
+    int32_t size = -2;
+    std::vector<std::string> records;
+    if (OpenIndexFile(path.c_str(), &size) != 1) {
+      ADD_FAILURE() << "cannot open " << path;
+      return records;
+    }
+    char record[FILTER_RECORD_BUFFER];
+    while (ReadNextRecord(owner, record) == 1) records.emplace_back(record);
+    EXPECT_EQ(CloseIndexFile(), 1);
+    return records;
+  }
+};
+
+struct Plugin {
+  const char* library;
+  const char* name;
+  const char* pattern;
+  const char* sample;
+  std::size_t sampleEntries;
+};
+
+const Plugin kPlugins[] = {
+    {"meraimp.so", "MERA Index File", "MERA INDEX (INDEX)|index*|", "INDEX", 330},
+    {"discimp.so", "CD ROM Index File", "CD ROM INDEX (*.txt)|*.txt|", "INDEX.TXT", 320},
+    {"halvimp.so", "Halvex Index File", "Halvex Index (*.idx)|*.idx|", "HALVEX.IDX", 340},
+};
+
+void PrintTo(const Plugin& p, std::ostream* os) { *os << p.library; }
+
+class EachPlugin : public FilterHost, public ::testing::WithParamInterface<Plugin> {};
+
+TEST_P(EachPlugin, LoadsByBareNameAndDescribesItself) {
+  const Plugin& p = GetParam();
+  ASSERT_EQ(LoadFilter(p.library), 1);
+  EXPECT_TRUE(FilterLoaded());
+  char name[FILTER_NAME_BUFFER];
+  char pattern[FILTER_PATTERN_BUFFER];
+  int32_t version = 0;
+  EXPECT_EQ(GetFilterInfo(name, &version, pattern), 1);
+  EXPECT_STREQ(name, p.name);
+  EXPECT_STREQ(pattern, p.pattern);
+  EXPECT_EQ(version, 65536);
+  FreeFilter();
+  EXPECT_FALSE(FilterLoaded());
+}
+
+TEST_P(EachPlugin, EmptyAndMissingListings) {
+  ASSERT_EQ(LoadFilter(GetParam().library), 1);
+  int32_t size = -2;
+  EXPECT_EQ(OpenIndexFile(WriteListing("empty", "").c_str(), &size), 1);
+  EXPECT_EQ(size, 0);
+  char record[FILTER_RECORD_BUFFER];
+  EXPECT_EQ(ReadNextRecord(nullptr, record), 0);
+  EXPECT_EQ(CloseIndexFile(), 1);
+
+  EXPECT_EQ(OpenIndexFile((WriteListing("empty", "") + ".missing").c_str(), &size), 0);
+  EXPECT_TRUE(RecordedMessageBoxes().empty());
+}
+
+TEST_P(EachPlugin, ImportsItsSampleListingWhole) {
+  const Plugin& p = GetParam();
+  ASSERT_EQ(LoadFilter(p.library), 1);
+  std::string path = SourceFolder() + "/samples/listings/" + p.sample;
+  std::vector<std::string> records = Import(path);
+  EXPECT_EQ(records.size(), p.sampleEntries);
+  for (const std::string& r : records) ASSERT_EQ(r.size(), std::size_t(FILTER_RECORD_LENGTH)) << r;
+  EXPECT_TRUE(RecordedMessageBoxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, EachPlugin, ::testing::ValuesIn(kPlugins));
+
+// The tail of a line longer than the line buffer is read and dropped: the line gives its one
+// record, and the next line is read as the next entry.
+struct LongLine {
+  const char* library;
+  std::string listing;
+  std::vector<std::string> names;  // the Name field of each record delivered
+};
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+void PrintTo(const LongLine& c, std::ostream* os) { *os << c.library; }
+
+class OverlongLines : public FilterHost, public ::testing::WithParamInterface<LongLine> {};
+
+TEST_P(OverlongLines, GiveOneRecordAndNoBogusOne) {
+  const LongLine& c = GetParam();
+  ASSERT_EQ(LoadFilter(c.library), 1);
+  std::vector<std::string> records = Import(WriteListing("listing", c.listing));
+  std::vector<std::string> names;
+  for (const std::string& r : records) names.push_back(r.substr(25, 12));
+  EXPECT_EQ(names, c.names);
+  EXPECT_TRUE(RecordedMessageBoxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plugins, OverlongLines,
+    ::testing::Values(
+        LongLine{"meraimp.so",
+                 "Title line that is longer than the line buffer of the filter, by quite a few characters\n"
+                 "long.zip 930101 " + std::string(120, 'x') + "\nnext.zip 930102 ok\n",
+                 {"long.zip    ", "next.zip    "}},
+        LongLine{"discimp.so",
+                 "LONG.ZIP B 1 930101  " + Repeat("many words in the description ", 5) +
+                     "\nNEXT.ZIP B 2 930102  ok\n" +
+                     "EXACT.ZIP B 3 930103  " + std::string(78 - 22, 'y') + "\nLAST.ZIP B 4 930104  ok\n",
+                 {"LONG.ZIP    ", "NEXT.ZIP    ", "EXACT.ZIP   ", "LAST.ZIP    "}},
+        LongLine{"halvimp.so",
+                 "\"1\",\"d\",\"LONG.ZIP\",1,2,B,930101,\"" + std::string(250, 'x') + "\"\n" +
+                     "\"1\",\"d\",\"NEXT.ZIP\",1,2,B,930102,\"ok\"\n",
+                 {"LONG.ZIP    ", "NEXT.ZIP    "}}));
+
+TEST_F(FilterHost, AListingLongerThanTheHostBufferArrivesCutTo199) {
+  // A directory of 70 characters and a line of 79: the record would be longer than the buffer.
+  ASSERT_EQ(LoadFilter("discimp.so"), 1);
+  std::string listing = "Directory " + std::string(68, 'D') + "\n" + std::string(40, 'N') + " " +
+                        std::string(16, 'T') + " 1 930101  " + std::string(10, 'x') + "\n";
+  std::vector<std::string> records = Import(WriteListing("INDEX.TXT", listing));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].size(), std::size_t(FILTER_RECORD_BUFFER - 1));
+}
+
+TEST_F(FilterHost, HalvexFaultyLineEndsTheImportWithItsMessage) {
+  ASSERT_EQ(LoadFilter("halvimp.so"), 1);
+  HWND owner = CreateWindow(kStaticClass, "import", 0, 0, 0, 10, 10, nullptr, -1, nullptr, 0);
+  std::string good = "\"1\",\"d\",\"A.ZIP\",1,2,B,930101,\"x\"\n";
+  std::vector<std::string> records = Import(WriteListing("a.idx", good + good + "\n" + good), owner);
+  EXPECT_EQ(records.size(), 2u);
+  ASSERT_EQ(RecordedMessageBoxes().size(), 1u);
+  const MessageBoxRecord& box = RecordedMessageBoxes()[0];
+  EXPECT_EQ(box.text, "Severe ERROR in index file");
+  EXPECT_EQ(box.caption, "Halvex .IDX Import");
+  EXPECT_EQ(box.flags, MB_OK | MB_ICONSTOP);
+  EXPECT_EQ(box.owner, owner);
+  if (owner != nullptr) DestroyWindow(owner);
+}
+
+// GetImportStatus is the byte offset of the next character the stream delivers, carriage returns
+// included, after the first line that MERAIMP skips on opening.
+struct Progress {
+  const char* library;
+  std::string listing;
+  std::vector<int32_t> positions;  // after opening, then after each record
+};
+
+void PrintTo(const Progress& c, std::ostream* os) { *os << c.library; }
+
+class ImportStatus : public FilterHost, public ::testing::WithParamInterface<Progress> {};
+
+TEST_P(ImportStatus, FollowsTheFilePosition) {
+  const Progress& c = GetParam();
+  ASSERT_EQ(LoadFilter(c.library), 1);
+  int32_t size = 0;
+  ASSERT_EQ(OpenIndexFile(WriteListing("listing", c.listing).c_str(), &size), 1);
+  EXPECT_EQ(size, int32_t(c.listing.size()));
+  std::vector<int32_t> positions = {GetImportStatus()};
+  char record[FILTER_RECORD_BUFFER];
+  while (ReadNextRecord(nullptr, record) == 1) positions.push_back(GetImportStatus());
+  CloseIndexFile();
+  EXPECT_EQ(positions, c.positions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plugins, ImportStatus,
+    ::testing::Values(
+        Progress{"meraimp.so", "Title\r\n*** win3/util ***\r\na.zip 930101 x\r\n\r\nb.zip 930102 y\r\n",
+                 {7, 7 + 19 + 16, 7 + 19 + 16 + 2 + 16}},
+        Progress{"discimp.so", "Directory PUB/A/\r\nA.ZIP B 1 930101  x\r\n\r\nB.ZIP B 2 930102  y\r\n",
+                 {0, 18 + 21, 18 + 21 + 2 + 21}},
+        Progress{"halvimp.so", "1,d,A.ZIP,1,2,B,930101,\"x\"\r\n1,d,B.ZIP,1,2,B,930102,\"y\"\r\n",
+                 {0, 28, 56}}));
+
+TEST_F(FilterHost, NegativePositionIsShownByMeraAndDiscButNotHalvex) {
+  // With no listing open there is no position: the filters report -1, as for a stream in error.
+  for (const char* library : {"meraimp.so", "discimp.so"}) {
+    ClearRecordedMessageBoxes();
+    ASSERT_EQ(LoadFilter(library), 1);
+    EXPECT_EQ(GetImportStatus(), -1);
+    ASSERT_EQ(RecordedMessageBoxes().size(), 1u) << library;
+    EXPECT_EQ(RecordedMessageBoxes()[0].text, "-1");
+    EXPECT_EQ(RecordedMessageBoxes()[0].caption, "");
+    EXPECT_EQ(RecordedMessageBoxes()[0].owner, nullptr);
+    FreeFilter();
+  }
+  ClearRecordedMessageBoxes();
+  ASSERT_EQ(LoadFilter("halvimp.so"), 1);
+  EXPECT_EQ(GetImportStatus(), -1);
+  EXPECT_TRUE(RecordedMessageBoxes().empty());
+}
+
+TEST_F(FilterHost, EveryLoadStartsTheFilterAfresh) {
+  // The folder named in one import must not leak into the next one.
+  ASSERT_EQ(LoadFilter("meraimp.so"), 1);
+  std::vector<std::string> first = Import(WriteListing("INDEX", "Title\n*** win3/util ***\na.zip 930101 x\n"));
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].substr(5, 20), "util                ");
+  FreeFilter();
+  ASSERT_EQ(LoadFilter("meraimp.so"), 1);
+  std::vector<std::string> second = Import(WriteListing("INDEX2", "Title\nb.zip 930102 y\n"));
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].substr(5, 20), std::string(20, ' '));
+}
+
+TEST_F(FilterHost, LibraryLackingAnEntryPointIsRefusedAndUnloaded) {
+  std::string path = FIVE_EXPORTS_LIBRARY;
+  // The library itself loads; only the missing InfoFilter makes it no filter.
+  HINSTANCE plain = LoadLibrary(path.c_str());
+  ASSERT_NE(plain, nullptr);
+  FreeLibrary(plain);
+
+  EXPECT_EQ(LoadFilter(path.c_str()), 0);
+  EXPECT_FALSE(FilterLoaded());
+  EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the refused library stayed loaded";
+}
+
+TEST_F(FilterHost, MissingLibraryIsNotLoaded) {
+  EXPECT_EQ(LoadFilter("nosuchimp.so"), 0);
+  EXPECT_FALSE(FilterLoaded());
+  int32_t size = 0;
+  char record[FILTER_RECORD_BUFFER];
+  EXPECT_EQ(OpenIndexFile("anything", &size), 0);
+  EXPECT_EQ(ReadNextRecord(nullptr, record), 0);
+}
+
+}  // namespace
