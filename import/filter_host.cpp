@@ -39,8 +39,9 @@ int LoadFilter(const char* libraryName) {
                          Lookup<GetImportStatusProc>(library, "GetImportStatus"),
                          Lookup<GetFilterInfoProc>(library, "GetFilterInfo"),
                          Lookup<InfoFilterProc>(library, "InfoFilter")};
-  if (loaded.openIndexFile == nullptr || loaded.closeIndexFile == nullptr || loaded.readNextRecord == nullptr ||
-      loaded.getImportStatus == nullptr || loaded.getFilterInfo == nullptr || loaded.infoFilter == nullptr) {
+  if (loaded.openIndexFile == nullptr || loaded.closeIndexFile == nullptr ||
+      loaded.readNextRecord == nullptr || loaded.getImportStatus == nullptr ||
+      loaded.getFilterInfo == nullptr || loaded.infoFilter == nullptr) {
     FreeLibrary(library);
     return 0;
   }
@@ -53,7 +54,9 @@ void FreeFilter() {
   filter = {};
 }
 
-BOOL FilterLoaded() { return filter.library != nullptr ? TRUE : FALSE; }
+BOOL FilterLoaded() {
+  return filter.library != nullptr ? TRUE : FALSE;
+}
 
 // With no filter loaded the calls answer "nothing" instead of jumping through a null address.
 
@@ -69,9 +72,13 @@ FilterResult ReadNextRecord(HWND owner, char* record) {
   return filter.readNextRecord != nullptr ? filter.readNextRecord(owner, record) : 0;
 }
 
-int32_t GetImportStatus() { return filter.getImportStatus != nullptr ? filter.getImportStatus() : 0; }
+int32_t GetImportStatus() {
+  return filter.getImportStatus != nullptr ? filter.getImportStatus() : 0;
+}
 
-FilterResult CloseIndexFile() { return filter.closeIndexFile != nullptr ? filter.closeIndexFile() : 0; }
+FilterResult CloseIndexFile() {
+  return filter.closeIndexFile != nullptr ? filter.closeIndexFile() : 0;
+}
 
 void InfoFilter(HWND owner) {
   if (filter.infoFilter != nullptr) filter.infoFilter(owner);

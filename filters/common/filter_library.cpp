@@ -69,4 +69,6 @@ BOOL InfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   return FALSE;
 }
 
-void RunInfoDialog(HINSTANCE library, HWND owner) { DialogBoxParam(library, "Info", owner, InfoDialogProc, 0); }
+void RunInfoDialog(HINSTANCE library, HWND owner) {
+  DialogBoxParam(library, "Info", owner, InfoDialogProc, 0);
+}

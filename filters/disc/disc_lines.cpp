@@ -11,7 +11,9 @@ constexpr std::size_t kValueBuffer = 80;
 
 // A word is a run of characters other than the space; tabs are ordinary characters. The line end
 // ends a word too, so that nothing is read past it.
-bool IsWordChar(char c) { return c != ' ' && !IsLineEnd(c); }
+bool IsWordChar(char c) {
+  return c != ' ' && !IsLineEnd(c);
+}
 
 // The next word at or after `*cursor` into `word`; false when the line holds no further word.
 // `*cursor` is left just past the word.
@@ -48,8 +50,8 @@ bool ParseFile(const char* line, FileValues& values) {
   const char* cursor = line;
   // Every file line of the listing has four words before its description; a line with fewer is
   // no entry, and is skipped rather than delivered with empty columns.
-  if (!TakeWord(cursor, values.name) || !TakeWord(cursor, values.type) ||
-      !TakeWord(cursor, values.size) || !TakeWord(cursor, values.date)) {
+  if (!TakeWord(cursor, values.name) || !TakeWord(cursor, values.type) || !TakeWord(cursor, values.size) ||
+      !TakeWord(cursor, values.date)) {
     return false;
   }
   // Past the space that ends the date and one more character: the listing puts two spaces there.

@@ -17,9 +17,18 @@ const ControlTemplate kInfoControls[] = {
     {kButtonClass, "OK", 100, 59, 85, 34, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
 };
 
-const DialogTemplate kInfoDialog = {
-    "INFO", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 120, 92, 153, 105, "DISCIMP.DLL",
-    nullptr, 0, nullptr, kInfoControls, PLATFORM_COUNT_OF(kInfoControls)};
+const DialogTemplate kInfoDialog = {"INFO",
+                                    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                                    120,
+                                    92,
+                                    153,
+                                    105,
+                                    "DISCIMP.DLL",
+                                    nullptr,
+                                    0,
+                                    nullptr,
+                                    kInfoControls,
+                                    PLATFORM_COUNT_OF(kInfoControls)};
 
 const ModuleResources kDiscResources = {&kInfoDialog, 1, nullptr, 0, nullptr, 0};
 

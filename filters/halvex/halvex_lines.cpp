@@ -16,7 +16,9 @@ constexpr std::size_t kValueBuffer = 200;
 // may hold commas.
 constexpr const char* kDelimiters[kValueCount] = {"\",", "\",", "\",", ",", ",", ",", ",", "\""};
 
-bool InSet(const char* set, char c) { return c != '\0' && std::strchr(set, c) != nullptr; }
+bool InSet(const char* set, char c) {
+  return c != '\0' && std::strchr(set, c) != nullptr;
+}
 
 }  // namespace
 

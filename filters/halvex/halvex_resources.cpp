@@ -23,9 +23,18 @@ const ControlTemplate kInfoControls[] = {
     {kButtonClass, "OK", 100, 59, 117, 34, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
 };
 
-const DialogTemplate kInfoDialog = {
-    "INFO", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 120, 92, 153, 135, "HALVIMP.DLL",
-    nullptr, 0, nullptr, kInfoControls, PLATFORM_COUNT_OF(kInfoControls)};
+const DialogTemplate kInfoDialog = {"INFO",
+                                    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                                    120,
+                                    92,
+                                    153,
+                                    135,
+                                    "HALVIMP.DLL",
+                                    nullptr,
+                                    0,
+                                    nullptr,
+                                    kInfoControls,
+                                    PLATFORM_COUNT_OF(kInfoControls)};
 
 const ModuleResources kHalvexResources = {&kInfoDialog, 1, nullptr, 0, nullptr, 0};
 

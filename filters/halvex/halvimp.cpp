@@ -43,11 +43,17 @@ FilterResult READNEXTRECORD(FilterWindow hWnd, char* pr) {
   return 0;
 }
 
-int32_t GETIMPORTSTATUS(void) { return ListingPosition(fpIndex); }
+int32_t GETIMPORTSTATUS(void) {
+  return ListingPosition(fpIndex);
+}
 
-FilterResult CLOSEINDEXFILE(void) { return CloseListing(fpIndex); }
+FilterResult CLOSEINDEXFILE(void) {
+  return CloseListing(fpIndex);
+}
 
-void INFOFILTER(FilterWindow hWnd) { RunInfoDialog(hThisLibInstance, hWnd); }
+void INFOFILTER(FilterWindow hWnd) {
+  RunInfoDialog(hThisLibInstance, hWnd);
+}
 
 int LIBMAIN(FilterInstance hInstance, uint16_t, uint16_t, const char*) {
   hThisLibInstance = hInstance;

@@ -48,15 +48,21 @@ FilterResult READNEXTRECORD(FilterWindow, char* pr) {
   return 0;
 }
 
-int32_t GETIMPORTSTATUS(void) { return CheckedListingPosition(fpIndex); }
+int32_t GETIMPORTSTATUS(void) {
+  return CheckedListingPosition(fpIndex);
+}
 
-FilterResult CLOSEINDEXFILE(void) { return CloseListing(fpIndex); }
+FilterResult CLOSEINDEXFILE(void) {
+  return CloseListing(fpIndex);
+}
 
 FILTER_EXPORT BOOL ABOUTPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
   return InfoDialogProc(hDlg, message, wParam, lParam);
 }
 
-void INFOFILTER(FilterWindow hWnd) { DialogBoxParam(hThisLibInstance, "Info", hWnd, ABOUTPROC, 0); }
+void INFOFILTER(FilterWindow hWnd) {
+  DialogBoxParam(hThisLibInstance, "Info", hWnd, ABOUTPROC, 0);
+}
 
 int LIBMAIN(FilterInstance hInstance, uint16_t, uint16_t, const char*) {
   hThisLibInstance = hInstance;

@@ -21,7 +21,13 @@ std::vector<std::string> Feed(const std::vector<std::string>& lines) {
 
 Fields File(std::string dir, std::string name, std::string type, std::string size, std::string date,
             std::string desc) {
-  return Fields{"", std::move(dir), std::move(name), "", std::move(size), std::move(type), std::move(date),
+  return Fields{"",
+                std::move(dir),
+                std::move(name),
+                "",
+                std::move(size),
+                std::move(type),
+                std::move(date),
                 std::move(desc)};
 }
 
@@ -29,7 +35,8 @@ TEST(DiscLines, FileLineUnderADirectoryGivesTheWholeRecord) {
   std::string expected = " " + std::string(4, ' ') + "PUB/UTIL/" + std::string(11, ' ') + "FOOBAR.ZIP  " +
                          std::string(3, ' ') + "12345  " + "B" + "930415" + "Sample tool" +
                          std::string(53, ' ');
-  std::vector<std::string> records = Feed({"Directory PUB/UTIL/\n", "FOOBAR.ZIP B 12345 930415  Sample tool\n"});
+  std::vector<std::string> records =
+      Feed({"Directory PUB/UTIL/\n", "FOOBAR.ZIP B 12345 930415  Sample tool\n"});
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0], expected);
   EXPECT_EQ(records[0].size(), std::size_t(FILTER_RECORD_LENGTH));
@@ -41,7 +48,9 @@ struct Case {
   std::vector<Fields> records;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class DiscLines : public ::testing::TestWithParam<Case> {};
 
@@ -57,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"one space before the description loses its first character, three keep one",
              {"A.ZIP B 1 930101 Sample\n", "B.ZIP B 1 930101   Sample\n"},
-             {File("", "A.ZIP", "B", "1", "930101", "ample"), File("", "B.ZIP", "B", "1", "930101", " Sample")}},
+             {File("", "A.ZIP", "B", "1", "930101", "ample"),
+              File("", "B.ZIP", "B", "1", "930101", " Sample")}},
         Case{"columns aligned with runs of spaces",
              {"C.ZIP    B    4711 940202  Aligned\n"},
              {File("", "C.ZIP", "B", "4711", "940202", "Aligned")}},
@@ -68,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a second directory line holds for the lines after it only",
              {"Directory PUB/A/\n", "A.ZIP B 1 930101  x\n", "Directory   PUB/B/  (second)\n",
               "B.ZIP B 2 930102  y\n"},
-             {File("PUB/A/", "A.ZIP", "B", "1", "930101", "x"), File("PUB/B/", "B.ZIP", "B", "2", "930102", "y")}},
+             {File("PUB/A/", "A.ZIP", "B", "1", "930101", "x"),
+              File("PUB/B/", "B.ZIP", "B", "2", "930102", "y")}},
         Case{"a directory line without a second word empties the directory",
              {"Directory PUB/A/\n", "Directory \n", "A.ZIP B 1 930101  x\n"},
              {File("", "A.ZIP", "B", "1", "930101", "x")}},
@@ -80,9 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
              {"A.ZIP B 1 930101\n", "B.ZIP B 1 930101 \n", "C.ZIP B 1 930101"},
              {File("", "A.ZIP", "B", "1", "930101", ""), File("", "B.ZIP", "B", "1", "930101", ""),
               File("", "C.ZIP", "B", "1", "930101", "")}},
-        Case{"the description stops at a carriage return", {"A.ZIP B 1 930101  desc\r\n"},
+        Case{"the description stops at a carriage return",
+             {"A.ZIP B 1 930101  desc\r\n"},
              {File("", "A.ZIP", "B", "1", "930101", "desc")}},
-        Case{"tabs are ordinary characters of a word", {"A.ZIP\tB C 1 930101  x\n"},
+        Case{"tabs are ordinary characters of a word",
+             {"A.ZIP\tB C 1 930101  x\n"},
              {File("", "A.ZIP\tB", "C", "1", "930101", "x")}}));
 
 TEST(DiscLines, DirectoryOf21CharactersMakesEveryRecordUnderIt119Long) {

@@ -57,7 +57,9 @@ const Plugin kPlugins[] = {
     {"halvimp.so", "Halvex Index File", "Halvex Index (*.idx)|*.idx|", "HALVEX.IDX", 340},
 };
 
-void PrintTo(const Plugin& p, std::ostream* os) { *os << p.library; }
+void PrintTo(const Plugin& p, std::ostream* os) {
+  *os << p.library;
+}
 
 class EachPlugin : public FilterHost, public ::testing::WithParamInterface<Plugin> {};
 
@@ -115,7 +117,9 @@ std::string Repeat(const std::string& text, int times) {
   return out;
 }
 
-void PrintTo(const LongLine& c, std::ostream* os) { *os << c.library; }
+void PrintTo(const LongLine& c, std::ostream* os) {
+  *os << c.library;
+}
 
 class OverlongLines : public FilterHost, public ::testing::WithParamInterface<LongLine> {};
 
@@ -134,12 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LongLine{"meraimp.so",
                  "Title line that is longer than the line buffer of the filter, by quite a few characters\n"
-                 "long.zip 930101 " + std::string(120, 'x') + "\nnext.zip 930102 ok\n",
+                 "long.zip 930101 " +
+                     std::string(120, 'x') + "\nnext.zip 930102 ok\n",
                  {"long.zip    ", "next.zip    "}},
         LongLine{"discimp.so",
                  "LONG.ZIP B 1 930101  " + Repeat("many words in the description ", 5) +
-                     "\nNEXT.ZIP B 2 930102  ok\n" +
-                     "EXACT.ZIP B 3 930103  " + std::string(78 - 22, 'y') + "\nLAST.ZIP B 4 930104  ok\n",
+                     "\nNEXT.ZIP B 2 930102  ok\n" + "EXACT.ZIP B 3 930103  " + std::string(78 - 22, 'y') +
+                     "\nLAST.ZIP B 4 930104  ok\n",
                  {"LONG.ZIP    ", "NEXT.ZIP    ", "EXACT.ZIP   ", "LAST.ZIP    "}},
         LongLine{"halvimp.so",
                  "\"1\",\"d\",\"LONG.ZIP\",1,2,B,930101,\"" + std::string(250, 'x') + "\"\n" +
@@ -179,7 +184,9 @@ struct Progress {
   std::vector<int32_t> positions;  // after opening, then after each record
 };
 
-void PrintTo(const Progress& c, std::ostream* os) { *os << c.library; }
+void PrintTo(const Progress& c, std::ostream* os) {
+  *os << c.library;
+}
 
 class ImportStatus : public FilterHost, public ::testing::WithParamInterface<Progress> {};
 
@@ -198,13 +205,15 @@ TEST_P(ImportStatus, FollowsTheFilePosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Plugins, ImportStatus,
-    ::testing::Values(
-        Progress{"meraimp.so", "Title\r\n*** win3/util ***\r\na.zip 930101 x\r\n\r\nb.zip 930102 y\r\n",
-                 {7, 7 + 19 + 16, 7 + 19 + 16 + 2 + 16}},
-        Progress{"discimp.so", "Directory PUB/A/\r\nA.ZIP B 1 930101  x\r\n\r\nB.ZIP B 2 930102  y\r\n",
-                 {0, 18 + 21, 18 + 21 + 2 + 21}},
-        Progress{"halvimp.so", "1,d,A.ZIP,1,2,B,930101,\"x\"\r\n1,d,B.ZIP,1,2,B,930102,\"y\"\r\n",
-                 {0, 28, 56}}));
+    ::testing::Values(Progress{"meraimp.so",
+                               "Title\r\n*** win3/util ***\r\na.zip 930101 x\r\n\r\nb.zip 930102 y\r\n",
+                               {7, 7 + 19 + 16, 7 + 19 + 16 + 2 + 16}},
+                      Progress{"discimp.so",
+                               "Directory PUB/A/\r\nA.ZIP B 1 930101  x\r\n\r\nB.ZIP B 2 930102  y\r\n",
+                               {0, 18 + 21, 18 + 21 + 2 + 21}},
+                      Progress{"halvimp.so",
+                               "1,d,A.ZIP,1,2,B,930101,\"x\"\r\n1,d,B.ZIP,1,2,B,930102,\"y\"\r\n",
+                               {0, 28, 56}}));
 
 TEST_F(FilterHost, NegativePositionIsShownByMeraAndDiscButNotHalvex) {
   // With no listing open there is no position: the filters report -1, as for a stream in error.
@@ -227,7 +236,8 @@ TEST_F(FilterHost, NegativePositionIsShownByMeraAndDiscButNotHalvex) {
 TEST_F(FilterHost, EveryLoadStartsTheFilterAfresh) {
   // The folder named in one import must not leak into the next one.
   ASSERT_EQ(LoadFilter("meraimp.so"), 1);
-  std::vector<std::string> first = Import(WriteListing("INDEX", "Title\n*** win3/util ***\na.zip 930101 x\n"));
+  std::vector<std::string> first =
+      Import(WriteListing("INDEX", "Title\n*** win3/util ***\na.zip 930101 x\n"));
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].substr(5, 20), "util                ");
   FreeFilter();

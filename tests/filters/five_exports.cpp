@@ -4,8 +4,18 @@
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
-EXPORT int16_t GETFILTERINFO(char*, int32_t*, char*) { return 1; }
-EXPORT int16_t OPENINDEXFILE(const char*, int32_t*) { return 0; }
-EXPORT int16_t READNEXTRECORD(void*, char*) { return 0; }
-EXPORT int32_t GETIMPORTSTATUS(void) { return 0; }
-EXPORT int16_t CLOSEINDEXFILE(void) { return 1; }
+EXPORT int16_t GETFILTERINFO(char*, int32_t*, char*) {
+  return 1;
+}
+EXPORT int16_t OPENINDEXFILE(const char*, int32_t*) {
+  return 0;
+}
+EXPORT int16_t READNEXTRECORD(void*, char*) {
+  return 0;
+}
+EXPORT int32_t GETIMPORTSTATUS(void) {
+  return 0;
+}
+EXPORT int16_t CLOSEINDEXFILE(void) {
+  return 1;
+}

@@ -21,8 +21,14 @@ std::optional<std::string> Take(const std::string& line) {
 
 Fields Idx(std::string dir, std::string name, std::string ver, std::string size, std::string type,
            std::string date, std::string desc) {
-  return Fields{"", std::move(dir), std::move(name), std::move(ver), std::move(size), std::move(type),
-                std::move(date), std::move(desc)};
+  return Fields{"",
+                std::move(dir),
+                std::move(name),
+                std::move(ver),
+                std::move(size),
+                std::move(type),
+                std::move(date),
+                std::move(desc)};
 }
 
 struct Case {
@@ -31,7 +37,9 @@ struct Case {
   Fields record;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class HalvexLines : public ::testing::TestWithParam<Case> {};
 
@@ -42,34 +50,35 @@ TEST_P(HalvexLines, GiveThisRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HalvexLines,
-    ::testing::Values(
-        Case{"quoted first three and description; the first value is dropped",
-             "\"1\",\"msdos/util\",\"TOOL.ZIP\",1.0,12345,B,930512,\"A tool\"\n",
-             Idx("msdos/util", "TOOL.ZIP", "1.0", "12345", "B", "930512", "A tool")},
-        Case{"the first three without quotes",
-             "1,msdos/util,TOOL.ZIP,1.0,12345,B,930512,\"A tool\"\n",
-             Idx("msdos/util", "TOOL.ZIP", "1.0", "12345", "B", "930512", "A tool")},
-        Case{"a name of 16 characters is cut to 12 and the values after it stay",
-             "\"1\",\"d\",\"ABCDEFGHIJKL.ZIP\",2.1,99,B,940101,\"x\"\n",
-             Idx("d", "ABCDEFGHIJKL", "2.1", "99", "B", "940101", "x")},
-        Case{"a name of 12 characters is taken whole", "\"1\",\"d\",\"ABCDEFGH.ZIP\",2.1,99,B,940101,\"x\"\n",
-             Idx("d", "ABCDEFGH.ZIP", "2.1", "99", "B", "940101", "x")},
-        Case{"a description holding commas is taken whole",
-             "\"1\",\"d\",\"N.ZIP\",1,2,B,930101,\"one, two, three\"\n",
-             Idx("d", "N.ZIP", "1", "2", "B", "930101", "one, two, three")},
-        Case{"a double quote inside the description ends it",
-             "\"1\",\"d\",\"N.ZIP\",1,2,B,930101,\"say \"hi\" now\"\n",
-             Idx("d", "N.ZIP", "1", "2", "B", "930101", "say ")},
-        Case{"spaces between the commas are part of the values",
-             "\"1\",\"d\",\"N.ZIP\", 1,2 ,B,930101,\"x\"\n",
-             Idx("d", "N.ZIP", " 1", "2 ", "B", "930101", "x")},
-        Case{"an empty version shifts the values when the description holds a comma",
-             "\"1\",\"d\",\"N.ZIP\",,12,B,930101,\"first, second\"\n",
-             Idx("d", "N.ZIP", "12", "B", "930101", "\"first", " second")}));
+    ::testing::Values(Case{"quoted first three and description; the first value is dropped",
+                           "\"1\",\"msdos/util\",\"TOOL.ZIP\",1.0,12345,B,930512,\"A tool\"\n",
+                           Idx("msdos/util", "TOOL.ZIP", "1.0", "12345", "B", "930512", "A tool")},
+                      Case{"the first three without quotes",
+                           "1,msdos/util,TOOL.ZIP,1.0,12345,B,930512,\"A tool\"\n",
+                           Idx("msdos/util", "TOOL.ZIP", "1.0", "12345", "B", "930512", "A tool")},
+                      Case{"a name of 16 characters is cut to 12 and the values after it stay",
+                           "\"1\",\"d\",\"ABCDEFGHIJKL.ZIP\",2.1,99,B,940101,\"x\"\n",
+                           Idx("d", "ABCDEFGHIJKL", "2.1", "99", "B", "940101", "x")},
+                      Case{"a name of 12 characters is taken whole",
+                           "\"1\",\"d\",\"ABCDEFGH.ZIP\",2.1,99,B,940101,\"x\"\n",
+                           Idx("d", "ABCDEFGH.ZIP", "2.1", "99", "B", "940101", "x")},
+                      Case{"a description holding commas is taken whole",
+                           "\"1\",\"d\",\"N.ZIP\",1,2,B,930101,\"one, two, three\"\n",
+                           Idx("d", "N.ZIP", "1", "2", "B", "930101", "one, two, three")},
+                      Case{"a double quote inside the description ends it",
+                           "\"1\",\"d\",\"N.ZIP\",1,2,B,930101,\"say \"hi\" now\"\n",
+                           Idx("d", "N.ZIP", "1", "2", "B", "930101", "say ")},
+                      Case{"spaces between the commas are part of the values",
+                           "\"1\",\"d\",\"N.ZIP\", 1,2 ,B,930101,\"x\"\n",
+                           Idx("d", "N.ZIP", " 1", "2 ", "B", "930101", "x")},
+                      Case{"an empty version shifts the values when the description holds a comma",
+                           "\"1\",\"d\",\"N.ZIP\",,12,B,930101,\"first, second\"\n",
+                           Idx("d", "N.ZIP", "12", "B", "930101", "\"first", " second")}));
 
 TEST(HalvexLines, LineEndsBecomePartOfAnUnclosedOrEmptyDescription) {
   std::string prefix = "\"1\",\"d\",\"N.ZIP\",1,2,B,930101,";
-  EXPECT_EQ(Take(prefix + "\"no closing quote\n"), Record(Idx("d", "N.ZIP", "1", "2", "B", "930101", "no closing quote\n")));
+  EXPECT_EQ(Take(prefix + "\"no closing quote\n"),
+            Record(Idx("d", "N.ZIP", "1", "2", "B", "930101", "no closing quote\n")));
   EXPECT_EQ(Take(prefix + "\"\"\n"), Record(Idx("d", "N.ZIP", "1", "2", "B", "930101", "\n")));
 }
 
@@ -84,9 +93,9 @@ TEST(HalvexLines, OverlongValuesLengthenTheRecord) {
 }
 
 TEST(HalvexLines, LinesLackingAValueAreFaulty) {
-  for (const char* line : {"\n", "", "\"1\",\"d\",\"N.ZIP\",,12,B,930101,\"no comma\"\n",
-                           "\"1\",\"d\",\"N.ZIP\",1,2,B,930101,\"\"", "\"1\",\"d\",\"N.ZIP\",1,2,B,930101\n",
-                           "\"1\",\"d\"\n"}) {
+  for (const char* line :
+       {"\n", "", "\"1\",\"d\",\"N.ZIP\",,12,B,930101,\"no comma\"\n",
+        "\"1\",\"d\",\"N.ZIP\",1,2,B,930101,\"\"", "\"1\",\"d\",\"N.ZIP\",1,2,B,930101\n", "\"1\",\"d\"\n"}) {
     EXPECT_EQ(Take(line), std::nullopt) << '[' << line << ']';
   }
 }

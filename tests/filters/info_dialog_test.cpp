@@ -15,7 +15,9 @@ struct Info {
   const char* caption;
 };
 
-void PrintTo(const Info& i, std::ostream* os) { *os << i.library; }
+void PrintTo(const Info& i, std::ostream* os) {
+  *os << i.library;
+}
 
 class InfoDialog : public ::testing::TestWithParam<Info> {
  protected:
@@ -57,7 +59,8 @@ TEST_P(InfoDialog, ShowsItsTemplateAndEndsOnlyWithOk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, InfoDialog,
-                         ::testing::Values(Info{"meraimp.so", "MERAIMP.DLL"}, Info{"discimp.so", "DISCIMP.DLL"},
+                         ::testing::Values(Info{"meraimp.so", "MERAIMP.DLL"},
+                                           Info{"discimp.so", "DISCIMP.DLL"},
                                            Info{"halvimp.so", "HALVIMP.DLL"}));
 
 }  // namespace

@@ -30,7 +30,9 @@ struct Case {
   std::vector<Fields> records;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class MeraLines : public ::testing::TestWithParam<Case> {};
 
@@ -59,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"marker with a path and more text after it",
              {"*** /pub/win3/desktop (older) ***\n", "a.zip 930101 x\n"},
              {File("desktop", "a.zip", "930101", "x")}},
-        Case{"marker ending right after the folder", {"*win3/games\n", "a.zip 930101 x\n"},
+        Case{"marker ending right after the folder",
+             {"*win3/games\n", "a.zip 930101 x\n"},
              {File("games", "a.zip", "930101", "x")}},
         Case{"folder cut to 20 characters",
              {"* win3/abcdefghijklmnopqrstuvwxy\n", "a.zip 930101 x\n"},
@@ -68,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
              {"*** /pub/WIN3/UTIL ***\n", "a.zip 930101 x\n"},
              {File("", "a.zip", "930101", "x")}},
         Case{"within a run of markers only the first that names a folder counts",
-             {"**********\n", "*** /pub/win3/util ***\n", "\n", "*** /pub/win3/other ***\n", "a.zip 930101 x\n"},
+             {"**********\n", "*** /pub/win3/util ***\n", "\n", "*** /pub/win3/other ***\n",
+              "a.zip 930101 x\n"},
              {File("util", "a.zip", "930101", "x")}},
         Case{"a file line between markers lets the next marker count",
              {"*** win3/util ***\n", "a.zip 930101 x\n", "*** win3/other ***\n", "b.zip 930102 y\n"},
@@ -79,9 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a marker without a folder keeps the current one",
              {"*** win3/util ***\n", "a.zip 930101 x\n", "******\n", "b.zip 930102 y\n"},
              {File("util", "a.zip", "930101", "x"), File("util", "b.zip", "930102", "y")}},
-        Case{"a tab separates name and date",
-             {"tab.zip\t930101 x\n"},
-             {File("", "tab.zip", "930101", "x")}},
+        Case{"a tab separates name and date", {"tab.zip\t930101 x\n"}, {File("", "tab.zip", "930101", "x")}},
         Case{"a line beginning with a tab has an empty name and its first word is the date",
              {"\t930101 rest of it\n"},
              {File("", "", "930101", "rest of it")}}));

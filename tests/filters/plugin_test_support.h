@@ -25,8 +25,8 @@ inline std::string SourceFolder() {
 inline std::string WriteListing(const std::string& name, const std::string& bytes) {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   // Parameterised tests have slashes in their names: they only nest the folder deeper.
-  std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "vantro-filters" /
-                                 test->test_suite_name() / test->name();
+  std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / "vantro-filters" / test->test_suite_name() / test->name();
   std::filesystem::create_directories(folder);
   std::filesystem::path path = folder / name;
   std::ofstream(path, std::ios::binary) << bytes;

@@ -19,12 +19,12 @@ inline std::string Pad(std::string_view value, std::size_t width) {
 
 // The record a filter must deliver for these values, when every value fits its field.
 inline std::string Record(const Fields& f) {
-  return " " + Pad(f.drive, 4) + Pad(f.directory, 20) + Pad(f.name, 12) + Pad(f.version, 3) +
-         Pad(f.size, 7) + Pad(f.type, 1) + Pad(f.date, 6) + Pad(f.descript, 64);
+  return " " + Pad(f.drive, 4) + Pad(f.directory, 20) + Pad(f.name, 12) + Pad(f.version, 3) + Pad(f.size, 7) +
+         Pad(f.type, 1) + Pad(f.date, 6) + Pad(f.descript, 64);
 }
 
 inline std::ostream& operator<<(std::ostream& os, const Fields& f) {
   return os << "{drive '" << f.drive << "' dir '" << f.directory << "' name '" << f.name << "' ver '"
-            << f.version << "' size '" << f.size << "' type '" << f.type << "' date '" << f.date
-            << "' desc '" << f.descript << "'}";
+            << f.version << "' size '" << f.size << "' type '" << f.type << "' date '" << f.date << "' desc '"
+            << f.descript << "'}";
 }
