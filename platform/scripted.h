@@ -47,3 +47,14 @@ PLATFORM_API void TypeText(HWND dialog, int id, const char* text);
 PLATFORM_API void PressKey(HWND window, WPARAM virtualKey);
 // Selects list box items as Shift/Ctrl clicks would (extended selection).
 PLATFORM_API void SelectListItems(HWND dialog, int id, const std::vector<int>& indices);
+
+// Menus as a user works them: choose the command `id` from the window's menu bar (FALSE when it is
+// missing or greyed, or sits in a greyed pop-up), and click the bar's item at `position` (from 0)
+// to see whether its pop-up opens (FALSE for a greyed pop-up). Both post what a click would.
+PLATFORM_API BOOL ChooseMenuItem(HWND window, int id);
+PLATFORM_API BOOL OpenMenuBarPopup(HWND window, int position);
+// The colour of one pixel of a window's client area as it is painted now (needs the window system;
+// returns FALSE without it).
+PLATFORM_API BOOL GetWindowPixel(HWND window, int x, int y, COLORREF* color);
+// The help files asked for through WinHelp, in order (scripted mode shows no help window).
+PLATFORM_API const std::vector<std::string>& RecordedHelpRequests();

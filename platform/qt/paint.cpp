@@ -1,0 +1,135 @@
+// Painting for windows of the program's own classes: a paint DC wraps the painter of the paint
+// event under way (set by the view), brushes are plain colours, and text is drawn through code
+// page 437 in the window's default font. Outside a paint event, and without the toolkit, a DC
+// exists but draws nothing.
+#include "platform/codepage.h"
+#include "platform/qt/window_internal.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QString>
+
+#include <cstring>
+
+struct PlatformPaintDC {
+  HWND window;
+  QPainter* painter;
+  COLORREF textColor;
+  int backgroundMode;
+};
+
+namespace {
+
+HWND g_paintWindow = nullptr;
+QPainter* g_painter = nullptr;
+PlatformBrush g_whiteBrush{RGB(255, 255, 255), true};
+
+QColor ToColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+QString TextToQt(const char* text, int length) {
+  QString out;
+  out.reserve(length);
+  for (int i = 0; i < length; ++i) out.append(QChar(char16_t(Cp437ToUnicode(static_cast<unsigned char>(text[i])))));
+  return out;
+}
+
+}  // namespace
+
+void SetActivePainter(HWND window, QPainter* painter) {
+  g_paintWindow = window;
+  g_painter = painter;
+}
+
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
+  HWND w = ValidWindow(window);
+  if (!w) return nullptr;
+  HDC dc = new PlatformPaintDC{w, w == g_paintWindow ? g_painter : nullptr, RGB(0, 0, 0), OPAQUE};
+  if (paint) {
+    paint->hdc = dc;
+    paint->fErase = FALSE;  // the view has painted the class background already
+    paint->rcPaint = RECT{0, 0, w->clientWidth, w->clientHeight};
+  }
+  return dc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
+  if (!paint || !paint->hdc) return FALSE;
+  delete paint->hdc;
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+  HWND w = ValidWindow(window);
+  if (!rect) return FALSE;
+  *rect = w ? RECT{0, 0, w->clientWidth, w->clientHeight} : RECT{0, 0, 0, 0};
+  return w ? TRUE : FALSE;
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) { return new PlatformBrush{color, false}; }
+
+HBRUSH GetStockBrush(int which) { return which == WHITE_BRUSH ? &g_whiteBrush : nullptr; }
+
+BOOL DeleteObject(HBRUSH brush) {
+  if (!brush) return FALSE;
+  if (!brush->stock) delete brush;
+  return TRUE;
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  if (!dc || !rect || !brush) return 0;
+  if (dc->painter) dc->painter->fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top),
+                                         ToColor(brush->color));
+  return 1;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF color) {
+  if (!dc) return 0;
+  COLORREF old = dc->textColor;
+  dc->textColor = color;
+  return old;
+}
+
+int SetBkMode(HDC dc, int mode) {
+  if (!dc) return 0;
+  int old = dc->backgroundMode;
+  dc->backgroundMode = mode;
+  return old;
+}
+
+int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
+  if (!dc || !text || !rect) return 0;
+  if (length < 0) length = int(std::strlen(text));
+  if (!dc->painter) return 1;
+  QPainter& p = *dc->painter;
+  p.save();
+  // The window's default font, not the dialog's: what a bare DC would draw with.
+  p.setFont(QApplication::font());
+  int flags = 0;
+  flags |= (format & DT_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft;
+  flags |= (format & DT_SINGLELINE) ? Qt::TextSingleLine : Qt::TextWordWrap;
+  flags |= ((format & DT_VCENTER) && (format & DT_SINGLELINE)) ? Qt::AlignVCenter : Qt::AlignTop;
+  QRect box(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+  QString s = TextToQt(text, length);
+  if (dc->backgroundMode == OPAQUE) p.fillRect(p.boundingRect(box, flags, s), Qt::white);
+  p.setPen(ToColor(dc->textColor));
+  QRect used;
+  p.drawText(box, flags, s, &used);
+  p.restore();
+  return used.height();
+}
+
+BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
+  HWND w = ValidWindow(window);
+  if (!w) return FALSE;
+  // A dialog asked to repaint asks its procedure for the colours again.
+  if (w->kind == WindowKind::Dialog) AskControlColors(w);
+  ViewInvalidate(w);
+  return TRUE;
+}
+
+BOOL UpdateWindow(HWND window) {
+  HWND w = ValidWindow(window);
+  if (!w) return FALSE;
+  ViewUpdateNow(w);
+  return TRUE;
+}

@@ -1,0 +1,319 @@
+// The window system's services around the windows: message boxes, the clipboard, the file
+// dialogs, the help window, and the scripted mode that answers message boxes and file dialogs
+// from prepared queues and records what was asked. Menu and pixel helpers for the scripted
+// driver sit here too.
+#include "platform/codepage.h"
+#include "platform/library.h"
+#include "platform/memory.h"
+#include "platform/qt/window_internal.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBrowser>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <optional>
+
+namespace {
+
+bool g_scripted = false;
+std::deque<int> g_messageBoxAnswers;
+std::function<int(const MessageBoxRecord&)> g_responder;
+std::vector<MessageBoxRecord> g_messageBoxes;
+std::deque<std::optional<std::string>> g_fileAnswers;
+std::vector<std::string> g_fileDialogTitles;
+std::vector<std::string> g_helpRequests;
+
+bool g_clipboardOpen = false;
+std::string g_clipboardText;
+
+QPointer<QTextBrowser> g_helpWindow;
+
+// Parent for a Qt dialog: the owner's top-level window while it is on screen.
+QWidget* ParentFor(HWND owner) {
+  QWidget* w = ViewWidgetOf(owner);
+  return w && w->isVisible() ? w : nullptr;
+}
+
+// Runs a Qt dialog with the owner disabled, keeping our posted messages and timers flowing.
+template <typename Dialog>
+void RunQtDialog(Dialog& dialog, HWND owner) {
+  HWND top = TopLevelOf(owner);
+  bool wasEnabled = top && top->enabled;
+  if (top) EnableWindow(top, FALSE);
+  bool done = false;
+  QObject::connect(&dialog, &QDialog::finished, &dialog, [&done] { done = true; });
+  dialog.setWindowModality(Qt::NonModal);
+  dialog.show();
+  dialog.raise();
+  dialog.activateWindow();
+  RunLoopUntil([&done] { return done; });
+  if (top && ValidWindow(top) && wasEnabled) EnableWindow(top, TRUE);
+  if (top && ValidWindow(top)) ViewRaise(top);
+}
+
+void CopyPath(const std::string& path, OPENFILENAME* ofn) {
+  // The caller's buffer decides how much of the path it gets.
+  std::size_t n = std::min<std::size_t>(path.size(), ofn->nMaxFile - 1);
+  std::memcpy(ofn->lpstrFile, path.data(), n);
+  ofn->lpstrFile[n] = 0;
+}
+
+QStringList NameFilters(const char* pairs) {
+  QStringList out;
+  if (!pairs) return out;
+  const char* p = pairs;
+  while (*p) {
+    QString display = ToQt(p);
+    p += std::strlen(p) + 1;
+    if (!*p) break;
+    QString pattern = QString::fromLocal8Bit(p).replace(u';', u' ');
+    p += std::strlen(p) + 1;
+    // "Text Files (*.txt)" already names its pattern the way the dialog reads it.
+    if (display.trimmed().endsWith(u')') && display.contains(u'(')) out << display;
+    else out << display + QStringLiteral(" (") + pattern + u')';
+  }
+  return out;
+}
+
+BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
+  if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
+  std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
+  if (g_scripted) {
+    g_fileDialogTitles.push_back(title);
+    if (g_fileAnswers.empty()) return FALSE;
+    std::optional<std::string> answer = g_fileAnswers.front();
+    g_fileAnswers.pop_front();
+    if (!answer) return FALSE;
+    CopyPath(*answer, ofn);
+    return TRUE;
+  }
+  if (!ToolkitRunning()) {
+    std::fprintf(stderr, "vantro: \"%s\" needs the window system\n", Cp437ToUtf8(title).c_str());
+    return FALSE;
+  }
+  QFileDialog dialog(ParentFor(ofn->hwndOwner), ToQt(title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  QStringList filters = NameFilters(ofn->lpstrFilter);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    int index = ofn->nFilterIndex >= 1 && int(ofn->nFilterIndex) <= filters.size() ? int(ofn->nFilterIndex) - 1 : 0;
+    dialog.selectNameFilter(filters[index]);
+  }
+  if (save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!(ofn->Flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode((ofn->Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  }
+  if (ofn->lpstrDefExt && ofn->lpstrDefExt[0]) dialog.setDefaultSuffix(QString::fromLocal8Bit(ofn->lpstrDefExt));
+  if (ofn->lpstrFile[0]) dialog.selectFile(QString::fromLocal8Bit(ofn->lpstrFile));
+  RunQtDialog(dialog, ofn->hwndOwner);
+  if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return FALSE;
+  QString chosen = dialog.selectedFiles().first();
+  if ((ofn->Flags & OFN_PATHMUSTEXIST) && !QFileInfo(chosen).absoluteDir().exists()) return FALSE;
+  // Paths stay in the file system's own bytes, so that the file opens as chosen.
+  CopyPath(QFile::encodeName(chosen).toStdString(), ofn);
+  return TRUE;
+}
+
+std::string HelpPath(const char* helpFile) {
+  if (helpFile[0] == '/') return helpFile;
+  char program[4096];
+  int n = GetModuleFileName(GetProgramInstance(), program, int(sizeof program));
+  std::string folder(program, std::size_t(std::max(0, n)));
+  std::size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+  return folder + "/" + helpFile;
+}
+
+}  // namespace
+
+// ---- Message boxes -----------------------------------------------------------------------------
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
+  MessageBoxRecord record{text ? text : "", caption ? caption : "", flags, owner};
+  if (g_scripted) {
+    g_messageBoxes.push_back(record);
+    if (!g_messageBoxAnswers.empty()) {
+      int answer = g_messageBoxAnswers.front();
+      g_messageBoxAnswers.pop_front();
+      return answer;
+    }
+    if (g_responder) return g_responder(g_messageBoxes.back());
+    return IDOK;
+  }
+  if (!ToolkitRunning()) {
+    std::fprintf(stderr, "%s: %s\n", Cp437ToUtf8(record.caption).c_str(), Cp437ToUtf8(record.text).c_str());
+    return IDOK;
+  }
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (flags & 0xF0) {
+    case MB_ICONSTOP: icon = QMessageBox::Critical; break;
+    case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
+    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
+    default: break;
+  }
+  QMessageBox box(icon, ToQt(record.caption), ToQt(record.text), QMessageBox::NoButton, ParentFor(owner));
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* ok = box.addButton(QMessageBox::Ok);
+  QPushButton* cancel = (flags & 0xF) == MB_OKCANCEL ? box.addButton(QMessageBox::Cancel) : nullptr;
+  box.setDefaultButton(ok);
+  box.setEscapeButton(cancel ? cancel : ok);
+  RunQtDialog(box, owner);
+  return cancel && box.clickedButton() == cancel ? IDCANCEL : IDOK;
+}
+
+// ---- Clipboard -------------------------------------------------------------------------------
+
+BOOL OpenClipboard(HWND) {
+  if (g_clipboardOpen) return FALSE;
+  g_clipboardOpen = true;
+  return TRUE;
+}
+
+BOOL EmptyClipboard() {
+  if (!g_clipboardOpen) return FALSE;
+  g_clipboardText.clear();
+  if (ToolkitRunning() && !g_scripted) QGuiApplication::clipboard()->clear();
+  return TRUE;
+}
+
+BOOL SetClipboardData(UINT format, HGLOBAL block) {
+  if (!g_clipboardOpen || format != CF_OEMTEXT || !block) return FALSE;
+  const char* bytes = static_cast<const char*>(GlobalLock(block));
+  if (!bytes) return FALSE;
+  DWORD size = GlobalSize(block);
+  std::size_t length = 0;
+  while (length < size && bytes[length]) ++length;  // the text ends at its NUL or at the block's end
+  g_clipboardText.assign(bytes, length);
+  GlobalUnlock(block);
+  GlobalFree(block);
+  if (ToolkitRunning() && !g_scripted) QGuiApplication::clipboard()->setText(ToQt(g_clipboardText));
+  return TRUE;
+}
+
+BOOL CloseClipboard() {
+  if (!g_clipboardOpen) return FALSE;
+  g_clipboardOpen = false;
+  return TRUE;
+}
+
+// ---- File dialogs and help ---------------------------------------------------------------------
+
+BOOL GetOpenFileName(OPENFILENAME* ofn) { return RunFileDialog(ofn, false); }
+BOOL GetSaveFileName(OPENFILENAME* ofn) { return RunFileDialog(ofn, true); }
+
+BOOL WinHelp(HWND owner, const char* helpFile, UINT, DWORD) {
+  if (!helpFile || !helpFile[0]) return FALSE;
+  g_helpRequests.push_back(helpFile);
+  std::string path = HelpPath(helpFile);
+  if (g_scripted) return QFileInfo::exists(QString::fromLocal8Bit(path.c_str())) ? TRUE : FALSE;
+  if (!ToolkitRunning()) {
+    std::fprintf(stderr, "vantro: the help (%s) needs the window system\n", path.c_str());
+    return FALSE;
+  }
+  QFile file(QString::fromLocal8Bit(path.c_str()));
+  QString html;
+  bool found = file.open(QIODevice::ReadOnly);
+  if (found) html = QString::fromUtf8(file.readAll());
+  else html = QStringLiteral("<p>The help file <b>%1</b> was not found.</p>").arg(QString::fromLocal8Bit(path.c_str()).toHtmlEscaped());
+  if (!g_helpWindow) {
+    g_helpWindow = new QTextBrowser;
+    g_helpWindow->setAttribute(Qt::WA_DeleteOnClose);
+    g_helpWindow->setOpenExternalLinks(true);
+    g_helpWindow->resize(560, 480);
+  }
+  g_helpWindow->setWindowTitle(QStringLiteral("Vantro Help"));
+  g_helpWindow->setHtml(html);
+  g_helpWindow->moveCursor(QTextCursor::Start);  // the index is the top of the file
+  if (QWidget* near = ParentFor(owner)) g_helpWindow->move(near->geometry().topRight() + QPoint(16, 0));
+  g_helpWindow->show();
+  g_helpWindow->raise();
+  g_helpWindow->activateWindow();
+  return found ? TRUE : FALSE;
+}
+
+// ---- Scripted mode -----------------------------------------------------------------------------
+
+void EnableScriptedMode(BOOL on) { g_scripted = on != FALSE; }
+BOOL ScriptedModeEnabled() { return g_scripted ? TRUE : FALSE; }
+void QueueMessageBoxAnswer(int answer) { g_messageBoxAnswers.push_back(answer); }
+void SetMessageBoxResponder(std::function<int(const MessageBoxRecord&)> responder) {
+  g_responder = std::move(responder);
+}
+const std::vector<MessageBoxRecord>& RecordedMessageBoxes() { return g_messageBoxes; }
+void ClearRecordedMessageBoxes() { g_messageBoxes.clear(); }
+void QueueFileDialogAnswer(const char* pathOrNull) {
+  g_fileAnswers.push_back(pathOrNull ? std::optional<std::string>(pathOrNull) : std::nullopt);
+}
+const std::vector<std::string>& RecordedFileDialogTitles() { return g_fileDialogTitles; }
+void ClearScriptedQueues() {
+  g_messageBoxAnswers.clear();
+  g_responder = nullptr;
+  g_fileAnswers.clear();
+  g_fileDialogTitles.clear();
+  g_helpRequests.clear();
+}
+std::string ScriptedClipboardText() { return g_clipboardText; }
+const std::vector<std::string>& RecordedHelpRequests() { return g_helpRequests; }
+
+// ---- Menus and pixels for the scripted driver -----------------------------------------------------
+
+namespace {
+
+bool FindInMenu(HMENU menu, int id, bool* reachable) {
+  for (const PlatformMenuItem& item : menu->items) {
+    if (item.flags & MF_SEPARATOR) continue;
+    if (item.flags & MF_POPUP) {
+      bool inner = true;
+      if (FindInMenu(reinterpret_cast<HMENU>(item.id), id, &inner)) {
+        *reachable = inner && !(item.flags & MF_GRAYED);
+        return true;
+      }
+    } else if (int(item.id) == id) {
+      *reachable = !(item.flags & MF_GRAYED);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+BOOL ChooseMenuItem(HWND window, int id) {
+  HWND w = TopLevelOf(window);
+  if (!w || !w->menu) return FALSE;
+  BOOL chosen = FALSE;
+  if (ViewMenuCommand(w, id, &chosen)) return chosen;
+  bool reachable = false;
+  if (!FindInMenu(w->menu, id, &reachable) || !reachable || !w->enabled) return FALSE;
+  PostQueued(w, WM_COMMAND, WPARAM(WORD(id)), 0);
+  return TRUE;
+}
+
+BOOL OpenMenuBarPopup(HWND window, int position) {
+  HWND w = TopLevelOf(window);
+  if (!w || !w->menu) return FALSE;
+  BOOL opened = FALSE;
+  if (ViewOpenMenuBarPopup(w, position, &opened)) return opened;
+  if (position < 0 || position >= int(w->menu->items.size())) return FALSE;
+  const PlatformMenuItem& item = w->menu->items[std::size_t(position)];
+  return (item.flags & MF_POPUP) && !(item.flags & MF_GRAYED) && w->enabled ? TRUE : FALSE;
+}
+
+BOOL GetWindowPixel(HWND window, int x, int y, COLORREF* color) {
+  HWND w = ValidWindow(window);
+  if (!w || !color) return FALSE;
+  return ViewPixel(w, x, y, color) ? TRUE : FALSE;
+}

@@ -1,0 +1,787 @@
+// The views: Qt widgets that mirror the window model. A top-level window is a frame (title,
+// border, menu bar) around a client surface; each standard control is the matching Qt widget;
+// a window of a registered class is a surface that paints its class background and then lets
+// its procedure paint. The user's input goes back to the model through the OnUser* calls, and
+// an application-wide event filter applies the dialog keys, mouse capture and disabled windows.
+// Nothing here decides behaviour; the model does.
+#include "platform/codepage.h"
+#include "platform/qt/window_internal.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <strings.h>
+
+namespace {
+
+QApplication* g_app = nullptr;
+QTimer* g_wake = nullptr;
+int g_syncing = 0;  // the model is writing to a view: its signals are not the user's input
+int g_painting = 0;
+
+struct Syncing {
+  Syncing() { ++g_syncing; }
+  ~Syncing() { --g_syncing; }
+};
+
+const char* const kWindowProperty = "vantroWindow";
+
+QColor ToColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+COLORREF FromColor(QColor c) { return RGB(BYTE(c.red()), BYTE(c.green()), BYTE(c.blue())); }
+
+}  // namespace
+
+QString ToQt(const std::string& bytes) {
+  QString out;
+  out.reserve(qsizetype(bytes.size()));
+  for (unsigned char b : bytes) out.append(QChar(char16_t(Cp437ToUnicode(b))));
+  return out;
+}
+
+std::string FromQt(const QString& text) {
+  std::string out;
+  for (char32_t c : text.toUcs4()) out += char(UnicodeToCp437(c));
+  return out;
+}
+
+namespace {
+
+HWND HwndOf(const QObject* object) {
+  for (const QObject* o = object; o; o = o->parent()) {
+    QVariant v = o->property(kWindowProperty);
+    if (v.isValid()) return ValidWindow(reinterpret_cast<HWND>(v.value<qulonglong>()));
+    const QWidget* w = qobject_cast<const QWidget*>(o);
+    if (!w || w->isWindow()) return nullptr;
+  }
+  return nullptr;
+}
+
+void Tag(QObject* o, HWND w) { o->setProperty(kWindowProperty, qulonglong(reinterpret_cast<std::uintptr_t>(w))); }
+
+int BorderOf(HWND w) {
+  if (w->topLevel) {
+    if ((w->style & WS_CAPTION) == WS_CAPTION) return 0;  // the window manager frames it
+    if (w->style & (WS_DLGFRAME | WS_THICKFRAME | DS_MODALFRAME)) return 2;
+    return 1;  // a framed pop-up without title bar still gets a thin line round it
+  }
+  return (w->kind == WindowKind::Custom && (w->style & WS_BORDER)) ? 1 : 0;
+}
+
+QFont DialogFont(const std::string& name, int points) {
+  if (name.empty()) return QApplication::font();
+  QFont f;
+  if (strcasecmp(name.c_str(), "Helv") == 0 || strcasecmp(name.c_str(), "MS Sans Serif") == 0) {
+    f = QFont(QStringLiteral("DejaVu Sans"));
+    f.setStyleHint(QFont::SansSerif);
+  } else {
+    f = QFont(QString::fromLatin1(name.c_str()));
+  }
+  if (points > 0) f.setPointSize(points);
+  return f;
+}
+
+// The client area of a window: where its controls live and where it paints.
+class Surface : public QWidget {
+ public:
+  Surface(HWND w, QWidget* parent) : QWidget(parent), window_(w) { Tag(this, w); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    HWND w = ValidWindow(window_);
+    if (!w) return;
+    QPainter p(this);
+    int b = w->topLevel ? 0 : BorderOf(w);
+    if (b) {
+      p.setPen(Qt::black);
+      p.drawRect(0, 0, width() - 1, height() - 1);
+    }
+    QRect client(b, b, width() - 2 * b, height() - 2 * b);
+    if (w->kind == WindowKind::Dialog) {
+      p.fillRect(client, w->hasBackground ? ToColor(w->background) : palette().color(QPalette::Window));
+    } else if (w->windowClass && w->windowClass->wc.hbrBackground) {
+      p.fillRect(client, ToColor(w->windowClass->wc.hbrBackground->color));
+    }
+    p.translate(b, b);
+    p.setClipRect(0, 0, client.width(), client.height());
+    ++g_painting;
+    SetActivePainter(w, &p);
+    CallProcedure(w, WM_PAINT, 0, 0);
+    SetActivePainter(nullptr, nullptr);
+    --g_painting;
+  }
+
+ private:
+  HWND window_;
+};
+
+// A top-level window: border, menu bar and the client surface.
+class Frame : public QWidget {
+ public:
+  Frame(HWND w, Qt::WindowFlags flags) : QWidget(nullptr, flags), window_(w) {
+    Tag(this, w);
+    client = new Surface(w, this);
+  }
+  void Arrange() {
+    HWND w = ValidWindow(window_);
+    if (!w) return;
+    int b = BorderOf(w);
+    int barHeight = 0;
+    if (bar) {
+      barHeight = bar->sizeHint().height();
+      bar->setGeometry(b, b, w->clientWidth, barHeight);
+    }
+    client->setGeometry(b, b + barHeight, w->clientWidth, w->clientHeight);
+    setFixedSize(w->clientWidth + 2 * b, w->clientHeight + 2 * b + barHeight);
+  }
+  Surface* client;
+  QMenuBar* bar = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    HWND w = ValidWindow(window_);
+    if (!w) return;
+    int b = BorderOf(w);
+    if (!b) return;
+    QPainter p(this);
+    p.fillRect(rect(), QColor(64, 64, 64));
+    if (b > 1) p.fillRect(rect().adjusted(1, 1, -1, -1), palette().color(QPalette::Window).darker(115));
+  }
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();  // nothing ends a window except its procedure
+    if (!g_syncing) OnUserClose(window_);
+  }
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && !g_syncing && ValidWindow(window_))
+      OnUserStateChange(window_, isMinimized(), isMaximized());
+  }
+
+ private:
+  HWND window_;
+};
+
+class BlackRect : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+};
+
+// Labels show "&x" as an underlined x unless the control says "&" is literal.
+void SetLabelText(QLabel* label, HWND w) {
+  const std::string& text = w->text;
+  if ((w->style & SS_NOPREFIX) || text.find('&') == std::string::npos) {
+    label->setTextFormat(Qt::PlainText);
+    label->setText(ToQt(text));
+    return;
+  }
+  QString html;
+  QString plain = ToQt(text);
+  for (qsizetype i = 0; i < plain.size(); ++i) {
+    QChar c = plain[i];
+    if (c == u'&' && i + 1 < plain.size()) {
+      QChar next = plain[++i];
+      if (next == u'&') html += QStringLiteral("&amp;");
+      else html += QStringLiteral("<u>") + QString(next).toHtmlEscaped() + QStringLiteral("</u>");
+    } else if (c == u'\n') {
+      html += QStringLiteral("<br>");
+    } else {
+      html += QString(c).toHtmlEscaped();
+    }
+  }
+  label->setTextFormat(Qt::RichText);
+  label->setText(html);
+}
+
+Frame* FrameOf(HWND w) { return w && w->topLevel ? static_cast<Frame*>(w->widget) : nullptr; }
+
+QWidget* SurfaceOf(HWND w) {
+  if (!w || !w->widget) return nullptr;
+  if (Frame* f = FrameOf(w)) return f->client;
+  return w->widget;
+}
+
+void ScheduleListSync(QListWidget* list, HWND w) {
+  if (list->property("syncPending").toBool()) return;
+  list->setProperty("syncPending", true);
+  // Selection and current item change in separate steps of one click; report them once.
+  QMetaObject::invokeMethod(
+      list,
+      [list, w] {
+        list->setProperty("syncPending", false);
+        if (!ValidWindow(w) || w->widget != list || g_syncing) return;
+        std::vector<char> selected(std::size_t(list->count()), 0);
+        for (int i = 0; i < list->count(); ++i) selected[std::size_t(i)] = list->item(i)->isSelected() ? 1 : 0;
+        OnUserListSelection(w, selected, list->currentRow());
+      },
+      Qt::QueuedConnection);
+}
+
+QWidget* MakeControl(HWND w, QWidget* parent) {
+  switch (w->kind) {
+    case WindowKind::Static: {
+      DWORD type = w->style & 0x1F;
+      if (type == SS_BLACKRECT) return new BlackRect(parent);
+      auto* label = new QLabel(parent);
+      Qt::Alignment align = Qt::AlignTop | (type == SS_CENTER ? Qt::AlignHCenter : type == SS_RIGHT ? Qt::AlignRight
+                                                                                                 : Qt::AlignLeft);
+      label->setAlignment(align);
+      label->setWordWrap(true);
+      label->setContentsMargins(0, 0, 0, 0);
+      label->setIndent(0);
+      SetLabelText(label, w);
+      return label;
+    }
+    case WindowKind::Edit: {
+      auto* edit = new QLineEdit(parent);
+      edit->setFrame((w->style & WS_BORDER) != 0);
+      edit->setText(ToQt(w->text));
+      QObject::connect(edit, &QLineEdit::textEdited, edit, [w](const QString& t) {
+        if (!g_syncing && ValidWindow(w)) OnUserEditChanged(w, FromQt(t));
+      });
+      return edit;
+    }
+    case WindowKind::Button: {
+      DWORD type = w->style & 0xF;
+      if (type == BS_GROUPBOX) {
+        auto* box = new QGroupBox(ToQt(w->text), parent);
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return box;
+      }
+      if (type == BS_AUTOCHECKBOX) {
+        auto* check = new QCheckBox(ToQt(w->text), parent);
+        check->setChecked(w->check != 0);
+        QObject::connect(check, &QCheckBox::clicked, check, [w] {
+          if (!g_syncing && ValidWindow(w)) OnUserButtonClicked(w);
+        });
+        return check;
+      }
+      auto* button = new QPushButton(ToQt(w->text), parent);
+      button->setAutoDefault(false);
+      button->setDefault(type == BS_DEFPUSHBUTTON);
+      QObject::connect(button, &QPushButton::clicked, button, [w] {
+        if (!g_syncing && ValidWindow(w)) OnUserButtonClicked(w);
+      });
+      return button;
+    }
+    case WindowKind::ListBox: {
+      auto* list = new QListWidget(parent);
+      list->setSortingEnabled(false);  // items stay where they were put, whatever the style says
+      list->setUniformItemSizes(true);
+      list->setSelectionMode((w->style & LBS_EXTENDEDSEL) ? QAbstractItemView::ExtendedSelection
+                                                          : QAbstractItemView::SingleSelection);
+      list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      if (!(w->style & WS_BORDER)) list->setFrameShape(QFrame::NoFrame);
+      for (const std::string& item : w->items) list->addItem(ToQt(item));
+      QObject::connect(list, &QListWidget::itemSelectionChanged, list, [list, w] {
+        if (!g_syncing) ScheduleListSync(list, w);
+      });
+      QObject::connect(list, &QListWidget::currentRowChanged, list, [list, w] {
+        if (!g_syncing) ScheduleListSync(list, w);
+      });
+      QObject::connect(list, &QListWidget::itemDoubleClicked, list, [w] {
+        if (!g_syncing && ValidWindow(w)) OnUserListDoubleClick(w);
+      });
+      return list;
+    }
+    case WindowKind::ComboBox: {
+      auto* combo = new QComboBox(parent);
+      combo->setEditable(true);
+      combo->setInsertPolicy(QComboBox::NoInsert);
+      combo->setMaxVisibleItems(12);
+      for (const std::string& item : w->items) combo->addItem(ToQt(item));
+      combo->setEditText(ToQt(w->text));
+      QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [w](const QString& t) {
+        if (!g_syncing && ValidWindow(w)) OnUserEditChanged(w, FromQt(t));
+      });
+      QObject::connect(combo, &QComboBox::textActivated, combo, [w](const QString& t) {
+        if (!g_syncing && ValidWindow(w)) OnUserEditChanged(w, FromQt(t));
+      });
+      return combo;
+    }
+    case WindowKind::Custom: {
+      auto* surface = new Surface(w, parent);
+      surface->setFont(QApplication::font());
+      return surface;
+    }
+    case WindowKind::Dialog:
+      break;
+  }
+  return nullptr;
+}
+
+Qt::FocusPolicy FocusPolicyOf(HWND w) {
+  if (w->kind == WindowKind::Static || w->kind == WindowKind::Custom) return Qt::NoFocus;
+  if (w->kind == WindowKind::Button && (w->style & 0xF) == BS_GROUPBOX) return Qt::NoFocus;
+  return (w->style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus;
+}
+
+QPoint PlaceOf(HWND w, HWND owner) {
+  QPoint place(w->x, w->y);
+  // A pop-up's place is counted from its owner's client area.
+  if (owner && (w->style & WS_POPUP)) {
+    if (QWidget* s = SurfaceOf(owner)) place += s->mapToGlobal(QPoint(0, 0));
+  }
+  return place;
+}
+
+void BuildMenu(QMenu* target, QMenuBar* bar, HMENU menu, HWND owner) {
+  for (const PlatformMenuItem& item : menu->items) {
+    if (item.flags & MF_SEPARATOR) {
+      if (target) target->addSeparator();
+      else bar->addSeparator();
+      continue;
+    }
+    if (item.flags & MF_POPUP) {
+      QMenu* sub = target ? target->addMenu(ToQt(item.text)) : bar->addMenu(ToQt(item.text));
+      BuildMenu(sub, nullptr, reinterpret_cast<HMENU>(item.id), owner);
+      sub->menuAction()->setEnabled(!(item.flags & MF_GRAYED));
+      continue;
+    }
+    QAction* action = target ? target->addAction(ToQt(item.text)) : bar->addAction(ToQt(item.text));
+    action->setEnabled(!(item.flags & MF_GRAYED));
+    action->setData(qulonglong(item.id));
+    int id = int(item.id);
+    QObject::connect(action, &QAction::triggered, action, [owner, id] {
+      if (ValidWindow(owner) && owner->enabled) PostQueued(owner, WM_COMMAND, WPARAM(WORD(id)), 0);
+    });
+  }
+}
+
+QAction* FindAction(const QList<QAction*>& actions, int id, bool* reachable) {
+  for (QAction* a : actions) {
+    if (a->menu()) {
+      bool inner = true;
+      if (QAction* found = FindAction(a->menu()->actions(), id, &inner)) {
+        *reachable = inner && a->isEnabled();
+        return found;
+      }
+    } else if (!a->isSeparator() && a->data().isValid() && int(a->data().toULongLong()) == id) {
+      *reachable = a->isEnabled();
+      return a;
+    }
+  }
+  return nullptr;
+}
+
+QIcon IconOf(HICON icon) {
+  if (!icon || !icon->xpm) return QIcon();
+  return QIcon(QPixmap(icon->xpm));
+}
+
+class InputFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        return OnKey(object, static_cast<QKeyEvent*>(event));
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        return OnPress(object, static_cast<QMouseEvent*>(event));
+      case QEvent::MouseButtonRelease:
+      case QEvent::KeyRelease:
+      case QEvent::Wheel:
+        return Blocked(object);
+      case QEvent::FocusIn:
+        if (HWND w = HwndOf(object)) {
+          if (!w->topLevel) NoteViewFocus(w);
+        }
+        return false;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  static bool Blocked(QObject* object) {
+    HWND w = HwndOf(object);
+    HWND top = TopLevelOf(w);
+    return top && !top->enabled;
+  }
+
+  bool OnKey(QObject* object, QKeyEvent* key) {
+    if (key == lastKey_) return lastKeyTaken_;  // the same event on its way up to a parent
+    lastKey_ = key;
+    lastKeyTaken_ = false;
+    QWidget* widget = qobject_cast<QWidget*>(object);
+    if (!widget || widget->window()->windowType() == Qt::Popup) return false;  // combo lists, menus
+    HWND w = HwndOf(object);
+    if (!w) return false;
+    HWND top = TopLevelOf(w);
+    if (top && !top->enabled) return lastKeyTaken_ = true;
+    WPARAM vk = 0;
+    bool shift = false;
+    switch (key->key()) {
+      case Qt::Key_Tab: vk = VK_TAB; break;
+      case Qt::Key_Backtab: vk = VK_TAB; shift = true; break;
+      case Qt::Key_Return:
+      case Qt::Key_Enter: vk = VK_RETURN; break;
+      case Qt::Key_Escape: vk = VK_ESCAPE; break;
+      default:
+        if (w->kind == WindowKind::Custom && key->key() < 0x80) OnUserKey(w, WPARAM(key->key()), false);
+        return false;
+    }
+    if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) return false;
+    return lastKeyTaken_ = OnUserKey(w, vk, shift);
+  }
+
+  bool OnPress(QObject* object, QMouseEvent* press) {
+    if (press == lastPress_) return lastPressTaken_;
+    lastPress_ = press;
+    lastPressTaken_ = false;
+    if (!qobject_cast<QWidget*>(object)) return false;
+    bool right = press->button() == Qt::RightButton;
+    if (CaptureWindow()) {
+      if (press->type() == QEvent::MouseButtonPress) OnUserMousePress(nullptr, right);
+      return lastPressTaken_ = true;
+    }
+    if (Blocked(object)) return lastPressTaken_ = true;
+    HWND w = HwndOf(object);
+    if (w && press->type() == QEvent::MouseButtonPress &&
+        (w->kind == WindowKind::Custom || w->kind == WindowKind::Dialog))
+      OnUserMousePress(w, right);
+    return false;
+  }
+
+  QKeyEvent* lastKey_ = nullptr;
+  bool lastKeyTaken_ = false;
+  QMouseEvent* lastPress_ = nullptr;
+  bool lastPressTaken_ = false;
+};
+
+}  // namespace
+
+// ---- Start-up --------------------------------------------------------------------------------
+
+void InitializeWindowSystem(int& argc, char** argv) {
+  if (g_app) return;
+  g_app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!g_app) g_app = new QApplication(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  g_app->installEventFilter(new InputFilter(g_app));
+  g_wake = new QTimer(g_app);
+  g_wake->setSingleShot(true);
+  g_wake->setTimerType(Qt::PreciseTimer);
+}
+
+BOOL WindowSystemAvailable() { return g_app ? TRUE : FALSE; }
+bool ToolkitRunning() { return g_app != nullptr; }
+
+void DialogBaseUnits(const char* fontName, int points, int* baseX, int* baseY) {
+  if (!g_app) {
+    *baseX = 6;
+    *baseY = 13;
+    return;
+  }
+  QFontMetrics fm(DialogFont(fontName ? fontName : "", points));
+  int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  *baseX = std::max(1, (letters / 26 + 1) / 2);
+  *baseY = std::max(1, fm.height());
+}
+
+// ---- Creation and destruction -----------------------------------------------------------------
+
+void ViewCreateTopLevel(HWND w, HWND owner) {
+  if (!g_app || w->widget) return;
+  Qt::WindowFlags flags = Qt::Window;
+  if ((w->style & WS_CAPTION) == WS_CAPTION) {
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (w->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (w->style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+    if (w->style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+  } else {
+    flags |= Qt::FramelessWindowHint;
+  }
+  auto* frame = new Frame(w, flags);
+  w->widget = frame;
+  if (w->kind == WindowKind::Dialog) frame->setFont(DialogFont(w->fontName, w->fontPoints));
+  frame->setWindowTitle(ToQt(w->text));
+  if (w->menu) {
+    frame->bar = new QMenuBar(frame);
+    frame->bar->setNativeMenuBar(false);
+    BuildMenu(nullptr, frame->bar, w->menu, w);
+  }
+  frame->Arrange();
+  frame->move(PlaceOf(w, owner));
+  HICON icon = w->icon ? w->icon : (w->windowClass ? w->windowClass->icon : nullptr);
+  if (icon) frame->setWindowIcon(IconOf(icon));
+}
+
+void ViewCreateControl(HWND c) {
+  if (!g_app || c->widget) return;
+  QWidget* parent = SurfaceOf(c->parent);
+  if (!parent) return;
+  QWidget* widget = MakeControl(c, parent);
+  if (!widget) return;
+  Tag(widget, c);
+  c->widget = widget;
+  int height = c->height;
+  // A drop-down combo box's height counts its list; the closed box is one line high.
+  if (c->kind == WindowKind::ComboBox) height = std::min(height, widget->sizeHint().height());
+  widget->setGeometry(c->x, c->y, c->width, height);
+  widget->setFocusPolicy(FocusPolicyOf(c));
+  widget->setEnabled(c->enabled);
+  if (c->kind == WindowKind::Button && (c->style & 0xF) == BS_GROUPBOX) widget->lower();
+  widget->setVisible(c->visible);
+}
+
+void ViewDestroy(HWND w) {
+  QWidget* widget = w->widget;
+  if (!widget) return;
+  Syncing guard;
+  w->widget = nullptr;
+  widget->setProperty(kWindowProperty, QVariant());
+  if (QWidget::mouseGrabber() == widget) widget->releaseMouse();
+  widget->hide();
+  // Inside a paint event the widget may still be on the stack; let Qt delete it afterwards.
+  if (g_painting) widget->deleteLater();
+  else delete widget;
+}
+
+// ---- Mirroring the model -------------------------------------------------------------------------
+
+void ViewText(HWND w) {
+  if (!w->widget) return;
+  Syncing guard;
+  if (w->topLevel) {
+    w->widget->setWindowTitle(ToQt(w->text));
+    return;
+  }
+  QString text = ToQt(w->text);
+  if (auto* label = qobject_cast<QLabel*>(w->widget)) SetLabelText(label, w);
+  else if (auto* edit = qobject_cast<QLineEdit*>(w->widget)) {
+    if (edit->text() != text) edit->setText(text);
+  } else if (auto* combo = qobject_cast<QComboBox*>(w->widget)) {
+    if (combo->currentText() != text) combo->setEditText(text);
+  } else if (auto* box = qobject_cast<QGroupBox*>(w->widget)) box->setTitle(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(w->widget)) button->setText(text);
+  else w->widget->update();
+}
+
+void ViewListInsert(HWND w, int at) {
+  if (!w->widget) return;
+  Syncing guard;
+  if (auto* list = qobject_cast<QListWidget*>(w->widget)) {
+    if (list->count() + 1 != int(w->items.size())) return ViewList(w);
+    list->insertItem(at, ToQt(w->items[std::size_t(at)]));
+  } else if (auto* combo = qobject_cast<QComboBox*>(w->widget)) {
+    QString text = combo->currentText();
+    combo->insertItem(at, ToQt(w->items[std::size_t(at)]));
+    combo->setEditText(text);
+  }
+}
+
+void ViewListReset(HWND w) {
+  if (!w->widget) return;
+  Syncing guard;
+  if (auto* list = qobject_cast<QListWidget*>(w->widget)) list->clear();
+  else if (auto* combo = qobject_cast<QComboBox*>(w->widget)) {
+    combo->clear();
+    combo->setEditText(ToQt(w->text));
+  }
+}
+
+void ViewList(HWND w) {
+  auto* list = w->widget ? qobject_cast<QListWidget*>(w->widget) : nullptr;
+  if (!list) return;
+  Syncing guard;
+  if (list->count() != int(w->items.size())) {
+    list->clear();
+    for (const std::string& item : w->items) list->addItem(ToQt(item));
+  }
+  if (w->caret >= 0 && w->caret < list->count())
+    list->setCurrentRow(w->caret, QItemSelectionModel::NoUpdate);
+  for (int i = 0; i < list->count(); ++i) {
+    bool on = w->selected[std::size_t(i)] != 0;
+    if (list->item(i)->isSelected() != on) list->item(i)->setSelected(on);
+  }
+}
+
+void ViewCheck(HWND w) {
+  auto* check = w->widget ? qobject_cast<QCheckBox*>(w->widget) : nullptr;
+  if (!check) return;
+  Syncing guard;
+  check->setChecked(w->check != 0);
+}
+
+void ViewShow(HWND w) {
+  if (!w->widget) return;
+  Syncing guard;
+  if (!w->topLevel) {
+    w->widget->setVisible(w->visible);
+    return;
+  }
+  if (!w->visible) w->widget->hide();
+  else if (w->iconic) w->widget->showMinimized();
+  else if (w->maximized) w->widget->showMaximized();
+  else w->widget->showNormal();
+}
+
+void ViewEnable(HWND w) {
+  // A disabled top-level window is not greyed; the input filter simply gives it nothing.
+  if (w->widget && !w->topLevel) w->widget->setEnabled(w->enabled);
+}
+
+void ViewFocus(HWND w) {
+  if (!w->widget) return;
+  if (w->topLevel) {
+    w->widget->activateWindow();
+    return;
+  }
+  w->widget->setFocus(Qt::OtherFocusReason);
+}
+
+void ViewColors(HWND w) {
+  if (!w->widget || !w->hasColors) return;
+  if (w->kind == WindowKind::Dialog) {
+    SurfaceOf(w)->update();
+    return;
+  }
+  QPalette pal = w->widget->palette();
+  QColor text = ToColor(w->textColor);
+  pal.setColor(QPalette::WindowText, text);
+  pal.setColor(QPalette::Text, text);
+  pal.setColor(QPalette::ButtonText, text);
+  bool fills = w->kind == WindowKind::Static || (w->kind == WindowKind::Button && (w->style & 0xF) != BS_PUSHBUTTON &&
+                                                 (w->style & 0xF) != BS_DEFPUSHBUTTON);
+  if (w->hasBackground && fills) {
+    pal.setColor(QPalette::Window, ToColor(w->background));
+    w->widget->setAutoFillBackground(true);
+  }
+  w->widget->setPalette(pal);
+}
+
+void ViewMenuBar(HWND w) {
+  Frame* frame = FrameOf(w);
+  if (!frame || !w->menu) return;
+  if (!frame->bar) {
+    frame->bar = new QMenuBar(frame);
+    frame->bar->setNativeMenuBar(false);
+    frame->bar->show();
+  }
+  frame->bar->clear();
+  BuildMenu(nullptr, frame->bar, w->menu, w);
+  frame->Arrange();
+}
+
+void ViewIcon(HWND w) {
+  if (w->widget && w->topLevel) w->widget->setWindowIcon(IconOf(w->icon));
+}
+
+void ViewInvalidate(HWND w) {
+  if (QWidget* s = SurfaceOf(w)) s->update();
+}
+
+void ViewUpdateNow(HWND w) {
+  if (QWidget* s = SurfaceOf(w)) s->repaint();
+}
+
+void ViewFlushPaint(HWND w) {
+  if (!g_app || !w->widget) return;
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  if (QWidget* s = SurfaceOf(w)) {
+    if (s->isVisible()) s->repaint();
+  }
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ViewRaise(HWND w) {
+  if (w->widget && w->topLevel && w->visible) {
+    w->widget->raise();
+    w->widget->activateWindow();
+  }
+}
+
+void ViewGrabMouse(HWND w, bool grab) {
+  if (!w->widget) return;
+  QWidget* widget = w->topLevel ? w->widget : w->widget->window();
+  if (grab && widget->isVisible()) widget->grabMouse();
+  else if (!grab && QWidget::mouseGrabber() == widget) widget->releaseMouse();
+}
+
+void ViewProcessEvents(bool wait, int maxWaitMs) {
+  if (!g_app) return;
+  if (!wait) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return;
+  }
+  if (maxWaitMs >= 0) g_wake->start(maxWaitMs);
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  g_wake->stop();
+}
+
+bool ViewClickButton(HWND button) {
+  auto* b = button->widget ? qobject_cast<QAbstractButton*>(button->widget) : nullptr;
+  if (!b) return false;
+  b->click();
+  return true;
+}
+
+bool ViewMenuCommand(HWND w, int id, BOOL* chosen) {
+  Frame* frame = FrameOf(w);
+  if (!frame || !frame->bar) return false;
+  bool reachable = false;
+  QAction* action = FindAction(frame->bar->actions(), id, &reachable);
+  *chosen = action && reachable && w->enabled;
+  if (*chosen) action->trigger();
+  return true;
+}
+
+bool ViewOpenMenuBarPopup(HWND w, int position, BOOL* opened) {
+  Frame* frame = FrameOf(w);
+  if (!frame || !frame->bar) return false;
+  *opened = FALSE;
+  QList<QAction*> actions = frame->bar->actions();
+  if (position < 0 || position >= actions.size() || !frame->isVisible()) return true;
+  QAction* action = actions[position];
+  // Click the bar where the item is, as the user would, and see whether its menu opens.
+  QPoint at = frame->bar->actionGeometry(action).center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, frame->bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(frame->bar, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, frame->bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(frame->bar, &release);
+  QCoreApplication::processEvents();
+  if (action->menu() && action->menu()->isVisible()) {
+    *opened = TRUE;
+    action->menu()->hide();
+  }
+  return true;
+}
+
+bool ViewPixel(HWND w, int x, int y, COLORREF* color) {
+  QWidget* s = SurfaceOf(w);
+  if (!s) return false;
+  int b = w->topLevel ? 0 : BorderOf(w);
+  QImage image = s->grab().toImage();
+  if (x + b < 0 || y + b < 0 || x + b >= image.width() || y + b >= image.height()) return false;
+  *color = FromColor(image.pixelColor(x + b, y + b));
+  return true;
+}
+
+QWidget* ViewWidgetOf(HWND window) {
+  HWND top = TopLevelOf(window);
+  return top ? top->widget : nullptr;
+}
