@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 namespace {
 
 struct Info {
@@ -41,21 +45,35 @@ TEST_P(InfoDialog, ShowsItsTemplateAndEndsOnlyWithOk) {
   const Info& info = GetParam();
   ASSERT_TRUE(WindowSystemAvailable());
   ASSERT_EQ(LoadFilter(info.library), 1);
-  bool shown = false;
-  char caption[64] = "";
-  bool openAfterEscape = false;
-  RunWhenDialogShows("Info", [&](HWND dialog) {
-    shown = true;
-    GetWindowText(dialog, caption, int(sizeof caption));
+  struct Seen {
+    bool shown = false;
+    bool openWhenOkClicked = false;
+    char caption[64] = "";
+  };
+  // Shared with the callbacks, which may outlive this test when the dialog ends too early.
+  auto seen = std::make_shared<Seen>();
+  RunWhenDialogShows("Info", [seen](HWND dialog) {
+    seen->shown = true;
+    GetWindowText(dialog, seen->caption, int(sizeof seen->caption));
     PressKey(dialog, VK_ESCAPE);
-    SendMessage(dialog, WM_CLOSE, 0, 0);
-    openAfterEscape = IsWindow(dialog) && IsWindowVisible(dialog);
-    ClickControl(dialog, 100);
+    PostMessage(dialog, WM_CLOSE, 0, 0);
+    // Escape and the close box have been handled by the time this runs; only OK may end it.
+    RunAfter(100, [seen, dialog] {
+      seen->openWhenOkClicked = IsWindow(dialog) && IsWindowVisible(dialog);
+      if (seen->openWhenOkClicked) ClickControl(dialog, 100);
+    });
   });
   InfoFilter(nullptr);
-  EXPECT_TRUE(shown);
-  EXPECT_STREQ(caption, info.caption);
-  EXPECT_TRUE(openAfterEscape) << "Escape or the close box ended the dialog";
+  EXPECT_TRUE(seen->shown);
+  EXPECT_STREQ(seen->caption, info.caption);
+  EXPECT_TRUE(seen->openWhenOkClicked) << "the dialog ended before OK was clicked";
+  if (!seen->openWhenOkClicked) {
+    // Let the pending callback run now rather than inside the next test's dialog.
+    for (int i = 0; i < 30; ++i) {
+      PumpWaitingMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, InfoDialog,
