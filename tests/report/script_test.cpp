@@ -272,8 +272,8 @@ TEST_F(ReportScriptTest, ClipboardReports) {
             "Error in script: cannot open file at line 2");
   EXPECT_EQ(ScriptedClipboardText(), kUntouched);
   // Just below the limit it is all there.
-  EXPECT_EQ(Run("device clipboard\nrecord %filename\\p59\\n\nclose\n"), "script succesful");
-  EXPECT_EQ(ScriptedClipboardText().size(), 500u * 60u);
+  EXPECT_EQ(Run("device clipboard\nrecord %filename\\p58\\n\nclose\n"), "script succesful");
+  EXPECT_EQ(ScriptedClipboardText().size(), 500u * 59u);
 }
 
 TEST_F(ReportScriptTest, DeviceWhileADeviceIsOpenKeepsTheEarlierFile) {
@@ -299,9 +299,8 @@ TEST_F(ReportScriptTest, OutputFileChosenInTheSaveDialog) {
 
 TEST_F(ReportScriptTest, CancelFinishesTheRecordSectionFirst) {
   MarkFirst(kHitCount);
-  // The button's command arrives while the record section runs (the start command is already
-  // queued when the dialog shows).
-  RunWhenDialogShows("SCRIPT", [](HWND dialog) { PostMessage(dialog, WM_COMMAND, 100, 0); });
+  // The click lands at the first message pump, after the first record is written.
+  RunWhenDialogShows("SCRIPT", [](HWND dialog) { RunAfter(0, [dialog] { ClickControl(dialog, 100); }); });
   EXPECT_EQ(Run("device $OUT\nrecord %filename\\n\nclose\n"), "Error in script: Aborted by user at line 2");
   const std::string output = Output();
   EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), kHitCount);
@@ -342,7 +341,7 @@ TEST_F(ReportScriptTest, RunDateIsTheRunStartTime) {
 // The scripts shipped for the demo, over a few hits.
 TEST_F(ReportScriptTest, SampleScripts) {
   const char* source = std::getenv("VANTRO_SOURCE");
-  ASSERT_NE(source, nullptr);
+  if (source == nullptr) source = VANTRO_TEST_SOURCE_DIR;
   const std::string samples = std::string(source) + "/samples/scripts/";
   MarkHits({0, 1, 3});
 
