@@ -351,18 +351,27 @@ TEST_F(ReportScriptTest, SampleScripts) {
             "Marked files\n\nA             File number 0\nB             File number 1\n"
             "F003.ZIP      File number 3\n");
 
+  // Over 60 hits the listing breaks after 55 records, and the second page repeats the heading.
+  MarkFirst(60);
   const std::string paged = folder_ + "/paged.txt";
   QueueFileDialogAnswer(paged.c_str());
   SetNextRunStartTime(MarchFirst1994());
   ASSERT_EQ(RunScript((samples + "paged.rpt").c_str(), nullptr), 1);
   EXPECT_EQ(LastScriptError(), kScriptSuccessful);
-  EXPECT_EQ(ReadWholeFile(paged),
-            "Vantro file listing                               Tue Mar 01 09:15:00 1994\r\n"
-            "Directory            Name            Size Date    Description\r\n"
-            "WIN3\\UTIL            A                    940301  File number 0\r\n"
-            "GAMES                B               1234 940301  File number 1\r\n"
-            "GAMES                F003.ZIP             940301  File number 3\r\n"
-            "\r\n- Page 1 -\r\n");
+  const std::string heading =
+      "Vantro file listing                               Tue Mar 01 09:15:00 1994\r\n"
+      "Directory            Name            Size Date    Description\r\n";
+  const std::string listing = ReadWholeFile(paged);
+  EXPECT_TRUE(listing.starts_with(heading +
+                                  "WIN3\\UTIL            A                    940301  File number 0\r\n"
+                                  "GAMES                B               1234 940301  File number 1\r\n"
+                                  "WIN3\\UTIL            C               1234 940301  File number 2\r\n"))
+      << listing;
+  EXPECT_NE(listing.find("File number 54\r\n\r\n- Page 1 -\r\n" + heading + "GAMES                F055.ZIP"),
+            std::string::npos)
+      << listing;
+  EXPECT_TRUE(listing.ends_with("File number 59\r\n\r\n- Page 2 -\r\n")) << listing;
+  MarkHits({0, 1, 3});
 
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder_);
