@@ -50,9 +50,9 @@ TEST_F(ImportDialogsTest, ListFollowsTheIniAndOkTakesTheSelectedPosition) {
   int result = RunFilterDialog([&, okByUs](HWND dialog) {
     entries = ListEntries(dialog);
     infoEnabledAtFirst = IsWindowEnabled(GetDlgItem(dialog, 102));
-    ClickControl(dialog, 100);  // nothing selected: nothing happens
+    Click(dialog, 100);  // nothing selected: nothing happens
     PressKey(dialog, VK_ESCAPE);
-    SelectListItems(dialog, kFilterList, {1});
+    Select(dialog, kFilterList, {1});
     infoEnabledAfterClick = IsWindowEnabled(GetDlgItem(dialog, 102));
     CloseSoonWith(dialog, okByUs, [](HWND d) { ClickControl(d, 100); });
   });
@@ -68,8 +68,8 @@ TEST_F(ImportDialogsTest, InfoForALibraryThatDoesNotLoadSaysSoAndStaysOpen) {
   UseIni("[Filters]\nno-such-filter.so=Nowhere\n");
   auto cancelledByUs = std::make_shared<bool>(false);
   int result = RunFilterDialog([=](HWND dialog) {
-    SelectListItems(dialog, kFilterList, {0});
-    ClickControl(dialog, 102);
+    Select(dialog, kFilterList, {0});
+    Click(dialog, 102);
     CloseSoonWith(dialog, cancelledByUs, [](HWND d) { ClickControl(d, 101); });
   });
   EXPECT_EQ(result, 0);
@@ -83,11 +83,7 @@ class ImportFlowTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    const char* bin = std::getenv("VANTRO_BIN");
-    const char* source = std::getenv("VANTRO_SOURCE");
-    ASSERT_NE(bin, nullptr);
-    ASSERT_NE(source, nullptr);
-    plugin_ = fs::path(bin) / "halvimp.so";
+    plugin_ = BinDir() / "halvimp.so";
     if (!fs::exists(plugin_)) GTEST_SKIP() << "halvimp.so is not built";
     listing_ = dir_ / "SMALL.IDX";
     WriteText(listing_,
@@ -100,12 +96,12 @@ class ImportFlowTest : public ShellTest {
   // Runs File Import from the main window, the filter chosen in its dialog.
   void ImportFromMainWindow(std::string* title, LRESULT* directories) {
     RunWhenDialogShows("filter", [](HWND dialog) {
-      SelectListItems(dialog, kFilterList, {0});
-      ClickControl(dialog, 100);
+      Select(dialog, kFilterList, {0});
+      Click(dialog, 100);
     });
     std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", (dir_ / "before.dbf").c_str());
     RunMainWindow([&](HWND main) {
-      SendMessage(main, WM_COMMAND, 101, 0);
+      Command(main, 101);
       *title = WindowTitle(main);
       *directories = SendDlgItemMessage(main, 701, CB_GETCOUNT, 0, 0);
     });

@@ -28,9 +28,10 @@ class MainWindowTest : public ShellTest {
         MakeCatalog("main.dbf", records_, {"util                ", "", "games               ", "fonts"});
   }
 
-  // Starts with the catalog current and lists every record with a search.
+  // Lists every record with a search for the part of the file name they all share.
   void SearchAll(HWND main) {
-    ClickControl(main, 300);
+    TypeText(main, 702, ".ZIP");
+    Click(main, 300);
     ASSERT_EQ(ListCount(main), LRESULT(records_.size()));
   }
 
@@ -86,7 +87,7 @@ TEST_F(MainWindowTest, OpenCancelledKeepsCatalogAndTitle) {
   std::string before, after;
   RunMainWindow([&](HWND main) {
     before = WindowTitle(main);
-    SendMessage(main, WM_COMMAND, 600, 0);  // File Open, answered with Cancel
+    Command(main, 600);  // File Open, answered with Cancel
     after = WindowTitle(main);
     EXPECT_EQ(SendDlgItemMessage(main, kDirectoryBox, CB_GETCOUNT, 0, 0), 3);
   });
@@ -98,16 +99,16 @@ TEST_F(MainWindowTest, GoIsRefusedWhileHitsAreListedUntilClear) {
   std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
   RunMainWindow([&](HWND main) {
     SearchAll(main);
-    ClickControl(main, 300);
+    Click(main, 300);
     ASSERT_EQ(BoxesCaptioned("Search").size(), 1u);
     EXPECT_EQ(BoxesCaptioned("Search")[0].text,
               "The previous search has to be\ncleared before a new search can start.\n");
     EXPECT_EQ(BoxesCaptioned("Search")[0].flags, UINT(MB_ICONEXCLAMATION | MB_OK));
     EXPECT_EQ(ListCount(main), LRESULT(records_.size()));  // nothing was added
 
-    ClickControl(main, 301);
+    Click(main, 301);
     EXPECT_EQ(ListCount(main), 0);
-    ClickControl(main, 300);
+    Click(main, 300);
     EXPECT_EQ(ListCount(main), LRESULT(records_.size()));
     EXPECT_EQ(BoxesCaptioned("Search").size(), 1u);
   });
@@ -117,7 +118,7 @@ TEST_F(MainWindowTest, SelectionShowsFieldsAsStoredAndClearEmptiesThem) {
   std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
   RunMainWindow([&](HWND main) {
     SearchAll(main);
-    SelectListItems(main, kResultsList, {0});
+    Select(main, kResultsList, {0});
     EXPECT_EQ(ItemText(main, 600), "A:  ");
     EXPECT_EQ(ItemText(main, 601), "util                ");
     EXPECT_EQ(ItemText(main, 602), "ZIPPER.ZIP  ");
@@ -127,10 +128,10 @@ TEST_F(MainWindowTest, SelectionShowsFieldsAsStoredAndClearEmptiesThem) {
     // The arrow key moves the focus and the fields follow.
     SetFocus(GetDlgItem(main, kResultsList));
     PressKey(GetDlgItem(main, kResultsList), VK_DOWN);
-    PumpWaitingMessages();
+    Settle();
     EXPECT_EQ(ItemText(main, 602), "CHESS.ZIP   ");
 
-    ClickControl(main, 301);
+    Click(main, 301);
     for (int id = 600; id <= 607; ++id) EXPECT_EQ(ItemText(main, id), "") << id;
   });
 }
@@ -139,13 +140,13 @@ TEST_F(MainWindowTest, ReportsNeedMarkedHitsAndPassThemInOrder) {
   std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
   RunMainWindow([&](HWND main) {
     SearchAll(main);
-    SendMessage(main, WM_COMMAND, 2000, 0);
+    Command(main, 2000);
     ASSERT_EQ(BoxesCaptioned("Reports").size(), 1u);
     EXPECT_EQ(BoxesCaptioned("Reports")[0].text, "No records were marked for output");
     EXPECT_EQ(g_markedCount, 0);
 
-    SelectListItems(main, kResultsList, {3, 0, 2});
-    SendMessage(main, WM_COMMAND, 2000, 0);
+    Select(main, kResultsList, {3, 0, 2});
+    Command(main, 2000);
     EXPECT_EQ(BoxesCaptioned("Reports").size(), 1u);
     ASSERT_EQ(g_markedCount, 3);
     EXPECT_EQ(std::vector<int>(g_selectionList, g_selectionList + 3), (std::vector<int>{0, 2, 3}));
@@ -158,7 +159,7 @@ TEST_F(MainWindowTest, MatchCaseClicksWriteTheSettingEachTime) {
   RunMainWindow([&](HWND main) {
     EXPECT_EQ(IsDlgButtonChecked(main, 3000), 0u);
     for (int i = 0; i < 2; ++i) {
-      ClickControl(main, 3000);
+      Click(main, 3000);
       written.push_back(IniValue("Settings", "Case"));
       settings.push_back(g_matchCase);
     }

@@ -21,9 +21,12 @@ class SearchDialogTest : public ShellTest {
   LRESULT SearchWithDates(const char* from, const char* to) {
     LRESULT hits = -1;
     RunMainWindow([&](HWND main) {
+      TypeText(main, 702, ".ZIP");     // every record
+      SetDlgItemText(main, 2100, "");  // the dates the last run left behind
+      SetDlgItemText(main, 2200, "");
       TypeText(main, 2100, from);
       TypeText(main, 2200, to);
-      ClickControl(main, 300);
+      Click(main, 300);
       hits = SendDlgItemMessage(main, kResultsList, LB_GETCOUNT, 0, 0);
     });
     return hits;

@@ -75,6 +75,33 @@ inline bool PumpUntil(const std::function<bool()>& condition) {
   return true;
 }
 
+// Input is queued as a user's would be: let the windows act on it (a nested modal dialog, such as
+// the search that Go... starts, runs to its end in here).
+inline void Settle() {
+  for (int i = 0; i < 3; ++i) {
+    PumpWaitingMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+inline void Click(HWND dialog, int id) {
+  ClickControl(dialog, id);
+  Settle();
+}
+inline void Select(HWND dialog, int id, const std::vector<int>& indices) {
+  SelectListItems(dialog, id, indices);
+  Settle();
+}
+inline void Command(HWND window, int id) {
+  SendMessage(window, WM_COMMAND, WPARAM(id), 0);
+  Settle();
+}
+
+// The folder of the programs and plug-ins: VANTRO_BIN, or bin/ beside the tests' folder.
+inline fs::path BinDir() {
+  if (const char* bin = std::getenv("VANTRO_BIN")) return bin;
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+}
+
 // A little later, if the dialog is still open, notes that and closes it with `close`. A dialog
 // that something else closed first leaves `done` false.
 inline void CloseSoonWith(HWND dialog, std::shared_ptr<bool> done, std::function<void(HWND)> close) {

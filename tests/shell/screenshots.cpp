@@ -1,0 +1,53 @@
+// Not a test: takes pictures of the desktop windows on a real X display (Xvfb), for looking at
+// the layout by eye. Usage: shell_screenshots CATALOG OUTPUT_FOLDER (with DISPLAY set and the
+// INI beside this program). Message boxes are answered by the scripted mode, so nothing waits.
+#include "platform/library.h"
+#include "platform/scripted.h"
+#include "platform/window.h"
+#include "resources/resources.h"
+#include "shell/shell.h"
+#include "shell/state/program_state.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string g_folder;
+
+void Shoot(const char* name) {
+  PumpWaitingMessages();
+  std::string command = "sleep 0.5; import -window root '" + g_folder + "/" + name + ".png'";
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "screenshot %s failed\n", name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitializeWindowSystem(argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: shell_screenshots CATALOG OUTPUT_FOLDER\n");
+    return 2;
+  }
+  g_folder = argv[2];
+  g_hInstance = GetProgramInstance();
+  RegisterModuleResources(g_hInstance, &kProgramResources);
+  RegisterBarClass(g_hInstance);
+  EnableScriptedMode(TRUE);
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", argv[1]);
+  LoadProgramSettings();
+
+  RunWhenDialogShows("About", [](HWND) { Shoot("about"); });
+  RunWhenDialogShows("dbase", [](HWND main) {
+    RunWhenDialogShows("search", [](HWND) { Shoot("search"); });
+    SetDlgItemText(main, 707, "editor");
+    ClickControl(main, 300);
+    PumpWaitingMessages();
+    SelectListItems(main, 400, {1});
+    Shoot("main");
+    ClickControl(main, 302);
+  });
+  DialogBoxParam(g_hInstance, "dbase", nullptr, MAINPROC, SW_SHOWNORMAL);
+  return 0;
+}
