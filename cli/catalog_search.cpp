@@ -75,16 +75,15 @@ void DefineSearchOptions(CLI::App& app, SearchOptions& options) {
       ->check(CLI::NonNegativeNumber);
 }
 
-SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptions& options,
-                               long limit, HitSink& sink) {
+SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptions& options, long limit,
+                               HitSink& sink) {
   SearchOutcome outcome{1, 0, false};
   g_searchRunning = 1;
   const HFILE catalog = OpenCatalog(catalogPath.c_str(), FALSE);
   if (catalog < 0) {
     g_searchRunning = 0;
     char text[4200];
-    std::snprintf(text, sizeof text, "The database (%s)\ncould not be opened.",
-                  catalogPath.c_str());
+    std::snprintf(text, sizeof text, "The database (%s)\ncould not be opened.", catalogPath.c_str());
     ReportProgramText(text);
     return outcome;
   }
@@ -128,7 +127,8 @@ std::vector<FieldInfo> CatalogFields() {
   int offset = 0;
   for (int i = 0; i < count; ++i) {
     const BYTE* descriptor = table + 32 * i;
-    std::string name(reinterpret_cast<const char*>(descriptor), strnlen(reinterpret_cast<const char*>(descriptor), 11));
+    std::string name(reinterpret_cast<const char*>(descriptor),
+                     strnlen(reinterpret_cast<const char*>(descriptor), 11));
     while (!name.empty() && name.back() == ' ') name.pop_back();
     const int length = descriptor[16];
     fields.push_back(FieldInfo{Cp437ToUtf8(name), length, offset});

@@ -33,13 +33,13 @@ class HitSink {
 };
 
 struct SearchOutcome {
-  int status;        // exit status: 0, or 1 after a reported failure or Ctrl-C
+  int status;  // exit status: 0, or 1 after a reported failure or Ctrl-C
   long hits;
   bool limitReached;  // stopped by the limit or by the sink
 };
 // limit: hits at which the search stops (0: none).
-SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptions& options,
-                               long limit, HitSink& sink);
+SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptions& options, long limit,
+                               HitSink& sink);
 
 // The fields of the catalog opened last, from its descriptor table.
 struct FieldInfo {

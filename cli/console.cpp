@@ -41,7 +41,9 @@ void StartConsole() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-void SetPromptAnswer(int answer) { g_promptAnswer = answer; }
+void SetPromptAnswer(int answer) {
+  g_promptAnswer = answer;
+}
 
 void ReportLine(std::string_view utf8) {
   if (g_statusLineShown) {
@@ -71,7 +73,9 @@ void ReportProgramText(std::string_view bytes) {
   ReportLine(line);
 }
 
-bool StatusLineWanted() { return isatty(STDERR_FILENO) != 0; }
+bool StatusLineWanted() {
+  return isatty(STDERR_FILENO) != 0;
+}
 
 void DrawStatusLine(std::string_view utf8) {
   std::fputc('\r', stderr);
@@ -88,7 +92,9 @@ void EndStatusLine() {
   g_statusLineShown = false;
 }
 
-bool Interrupted() { return g_interrupts != 0; }
+bool Interrupted() {
+  return g_interrupts != 0;
+}
 
 bool StopWorkIfInterrupted() {
   if (g_interrupts == 0) return false;

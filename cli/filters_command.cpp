@@ -33,8 +33,8 @@ class FiltersCommand : public Command {
     for (int i = 0; i < g_filterKeys.count; ++i) {
       // The filter-choice dialog reads each description into 80 bytes, "??" when the key is gone.
       char description[80];
-      GetPrivateProfileString("Filters", g_filterKeys.keys[i], "??", description,
-                              sizeof description, g_iniPath);
+      GetPrivateProfileString("Filters", g_filterKeys.keys[i], "??", description, sizeof description,
+                              g_iniPath);
       const std::string key = Cp437ToUtf8(g_filterKeys.keys[i]);
       std::printf("%-*s  %s\n", int(width), key.c_str(), Cp437ToUtf8(description).c_str());
     }
@@ -44,4 +44,6 @@ class FiltersCommand : public Command {
 
 }  // namespace
 
-std::unique_ptr<Command> MakeFiltersCommand() { return std::make_unique<FiltersCommand>(); }
+std::unique_ptr<Command> MakeFiltersCommand() {
+  return std::make_unique<FiltersCommand>();
+}

@@ -26,11 +26,20 @@ std::string Hex(const BYTE* bytes, int count) {
 void AppendTsv(std::string& line, const std::string& value) {
   for (char c : value) {
     switch (c) {
-      case '\t': line += "\\t"; break;
-      case '\n': line += "\\n"; break;
-      case '\r': line += "\\r"; break;
-      case '\\': line += "\\\\"; break;
-      default: line += c;
+      case '\t':
+        line += "\\t";
+        break;
+      case '\n':
+        line += "\\n";
+        break;
+      case '\r':
+        line += "\\r";
+        break;
+      case '\\':
+        line += "\\\\";
+        break;
+      default:
+        line += c;
     }
   }
 }
@@ -58,16 +67,20 @@ int CharCount(const std::string& utf8) {
 }  // namespace
 
 bool ParseHitFormat(const std::string& text, HitFormat* format) {
-  if (text == "text") *format = HitFormat::kText;
-  else if (text == "tsv") *format = HitFormat::kTsv;
-  else if (text == "csv") *format = HitFormat::kCsv;
-  else if (text == "json") *format = HitFormat::kJson;
-  else return false;
+  if (text == "text")
+    *format = HitFormat::kText;
+  else if (text == "tsv")
+    *format = HitFormat::kTsv;
+  else if (text == "csv")
+    *format = HitFormat::kCsv;
+  else if (text == "json")
+    *format = HitFormat::kJson;
+  else
+    return false;
   return true;
 }
 
-HitWriter::HitWriter(HitFormat format, bool raw, std::FILE* out)
-    : format_(format), raw_(raw), out_(out) {}
+HitWriter::HitWriter(HitFormat format, bool raw, std::FILE* out) : format_(format), raw_(raw), out_(out) {}
 
 void HitWriter::OnStart() {
   fields_ = CatalogFields();
@@ -155,8 +168,7 @@ void HitWriter::WriteRow(const std::vector<std::string>& cells) {
   std::fwrite(line_.data(), 1, line_.size(), out_);
 }
 
-void HitWriter::WriteTextRow(const std::vector<std::string>& cells,
-                             const std::vector<int>& lengths) {
+void HitWriter::WriteTextRow(const std::vector<std::string>& cells, const std::vector<int>& lengths) {
   line_.clear();
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) line_ += ' ';

@@ -105,27 +105,27 @@ int ImportCommand::Execute() {
   FreeFilter();
 
   const bool filterFault = FilterReportedFault(windows.progressBar);
-  const bool opened = result.outcome != ImportOutcome::kCatalogFailed &&
-                      result.outcome != ImportOutcome::kIndexFailed;
+  const bool opened =
+      result.outcome != ImportOutcome::kCatalogFailed && result.outcome != ImportOutcome::kIndexFailed;
   if (opened) {
     FinishImportProgress(result.appended, result.outcome == ImportOutcome::kCompleted && !filterFault);
     const unsigned long skipped = result.delivered - result.appended;
     char summary[160];
-    const char* how = result.outcome == ImportOutcome::kCompleted && !filterFault
-                          ? "Import Completed:"
-                          : result.outcome == ImportOutcome::kCancelled ? "import cancelled:"
-                                                                        : "import stopped:";
+    const char* how = result.outcome == ImportOutcome::kCompleted && !filterFault ? "Import Completed:"
+                      : result.outcome == ImportOutcome::kCancelled               ? "import cancelled:"
+                                                                                  : "import stopped:";
     std::snprintf(summary, sizeof summary, "%s %lu records imported, %lu skipped", how,
                   static_cast<unsigned long>(result.appended), skipped);
     ReportLine(summary);
   }
   DestroyImportWindows(windows);
 
-  const bool success =
-      result.outcome == ImportOutcome::kCompleted && !filterFault && result.countWritten;
+  const bool success = result.outcome == ImportOutcome::kCompleted && !filterFault && result.countWritten;
   return success ? kExitSuccess : kExitFailed;
 }
 
 }  // namespace
 
-std::unique_ptr<Command> MakeImportCommand() { return std::make_unique<ImportCommand>(); }
+std::unique_ptr<Command> MakeImportCommand() {
+  return std::make_unique<ImportCommand>();
+}

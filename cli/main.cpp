@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
                  "The INI file to read (default: vantro.ini beside the program)");
 
   std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
-  for (auto make : {MakeFiltersCommand, MakeImportCommand, MakeSearchCommand, MakeReportCommand,
-                    MakeInfoCommand}) {
+  for (auto make :
+       {MakeFiltersCommand, MakeImportCommand, MakeSearchCommand, MakeReportCommand, MakeInfoCommand}) {
     std::unique_ptr<Command> command = make();
     CLI::App* sub = app.add_subcommand(command->Name(), command->Description());
     command->Define(*sub);

@@ -50,8 +50,7 @@ void DrawBar(unsigned long records) {
   std::string line = "[";
   for (int i = 0; i < kBarCells; ++i) line += i < filled ? '#' : '.';
   char figures[128];
-  std::snprintf(figures, sizeof figures, "] %3lld %%  %lu records  %.0f records/s", percent, records,
-                rate);
+  std::snprintf(figures, sizeof figures, "] %3lld %%  %lu records  %.0f records/s", percent, records, rate);
   line += figures;
   DrawStatusLine(line);
   g_bar.lastDrawn = Clock::now();

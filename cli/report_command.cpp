@@ -45,8 +45,7 @@ HWND g_scriptDialog = nullptr;
 bool g_cancelSent = false;
 
 LRESULT OnWatchTimer() {
-  if (StopWorkIfInterrupted() && !g_cancelSent && g_scriptDialog != nullptr &&
-      IsWindow(g_scriptDialog)) {
+  if (StopWorkIfInterrupted() && !g_cancelSent && g_scriptDialog != nullptr && IsWindow(g_scriptDialog)) {
     g_cancelSent = true;
     SendMessage(g_scriptDialog, WM_COMMAND, kScriptCancelButton, 0);
   }
@@ -82,8 +81,7 @@ bool ParseMarkList(const std::string& text, std::vector<long>* marks) {
     const std::string item = text.substr(at, end - at);
     long first = 0, last = 0;
     int used = 0;
-    if (std::sscanf(item.c_str(), "%ld-%ld%n", &first, &last, &used) == 2 &&
-        used == int(item.size())) {
+    if (std::sscanf(item.c_str(), "%ld-%ld%n", &first, &last, &used) == 2 && used == int(item.size())) {
     } else if (std::sscanf(item.c_str(), "%ld%n", &first, &used) == 1 && used == int(item.size())) {
       last = first;
     } else {
@@ -202,4 +200,6 @@ int ReportCommand::Execute() {
 
 }  // namespace
 
-std::unique_ptr<Command> MakeReportCommand() { return std::make_unique<ReportCommand>(); }
+std::unique_ptr<Command> MakeReportCommand() {
+  return std::make_unique<ReportCommand>();
+}

@@ -49,4 +49,6 @@ class SearchCommand : public Command {
 
 }  // namespace
 
-std::unique_ptr<Command> MakeSearchCommand() { return std::make_unique<SearchCommand>(); }
+std::unique_ptr<Command> MakeSearchCommand() {
+  return std::make_unique<SearchCommand>();
+}

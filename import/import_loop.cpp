@@ -88,8 +88,7 @@ ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
   TextStream* directoryList = OpenTextStream(directoryListPath, form.directoryListMode);
   if (directoryList == nullptr) {
     char text[kPathSize + 64];
-    std::snprintf(text, sizeof text, "%s%s)\ncould not be written.", kDirectoryListStart,
-                  directoryListPath);
+    std::snprintf(text, sizeof text, "%s%s)\ncould not be written.", kDirectoryListStart, directoryListPath);
     MessageBox(bar, text, "Vantro", MB_OK);
   }
 

@@ -14,16 +14,16 @@ extern char g_importCatalogPath[kPathSize];
 
 // How a loop ended, for callers that care (the desktop ignores it).
 enum class ImportOutcome {
-  kCompleted,          // the filter reported the end of the index
-  kCancelled,          // the running flag was cleared
-  kAbortedAtRecord,    // Cancel at the record prompt
-  kCatalogFailed,      // the catalog could not be created or opened
-  kIndexFailed,        // the index file could not be opened
+  kCompleted,        // the filter reported the end of the index
+  kCancelled,        // the running flag was cleared
+  kAbortedAtRecord,  // Cancel at the record prompt
+  kCatalogFailed,    // the catalog could not be created or opened
+  kIndexFailed,      // the index file could not be opened
 };
 struct ImportResult {
   ImportOutcome outcome;
-  DWORD delivered;  // records the filter delivered, rejected ones included
-  DWORD appended;   // records appended in this run
+  DWORD delivered;    // records the filter delivered, rejected ones included
+  DWORD appended;     // records appended in this run
   BOOL countWritten;  // the final record count and close succeeded
 };
 

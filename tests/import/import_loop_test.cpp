@@ -65,7 +65,9 @@ std::vector<std::string> Names(const std::string& catalog) {
   return names;
 }
 
-std::string Padded(const std::string& directory) { return directory + std::string(20 - directory.size(), ' '); }
+std::string Padded(const std::string& directory) {
+  return directory + std::string(20 - directory.size(), ' ');
+}
 
 std::string DirectoryList(const std::vector<std::string>& directories) {
   std::string text;
@@ -194,10 +196,14 @@ TEST_F(ImportLoopTest, RejectedRecordIsSkippedAndCountedInTheNextPromptsNumber) 
   const std::string tooLong(65, 'x');
   const std::string listing = Listing("bad.tst",
                                       "R A|GOOD1|||||ok\n"
-                                      "R A|BAD1|||||" + tooLong + "\n"
-                                      "R B|GOOD2|||||ok\n"
-                                      "R C|BAD2|||||" + tooLong + "\n"
-                                      "R C|GOOD3|||||ok\n");
+                                      "R A|BAD1|||||" +
+                                          tooLong +
+                                          "\n"
+                                          "R B|GOOD2|||||ok\n"
+                                          "R C|BAD2|||||" +
+                                          tooLong +
+                                          "\n"
+                                          "R C|GOOD3|||||ok\n");
   const ImportResult result = Run(listing, false);
 
   EXPECT_EQ(result.outcome, ImportOutcome::kCompleted);
@@ -227,9 +233,8 @@ TEST_F(ImportLoopTest, CancelAtThePromptKeepsTheRecordsSoFarCounted) {
     }
     ClearRecordedMessageBoxes();
     QueueMessageBoxAnswer(IDCANCEL);
-    const ImportResult result =
-        Run(Listing("forty.tst", "N 40 NEW\nR NEW|BAD|||||" + std::string(70, 'y') + "\nN 5 AFTER\n"),
-            append);
+    const ImportResult result = Run(
+        Listing("forty.tst", "N 40 NEW\nR NEW|BAD|||||" + std::string(70, 'y') + "\nN 5 AFTER\n"), append);
 
     EXPECT_EQ(result.outcome, ImportOutcome::kAbortedAtRecord);
     EXPECT_EQ(result.appended, 40u);
@@ -242,7 +247,8 @@ TEST_F(ImportLoopTest, CancelAtThePromptKeepsTheRecordsSoFarCounted) {
 
 TEST_F(ImportLoopTest, AppendWritesItsFirstDirectoryEvenWhenItRepeatsTheLastLine) {
   Run(Listing("first.tst", "R A|ONE|||||\nR B|TWO|||||\n"), false);
-  const ImportResult result = Run(Listing("second.tst", "R B|THREE|||||\nR B|FOUR|||||\nR C|FIVE|||||\n"), true);
+  const ImportResult result =
+      Run(Listing("second.tst", "R B|THREE|||||\nR B|FOUR|||||\nR C|FIVE|||||\n"), true);
 
   EXPECT_EQ(result.outcome, ImportOutcome::kCompleted);
   EXPECT_EQ(HeaderCount(catalog_), 5u);
@@ -267,8 +273,8 @@ TEST_F(ImportLoopTest, CatalogThatCannotBeMadeOrOpened) {
   EXPECT_EQ(Run(listing, true).outcome, ImportOutcome::kCatalogFailed);
   catalog_ = dir_ + "/no/such/folder.dbf";
   EXPECT_EQ(Run(listing, false).outcome, ImportOutcome::kCatalogFailed);
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Cannot open database file.",
-                                                      "Cannot create new database file."}));
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<std::string>{"Cannot open database file.", "Cannot create new database file."}));
 }
 
 TEST_F(ImportLoopTest, DirectoryListThatCannotBeOpenedDoesNotStopTheImport) {
@@ -278,7 +284,8 @@ TEST_F(ImportLoopTest, DirectoryListThatCannotBeOpenedDoesNotStopTheImport) {
   EXPECT_EQ(result.outcome, ImportOutcome::kCompleted);
   EXPECT_EQ(HeaderCount(catalog_), 30u);
   ASSERT_EQ(RecordedMessageBoxes().size(), 1u);
-  EXPECT_EQ(RecordedMessageBoxes()[0].text, "The directory list (" + dir_ + "/cat.dir)\ncould not be written.");
+  EXPECT_EQ(RecordedMessageBoxes()[0].text,
+            "The directory list (" + dir_ + "/cat.dir)\ncould not be written.");
   EXPECT_TRUE(IsImportLoopMessage(RecordedMessageBoxes()[0].text.c_str()));
 }
 

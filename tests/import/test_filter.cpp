@@ -39,7 +39,9 @@ void Deliver(char* pr, const char* dir, const char* name, const char* version, c
 
 extern "C" {
 
-FILTER_EXPORT int LIBMAIN(FilterInstance, uint16_t, uint16_t, const char*) { return 1; }
+FILTER_EXPORT int LIBMAIN(FilterInstance, uint16_t, uint16_t, const char*) {
+  return 1;
+}
 
 FILTER_EXPORT FilterResult GETFILTERINFO(char* lpstrName, int32_t* lpVersion, char* lpstrExtention) {
   std::strcpy(lpstrName, "Test records");
@@ -75,8 +77,10 @@ FILTER_EXPORT FilterResult READNEXTRECORD(FilterWindow hWnd, char* pr) {
       std::string values[7];
       int field = 0;
       for (const char* c = line + 2; *c != '\0'; ++c) {
-        if (*c == '|' && field < 6) ++field;
-        else values[field] += *c;
+        if (*c == '|' && field < 6)
+          ++field;
+        else
+          values[field] += *c;
       }
       Deliver(pr, values[0].c_str(), values[1].c_str(), values[2].c_str(), values[3].c_str(),
               values[4].c_str(), values[5].c_str(), values[6].c_str());
@@ -94,7 +98,9 @@ FILTER_EXPORT FilterResult READNEXTRECORD(FilterWindow hWnd, char* pr) {
   return 0;
 }
 
-FILTER_EXPORT int32_t GETIMPORTSTATUS(void) { return g_index ? int32_t(std::ftell(g_index)) : -1; }
+FILTER_EXPORT int32_t GETIMPORTSTATUS(void) {
+  return g_index ? int32_t(std::ftell(g_index)) : -1;
+}
 
 FILTER_EXPORT FilterResult CLOSEINDEXFILE(void) {
   const int closed = g_index ? std::fclose(g_index) : -1;
