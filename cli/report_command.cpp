@@ -158,6 +158,10 @@ int ReportCommand::Execute() {
   }
 
   g_markedCount = 0;
+  if (results.count() == 0) {
+    ReportProgramText("No records were marked for output");
+    return kExitFailed;
+  }
   if (markAll) {
     for (int i = 0; i < results.count() && i < kMaxMarked; ++i) g_selectionList[g_markedCount++] = WORD(i);
   } else {

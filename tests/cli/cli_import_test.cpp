@@ -1,0 +1,253 @@
+// vantro-cli's command line, `filters`, `import` and `info`, run as a child process.
+#include "tests/cli/cli_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+unsigned long HeaderCount(const std::string& catalog) {
+  const std::string bytes = ReadAll(catalog);
+  if (bytes.size() < 8) return ~0ul;
+  unsigned long count = 0;
+  for (int i = 3; i >= 0; --i) count = (count << 8) | (unsigned char)bytes[4 + i];
+  return count;
+}
+
+long RecordsInFile(const std::string& catalog) {
+  return (long(ReadAll(catalog).size()) - 289) / 118;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(CliUsage, UsageErrorsAndHelp) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* errPart;
+  };
+  const Case cases[] = {
+      {{}, 2, "A subcommand is required"},
+      {{"frobnicate"}, 2, "subcommand"},
+      {{"import", "a.tst", "b.dbf"}, 2, "--filter"},
+      {{"import", "--filter", "x", "a.tst"}, 2, "CATALOG"},
+      {{"import", "--filter", "x", "--on-bad", "maybe", "a", "b"}, 2, "maybe"},
+      {{"search"}, 2, "CATALOG"},
+      {{"search", "c.dbf", "--format", "xml"}, 2, "xml"},
+      {{"search", "c.dbf", "--limit", "-1"}, 2, "--limit"},
+      {{"search", "c.dbf", "--bogus"}, 2, "--bogus"},
+      {{"report", "s.rpt", "c.dbf", "--mark", "5-2"}, 2, "--mark"},
+      {{"report", "s.rpt", "c.dbf", "--mark", "1,,2"}, 2, "--mark"},
+      {{"report", "s.rpt", "c.dbf", "--time", "yesterday"}, 2, "--time"},
+      {{"info"}, 2, "CATALOG"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    const CliRun run = RunCli(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(Contains(run.err, c.errPart)) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  for (const char* sub : {"filters", "import", "search", "report", "info"}) {
+    const CliRun run = RunCli({sub, "--help"});
+    EXPECT_EQ(run.status, 0) << sub;
+    EXPECT_TRUE(Contains(run.out, "Usage:")) << sub;
+  }
+}
+
+TEST(CliFilters, ListsTheIniFiltersInFileOrder) {
+  ScratchFolder folder;
+  const std::string ini = folder.Write("vantro.ini",
+                                       "[Settings]\r\nCase=off\r\n[Filters]\r\nzeta.so=Last letter first\r\n"
+                                       "alpha.so=Alpha listings\r\nempty.so=\r\n");
+  const CliRun run = RunCli({"filters", "--ini", ini});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "zeta.so   Last letter first\nalpha.so  Alpha listings\nempty.so  \n");
+
+  const CliRun none = RunCli({"--ini", folder.Write("none.ini", "[Settings]\n"), "filters"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.err, "vantro-cli: No filters are installed See the vantro.ini file.\n");
+
+  const CliRun missing = RunCli({"filters", "--ini", folder.File("absent.ini")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(Contains(missing.err, "absent.ini cannot be read"));
+}
+
+class CliImport : public ::testing::Test {
+ protected:
+  CliRun Import(const std::string& listingText, std::vector<std::string> extra = {}) {
+    const std::string listing = folder_.Write("listing.tst", listingText);
+    std::vector<std::string> args{"import", "--filter", TEST_FILTER_PATH, listing, catalog_};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunCli(args);
+  }
+  ScratchFolder folder_;
+  std::string catalog_ = folder_.File("cat.dbf");
+};
+
+TEST_F(CliImport, ListingReadToItsEndSucceedsAndSkippedRecordsAreOnlyReported) {
+  const CliRun run = Import("N 30 A\nR A|BAD|||||" + std::string(70, 'x') + "\nN 3 B\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(
+      run.err,
+      "vantro-cli: Error in Record 31 Choose OK to ignore this record Choose Cancel to abort the import\n"
+      "vantro-cli: Import Completed: 33 records imported, 1 skipped\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(HeaderCount(catalog_), 33u);
+  EXPECT_EQ(ReadAll(folder_.File("cat.dir")), "A                   \r\nB                   \r\n");
+}
+
+TEST_F(CliImport, EachWayOfStoppingEarlyFailsWithItsMessage) {
+  struct Case {
+    const char* name;
+    std::string listing;
+    std::vector<std::string> extra;
+    const char* message;
+    unsigned long count;
+  };
+  const Case cases[] = {
+      {"abort at a rejected record",
+       "N 40 A\nR A|BAD|||||" + std::string(70, 'x') + "\nN 5 A\n",
+       {"--on-bad", "abort"},
+       "Error in Record 41",
+       40},
+      {"the filter's fault", "N 3 A\nFAULT\nN 3 A\n", {}, "Severe ERROR in index file", 3},
+      {"append to a missing catalog", "N 3 A\n", {"--append"}, "Cannot open database file.", ~0ul},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(catalog_.c_str());
+    const CliRun run = Import(c.listing, c.extra);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, std::string("vantro-cli: ") + c.message)) << run.err;
+    EXPECT_EQ(HeaderCount(catalog_), c.count);
+  }
+}
+
+TEST_F(CliImport, MissingListingOrFilterLeavesAnExistingCatalogAlone) {
+  ASSERT_EQ(Import("N 5 A\n").status, 0);
+  const std::string before = ReadAll(catalog_);
+
+  CliRun run = RunCli({"import", "--filter", TEST_FILTER_PATH, folder_.File("gone.tst"), catalog_});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vantro-cli: Cannot open input file.\n");
+  run = RunCli({"import", "--filter", folder_.File("nofilter.so"), folder_.File("listing.tst"), catalog_});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vantro-cli: Cannot Load Filter DLL\n");
+  EXPECT_EQ(ReadAll(catalog_), before);
+}
+
+TEST_F(CliImport, AppendAddsToTheCountAndTheDirectoryList) {
+  ASSERT_EQ(Import("N 5 A\n").status, 0);
+  // -- ends the options, so an operand may begin with a dash.
+  folder_.Write("-second.tst", "N 4 A\n");
+  const CliRun ok = RunCli(
+      {"import", "--filter", TEST_FILTER_PATH, "--append", "--", "-second.tst", catalog_}, folder_.path());
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(HeaderCount(catalog_), 9u);
+  EXPECT_EQ(RecordsInFile(catalog_), 9);
+  EXPECT_EQ(ReadAll(folder_.File("cat.dir")), "A                   \r\nA                   \r\n");
+}
+
+TEST_F(CliImport, FilterChosenByItsIniKey) {
+  const std::string ini =
+      folder_.Write("v.ini", std::string("[Filters]\n") + TEST_FILTER_PATH + "=Test records\n");
+  const std::string listing = folder_.Write("l.tst", "N 2 A\n");
+  const CliRun run = RunCli({"--ini", ini, "import", "--filter", TEST_FILTER_PATH, listing, catalog_});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(HeaderCount(catalog_), 2u);
+}
+
+// The sample listings through the real plug-ins: every entry becomes a record, and the directory
+// list holds one line per change of directory in the catalog's records.
+TEST_F(CliImport, SampleListingsThroughTheirPlugins) {
+  struct Case {
+    const char* plugin;
+    const char* listing;
+    unsigned long entries;
+  };
+  const Case cases[] = {
+      {"meraimp.so", "INDEX", 330}, {"discimp.so", "INDEX.TXT", 320}, {"halvimp.so", "HALVEX.IDX", 340}};
+  const std::string bin = BinFolder();
+  const std::string samples = SourceFolder() + "/samples/listings/";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    if (access((bin + "/" + c.plugin).c_str(), F_OK) != 0) {
+      ADD_FAILURE() << c.plugin << " is not built";
+      continue;
+    }
+    const CliRun run = RunCli({"import", "--filter", c.plugin, samples + c.listing, catalog_});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(HeaderCount(catalog_), c.entries);
+    EXPECT_EQ(RecordsInFile(catalog_), long(c.entries));
+
+    const std::string bytes = ReadAll(catalog_);
+    std::string expected, previous;
+    for (size_t at = 289; at + 118 <= bytes.size(); at += 118) {
+      const std::string directory = bytes.substr(at + 5, 20);
+      if (at == 289 || directory != previous) expected += directory + "\r\n";
+      previous = directory;
+    }
+    EXPECT_EQ(ReadAll(folder_.File("cat.dir")), expected);
+  }
+}
+
+TEST_F(CliImport, InfoShowsTheDatabaseInformationAndTheSchema) {
+  const std::string listing = folder_.Write("dated.tst", "N 1234 A\n");
+  struct tm dated {};
+  dated.tm_year = 94;
+  dated.tm_mon = 2;
+  dated.tm_mday = 15;
+  dated.tm_hour = 12;
+  dated.tm_isdst = -1;
+  const time_t when = mktime(&dated);
+  const struct utimbuf times { when, when };
+  ASSERT_EQ(utime(listing.c_str(), &times), 0);
+  ASSERT_EQ(RunCli({"import", "--filter", TEST_FILTER_PATH, listing, catalog_}).status, 0);
+
+  const CliRun run = RunCli({"info", catalog_});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const time_t now = time(nullptr);
+  struct tm today {};
+  localtime_r(&now, &today);
+  char fileDate[48];
+  snprintf(fileDate, sizeof fileDate, "%02d/%02d/%02d", today.tm_mon + 1, today.tm_mday, today.tm_year);
+  EXPECT_EQ(run.out, "Filename:    " + catalog_ + "\nDate:        " + fileDate +
+                         "\nIndex date:  03/15/94\n# records:   1234\nRecord size: 118\nFields:\n"
+                         "  Drive        4\n  Directory   20\n  Name        12\n  Version      3\n"
+                         "  Size         7\n  Type         1\n  Date         6\n  Descript    64\n");
+
+  const CliRun bad = RunCli({"info", listing});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "vantro-cli: The database (" + listing + ") could not be opened.\n");
+}
+
+// The first Ctrl-C is the import dialog's Cancel: the loop stops at a multiple of 25 and the
+// header counts exactly the records in the file.
+TEST_F(CliImport, CtrlCStopsTheImportWithACompleteCatalog) {
+  const std::string listing = folder_.Write("slow.tst", "SLOW 1\nN 100000 A\n");
+  const std::string out = folder_.File("out"), err = folder_.File("err");
+  const pid_t child = StartCli({"import", "--filter", TEST_FILTER_PATH, listing, catalog_}, out, err);
+  usleep(400 * 1000);
+  kill(child, SIGINT);
+  const CliRun run = FinishCli(child, out, err);
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "import cancelled:")) << run.err;
+  const unsigned long count = HeaderCount(catalog_);
+  EXPECT_GT(count, 0u);
+  EXPECT_LT(count, 100000u);
+  EXPECT_EQ(count % 25, 0u);
+  EXPECT_EQ(long(count), RecordsInFile(catalog_));
+}
+
+}  // namespace

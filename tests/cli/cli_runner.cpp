@@ -1,0 +1,111 @@
+// The child-process harness of the batch program's tests.
+#include "tests/cli/cli_runner.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+int g_runNumber = 0;
+
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+            const std::string& outPath, const std::string& errPath) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int in = open("/dev/null", O_RDONLY);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+CliRun Collect(pid_t child, const std::string& outPath, const std::string& errPath) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  CliRun run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = ReadAll(outPath);
+  run.err = ReadAll(errPath);
+  unlink(outPath.c_str());
+  unlink(errPath.c_str());
+  return run;
+}
+
+std::string OutputPath(const char* kind) {
+  return "/tmp/vantro-cli-test-" + std::to_string(getpid()) + "-" + std::to_string(++g_runNumber) + "." +
+         kind;
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+  char pattern[] = "/tmp/vantro-cli-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+  path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  const std::string command = "rm -rf '" + path_ + "'";
+  if (std::system(command.c_str()) != 0) {
+  }
+}
+
+std::string ScratchFolder::Write(const std::string& name, const std::string& text) const {
+  const std::string path = File(name);
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string BinFolder() {
+  const char* bin = std::getenv("VANTRO_BIN");
+  return bin != nullptr ? bin : VANTRO_BIN_DIR;
+}
+
+std::string SourceFolder() {
+  const char* source = std::getenv("VANTRO_SOURCE");
+  return source != nullptr ? source : VANTRO_SOURCE_DIR;
+}
+
+std::string CliPath() {
+  return BinFolder() + "/vantro-cli";
+}
+
+CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd) {
+  const std::string out = OutputPath("out"), err = OutputPath("err");
+  return Collect(Spawn(CliPath(), args, cwd, out, err), out, err);
+}
+
+pid_t StartCli(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath) {
+  return Spawn(CliPath(), args, "", outPath, errPath);
+}
+
+CliRun FinishCli(pid_t child, const std::string& outPath, const std::string& errPath) {
+  return Collect(child, outPath, errPath);
+}
+
+CliRun RunPython(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> all{"-c", program};
+  all.insert(all.end(), args.begin(), args.end());
+  const std::string out = OutputPath("out"), err = OutputPath("err");
+  return Collect(Spawn("/usr/bin/python3", all, "", out, err), out, err);
+}

@@ -1,0 +1,38 @@
+// Runs vantro-cli (from VANTRO_BIN) as a child process and collects its exit status, standard
+// output and standard error; and a scratch folder per test.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct CliRun {
+  int status;  // exit status; 128 + signal when the child was killed
+  std::string out;
+  std::string err;
+};
+
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  const std::string& path() const { return path_; }
+  std::string Write(const std::string& name, const std::string& text) const;
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadAll(const std::string& path);
+// The programs' folder (VANTRO_BIN, else the build's) and the source tree (VANTRO_SOURCE).
+std::string BinFolder();
+std::string SourceFolder();
+std::string CliPath();
+// cwd: the child's working folder (empty: the test's own).
+CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd = "");
+// Starts the child without waiting; FinishCli waits for it and collects what it wrote.
+pid_t StartCli(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath);
+CliRun FinishCli(pid_t child, const std::string& outPath, const std::string& errPath);
+// Runs /usr/bin/python3 with a program and arguments; returns its standard output.
+CliRun RunPython(const std::string& program, const std::vector<std::string>& args);

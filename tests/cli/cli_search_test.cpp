@@ -1,0 +1,286 @@
+// vantro-cli `search` and `report` over a small catalog imported through the test filter.
+#include "tests/cli/cli_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The Name column of a tsv result, header row left out.
+std::vector<std::string> NamesOf(const std::string& tsv) {
+  std::vector<std::string> names;
+  std::istringstream lines(tsv);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::istringstream cells(line);
+    std::string cell;
+    for (int i = 0; i < 3; ++i) std::getline(cells, cell, '\t');
+    names.push_back(cell);
+  }
+  return names;
+}
+
+size_t LineCount(const std::string& text) {
+  size_t n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+class CliSearch : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new ScratchFolder;
+    const std::string listing = folder_->Write("fixture.tst",
+                                               "R UTIL|PKZIP.EXE|204|42000|B|930115|PKZIP archiver\n"
+                                               "R UTIL|ARJ.EXE|241|50000|B|940301|ARJ archiver, \"fast\"\n"
+                                               "R GAMES|CHESS.ZIP||9000|B|920610|Chess with pkzip inside\n"
+                                               "R GAMES|ZIPPER.ZIP||100|B||no date at all\n"
+                                               "R TEXT|EDIT.ZIP||800|B|000101|Editor from 2000\n"
+                                               "R TEXT|T\tB.TXT||1|B|950505|back\\slash and\ttab\n");
+    catalog_ = folder_->File("fixture.dbf");
+    ASSERT_EQ(RunCli({"import", "--filter", TEST_FILTER_PATH, listing, catalog_}).status, 0);
+    many_ = folder_->File("many.dbf");
+    ASSERT_EQ(
+        RunCli({"import", "--filter", TEST_FILTER_PATH, folder_->Write("many.tst", "N 600 MANY\n"), many_})
+            .status,
+        0);
+  }
+  static void TearDownTestSuite() { delete folder_; }
+
+  static CliRun Search(std::vector<std::string> options) {
+    std::vector<std::string> args{"search", catalog_};
+    args.insert(args.end(), options.begin(), options.end());
+    return RunCli(args);
+  }
+
+  static ScratchFolder* folder_;
+  static std::string catalog_;
+  static std::string many_;
+};
+ScratchFolder* CliSearch::folder_ = nullptr;
+std::string CliSearch::catalog_;
+std::string CliSearch::many_;
+
+TEST_F(CliSearch, HitsAndTheirOrderForEachCriterion) {
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {{"--desc", "zip"}, {"PKZIP.EXE", "CHESS.ZIP"}},
+      {{"--desc", "zip", "--case"}, {"CHESS.ZIP"}},
+      {{"--name", "zip"}, {"PKZIP.EXE", "CHESS.ZIP", "ZIPPER.ZIP", "EDIT.ZIP"}},
+      {{"--name", "zip", "--from", "930101"}, {"PKZIP.EXE", "ZIPPER.ZIP"}},  // no date passes any range
+      {{"--name", ".", "--to", "931231"}, {"PKZIP.EXE", "CHESS.ZIP", "ZIPPER.ZIP", "EDIT.ZIP"}},
+      {{"--from", "930101", "--to", "931231"}, {}},  // dates alone find nothing
+      {{"--dir", "UTIL", "--name", "arj"}, {"ARJ.EXE"}},
+      {{"--dir", "GAMES               "}, {"CHESS.ZIP", "ZIPPER.ZIP"}},
+      {{"--dir", "GAMES                "}, {}},  // one space more than the field holds
+      {{"--name", " "}, {"PKZIP.EXE", "ARJ.EXE", "CHESS.ZIP", "ZIPPER.ZIP", "EDIT.ZIP", "T\\tB.TXT"}},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.options) joined += "[" + a + "] ";
+    SCOPED_TRACE(joined);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--format", "tsv"});
+    const CliRun run = Search(options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(NamesOf(run.out), c.names);
+  }
+}
+
+TEST_F(CliSearch, DateTextsAreCheckedAsTheDesktopChecksThem) {
+  struct Case {
+    std::string from, to;
+    int status;
+  };
+  const Case cases[] = {{"940101", "", 0}, {"", "", 0},        {"391231", "", 1},
+                        {"9401", "", 1},   {"", "1234567", 1}, {"", "400000", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from + "/" + c.to);
+    const CliRun run = Search({"--name", "X", "--from", c.from, "--to", c.to});
+    EXPECT_EQ(run.status, c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(run.err, "vantro-cli: Dates have to be enter as: YYMMDD\n");
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  // The catalog is opened before the dates are looked at.
+  const CliRun run = RunCli({"search", folder_->File("none.dbf"), "--from", "1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vantro-cli: The database (" + folder_->File("none.dbf") + ") could not be opened.\n");
+}
+
+TEST_F(CliSearch, FiveHundredHitsByDefaultAndLimitZeroLiftsIt) {
+  CliRun run = RunCli({"search", many_, "--name", "F", "--format", "tsv"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(LineCount(run.out), 501u);
+  EXPECT_EQ(run.err,
+            "vantro-cli: Only the first 500 records will be shown.  You have to narrow down your search.\n");
+  run = RunCli({"search", many_, "--name", "F", "--format", "tsv", "--limit", "0"});
+  EXPECT_EQ(LineCount(run.out), 601u);
+  EXPECT_EQ(NamesOf(run.out).back(), "F600");
+  EXPECT_EQ(run.err, "");
+  run = RunCli({"search", many_, "--limit", "7", "--name", "F", "--format", "json"});
+  EXPECT_EQ(LineCount(run.out), 7u);
+}
+
+TEST_F(CliSearch, TextFormAlignsTheFieldsUnderTheirNames) {
+  const CliRun run = Search({"--name", "ARJ"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "Drive Directory            Name         Version Size    Type Date   Descript\n"
+            "      UTIL                 ARJ.EXE      241     50000   B    940301 ARJ archiver, \"fast\"\n");
+}
+
+TEST_F(CliSearch, TsvEscapesAndRawAddsTheStoredBytes) {
+  CliRun run = Search({"--name", "T\tB", "--format", "tsv"});
+  EXPECT_EQ(run.out,
+            "Drive\tDirectory\tName\tVersion\tSize\tType\tDate\tDescript\n"
+            "\tTEXT\tT\\tB.TXT\t\t1\tB\t950505\tback\\\\slash and\\ttab\n");
+
+  run = Search({"--name", "EDIT", "--format", "json", "--raw"});
+  const std::string record = " " + std::string(4, ' ') + "TEXT" + std::string(16, ' ') + "EDIT.ZIP    " +
+                             "   " + "800    " + "B" + "000101" + "Editor from 2000" + std::string(48, ' ');
+  ASSERT_EQ(record.size(), 118u);
+  std::string hex;
+  for (unsigned char c : record) {
+    char pair[3];
+    snprintf(pair, sizeof pair, "%02x", c);
+    hex += pair;
+  }
+  EXPECT_EQ(run.out,
+            "{\"Drive\":\"    \",\"Directory\":\"TEXT                \",\"Name\":\"EDIT.ZIP    \","
+            "\"Version\":\"   \",\"Size\":\"800    "
+            "\",\"Type\":\"B\",\"Date\":\"000101\",\"Descript\":\"Editor from 2000" +
+                std::string(48, ' ') + "\",\"index\":4,\"status\":\" \",\"record\":\"" + hex + "\"}\n");
+}
+
+// Python's csv module reads back exactly the values that the JSON Lines form gives.
+TEST_F(CliSearch, CsvParsedByPythonEqualsJson) {
+  for (const bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "raw" : "plain");
+    std::vector<std::string> csvArgs{"--name", " ", "--format", "csv"},
+        jsonArgs{"--name", " ", "--format", "json"};
+    if (raw) {
+      csvArgs.push_back("--raw");
+      jsonArgs.push_back("--raw");
+    }
+    const std::string csvPath = folder_->Write("hits.csv", Search(csvArgs).out);
+    const std::string jsonPath = folder_->Write("hits.json", Search(jsonArgs).out);
+    const CliRun check = RunPython(
+        "import csv, json, sys\n"
+        "rows = list(csv.DictReader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+        "objs = [json.loads(l) for l in open(sys.argv[2], encoding='utf-8')]\n"
+        "objs = [{k: str(v) for k, v in o.items()} for o in objs]\n"
+        "print(len(rows), rows == objs)\n",
+        {csvPath, jsonPath});
+    EXPECT_EQ(check.out, "6 True\n") << check.err;
+  }
+}
+
+class CliReport : public CliSearch {
+ protected:
+  static CliRun Report(const std::string& script, std::vector<std::string> options,
+                       const std::string& cwd = "") {
+    std::vector<std::string> args{"report", folder_->Write("script.rpt", script), catalog_};
+    args.insert(args.end(), options.begin(), options.end());
+    return RunCli(args, cwd);
+  }
+};
+
+TEST_F(CliReport, ClipboardGoesToStandardOutputAndTheOutcomeToStandardError) {
+  const std::string script = "device clipboard\nheader List\\n\nrecord %filename|\\n\nclose\n";
+  CliRun run = Report(script, {"--name", "zip"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "List\nPKZIP.EXE|\nCHESS.ZIP|\nZIPPER.ZIP|\nEDIT.ZIP|\n");
+  EXPECT_EQ(run.err, "vantro-cli: script succesful\n");
+
+  run = Report(script, {"--name", "zip", "--mark", "2,0"});
+  EXPECT_EQ(run.out, "List\nPKZIP.EXE|\nZIPPER.ZIP|\n");
+}
+
+TEST_F(CliReport, MarksAndHitsThatGiveNothingToReport) {
+  const std::string script = "device clipboard\nrecord %filename\\n\nclose\n";
+  for (const char* mark : {"all", "0-3"}) {
+    const CliRun run = Report(script, {"--name", "nothing-like-this", "--mark", mark});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vantro-cli: No records were marked for output\n");
+  }
+  CliRun run = Report(script, {"--name", "zip", "--mark", "1,4"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vantro-cli: --mark: there is no hit 4; the search found 4\n");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(CliReport, EachOutAnswersOneSaveDialog) {
+  const std::string script =
+      "device ask Text files (*.txt)|*.txt|\nheader first\\n\nclose\n"
+      "device ask\nrecord %filename\\n\nclose\n";
+  const std::string first = folder_->File("first.txt"), second = folder_->File("second.txt");
+  CliRun run = Report(script, {"--name", "ARJ", "--out", first, "--out", second});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadAll(first), "first\r\n");
+  EXPECT_EQ(ReadAll(second), "ARJ.EXE\r\n");
+
+  run = Report(script, {"--name", "ARJ", "--out", first});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "vantro-cli: Error in script: cannot open file at line 4\n");
+}
+
+TEST_F(CliReport, TimeFixesTheRunStartThatRdateShows) {
+  const CliRun run = Report("device clipboard\nheader %rdate\\n\nclose\n",
+                            {"--name", "ARJ", "--time", "1994-03-15T10:20:30"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Tue Mar 15 10:20:30 1994\n");
+}
+
+TEST_F(CliReport, ScriptErrorsBecomeTheExitStatus) {
+  struct Case {
+    std::string script;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"header X\n", 3, "Error in script: file not open at line 1"},
+      {"device clipboard\nheaders X\n", 1, "Error in script: unknown command at line 2"},
+      {"device clipboard\nrecord %filename\n", 9, "Error in script: device was not closed at line 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const CliRun run = Report(c.script, {"--name", "ARJ"});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, std::string("vantro-cli: ") + c.message + "\n");
+    EXPECT_EQ(run.out, "");  // an unclosed clipboard's text is discarded
+  }
+  const CliRun run = RunCli({"report", folder_->File("none.rpt"), catalog_, "--name", "ARJ"});
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.err, "vantro-cli: Error in script: cannot open script file\n");
+}
+
+TEST_F(CliReport, SampleScripts) {
+  const std::string scripts = SourceFolder() + "/samples/scripts/";
+  CliRun run = RunCli({"report", scripts + "list.rpt", catalog_, "--name", "zip"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "Marked files\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "ZIPPER.ZIP")) << run.out;
+
+  const std::string paged = folder_->File("paged.txt");
+  run = RunCli({"report", scripts + "paged.rpt", many_, "--name", "F", "--out", paged});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(ReadAll(paged), "F500")) << ReadAll(paged).substr(0, 400);
+
+  run = RunCli({"report", scripts + "export.rpt", catalog_, "--desc", "archiver"}, folder_->path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(ReadAll(folder_->File("vantro-export.txt")), "PKZIP.EXE"))
+      << ReadAll(folder_->File("vantro-export.txt"));
+}
+
+}  // namespace
