@@ -26,7 +26,7 @@ const ControlTemplate kAboutControls[] = {
     {kStaticClass, "Free to copy and pass on, unchanged and complete, as long as no money is asked for it.",
      105, 0, 44, 113, 32, kChild | SS_CENTER},
     {kStaticClass, nullptr, 109, 0, 80, 113, 2, kChild | SS_BLACKRECT},
-    {kStaticClass, "Comments and bug reports are welcome on the project's issue list.", 108, 0, 84, 113, 17,
+    {kStaticClass, "Comments are welcome on the project's issue list.", 108, 0, 84, 113, 17,
      kChild | SS_CENTER},
     {kButtonClass, "OK", 100, 33, 105, 49, 12, kChild | BS_PUSHBUTTON | WS_TABSTOP},
 };

@@ -16,8 +16,15 @@ namespace {
 
 std::string g_folder;
 
+void Settle() {
+  for (int i = 0; i < 5; ++i) {
+    PumpWaitingMessages();
+    std::system("sleep 0.05");
+  }
+}
+
 void Shoot(const char* name) {
-  PumpWaitingMessages();
+  Settle();
   std::string command = "sleep 0.5; import -window root '" + g_folder + "/" + name + ".png'";
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "screenshot %s failed\n", name);
 }
@@ -43,7 +50,7 @@ int main(int argc, char** argv) {
     RunWhenDialogShows("search", [](HWND) { Shoot("search"); });
     SetDlgItemText(main, 707, "editor");
     ClickControl(main, 300);
-    PumpWaitingMessages();
+    Settle();
     SelectListItems(main, 400, {1});
     Shoot("main");
     ClickControl(main, 302);
