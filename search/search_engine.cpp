@@ -33,14 +33,6 @@ constexpr BYTE UpperCase(BYTE c) {
   return (c >= 'a' && c <= 'z') ? BYTE(c - ('a' - 'A')) : c;
 }
 
-struct UpperTable {
-  BYTE map[256];
-  constexpr UpperTable() : map() {
-    for (int c = 0; c < 256; ++c) map[c] = UpperCase(BYTE(c));
-  }
-};
-constexpr UpperTable kUpper;
-
 // The decimal value of a text the way a C library reads a number: white space skipped, an
 // optional sign, digits up to the first other character; 0 without digits. A long run of digits
 // saturates instead of wrapping, so a damaged date cannot land inside a range by overflow.
@@ -187,7 +179,7 @@ int MatchRecords(int first, int end, Criteria criteria) {
   for (int i = 0; i < kCriteriaSlots && i < fieldCount; ++i) {
     if (criterionLength[i] == 0) continue;
     char upper[kCriterionSize];
-    for (int k = 0; k < criterionLength[i]; ++k) upper[k] = char(kUpper.map[BYTE(criteria[i][k])]);
+    for (int k = 0; k < criterionLength[i]; ++k) upper[k] = char(UpperCase(BYTE(criteria[i][k])));
     PrepareNeedle(needles[i], matchCase ? criteria[i] : upper, criterionLength[i], matchCase);
   }
 
@@ -202,8 +194,7 @@ int MatchRecords(int first, int end, Criteria criteria) {
       bool mismatch = false;
       if (i < kCriteriaSlots && criterionLength[i] > 0) {
         if (!matchCase && !upperCased[i]) {
-          for (int k = 0; k < criterionLength[i]; ++k)
-            criteria[i][k] = char(kUpper.map[BYTE(criteria[i][k])]);
+          for (int k = 0; k < criterionLength[i]; ++k) criteria[i][k] = char(UpperCase(BYTE(criteria[i][k])));
           upperCased[i] = true;
         }
         const long fieldStart = recordStart + layout.offset[i];

@@ -235,6 +235,25 @@ TEST_F(CatalogTest, CancelKeepsTheHitsFoundAndSendsTheCurrentChunk) {
   EXPECT_EQ(recorder.positions, (std::vector<long>{508}));
 }
 
+TEST_F(CatalogTest, ScanMatchesUpToTheLastByteOfAFullScanBuffer) {
+  // Records of 120 bytes fill the scan buffer to its last byte: the last description of a
+  // chunk ends exactly at the end of the block.
+  std::string bytes = DbaseHeader({4, 20, 12, 3, 7, 1, 6, 66}, 500);
+  for (int i = 0; i < 500; ++i) {
+    std::string record = MakeRecord({"UTIL", NameOf(i), ""}) + "  ";
+    if (i == 0 || i == 499) record.replace(120 - 5, 5, "PkZiP");
+    bytes += record;
+  }
+  WriteBytes(PathOf("full.dbf"), bytes);
+  const HFILE file = OpenForSearch(PathOf("full.dbf"));
+  Criteria criteria;
+  SetCriteria(criteria, {"", "", "PKZIP"});
+  Recorder recorder;
+  EXPECT_EQ(ScanCatalog(file, criteria, recorder), 2);
+  CloseCatalog(file);
+  EXPECT_EQ(recorder.slots, (std::vector<int>{0, 499}));
+}
+
 namespace {
 
 std::vector<std::pair<WPARAM, LPARAM>> g_barCommands;
