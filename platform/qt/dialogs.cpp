@@ -79,6 +79,8 @@ HWND CreateDialogFromTemplate(HINSTANCE module, const DialogTemplate& t, HWND ow
       // A template naming a class nobody registered cannot be shown as it was meant to be.
       std::fprintf(stderr, "vantro: dialog \"%s\": window class \"%s\" is not registered\n", t.name ? t.name : "",
                    c.className ? c.className : "(none)");
+      // The procedure never saw its initialisation, so it does not see a destruction either.
+      d->dialogProc = nullptr;
       DestroyWindow(d);
       return nullptr;
     }
@@ -127,13 +129,14 @@ int DialogBoxParam(HINSTANCE module, const char* templateName, HWND owner, DLGPR
     ViewFlushPaint(d);
     if (!ToolkitRunning()) CallProcedure(d, WM_PAINT, 0, 0);
     if (CaptureWindow() == d) ViewGrabMouse(d, true);
-    if (ValidWindow(d)) RunShowActions(d);
     PushDialogKeys(true);
+    if (ValidWindow(d)) RunShowActions(d);
     RunLoopUntil([d] { return !ValidWindow(d) || d->ended; });
     PopDialogKeys();
   }
 
-  int result = ValidWindow(d) ? d->result : -1;
+  // A dialog that went away without EndDialog, or that nobody could end, counts as failed.
+  int result = ValidWindow(d) && d->ended ? d->result : -1;
   if (ownerTop && ValidWindow(ownerTop) && ownerWasEnabled) EnableWindow(ownerTop, TRUE);
   if (ValidWindow(d)) {
     d->modalRunning = false;

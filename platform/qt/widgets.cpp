@@ -456,10 +456,10 @@ class InputFilter : public QObject {
       return lastPressTaken_ = true;
     }
     if (Blocked(object)) return lastPressTaken_ = true;
-    HWND w = HwndOf(object);
-    if (w && press->type() == QEvent::MouseButtonPress &&
-        (w->kind == WindowKind::Custom || w->kind == WindowKind::Dialog))
-      OnUserMousePress(w, right);
+    // Presses on a client surface (a dialog's background or a window of our own class) reach
+    // its procedure; presses on controls and menus are the controls' business.
+    if (dynamic_cast<Surface*>(object) && press->type() == QEvent::MouseButtonPress)
+      OnUserMousePress(HwndOf(object), right);
     return false;
   }
 

@@ -1,0 +1,37 @@
+// A small dialog with one control of each kind, its menu, and a recording dialog procedure that
+// the window-system tests drive. Each test sets what the procedure does through `g_handler`.
+#pragma once
+
+#include "platform/resources.h"
+#include "platform/window.h"
+
+#include <functional>
+#include <vector>
+
+enum : int {
+  kLabelId = 110,
+  kLiteralId = 111,
+  kEditId = 101,
+  kStopId = 100,
+  kCheckId = 103,
+  kGroupId = 104,
+  kRectId = 105,
+  kListId = 106,
+  kComboId = 107,
+  kBarId = 108,
+  kStartCommand = 200,
+};
+
+struct Seen {
+  UINT message;
+  WPARAM wParam;
+};
+
+extern std::vector<Seen> g_seen;
+// Called for every message after it is recorded; returns what the procedure returns.
+extern std::function<BOOL(HWND, UINT, WPARAM, LPARAM)> g_handler;
+
+BOOL TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void RegisterTestResources();  // the template "Probe", the menu and the "TestBar" class
+std::vector<WPARAM> SeenCommands();
+int CountSeen(UINT message);

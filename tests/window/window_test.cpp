@@ -1,0 +1,341 @@
+// The window system with the toolkit running (offscreen): modal dialogs and their start command,
+// work loops that pump, the dialog keys, list boxes, painting of our own classes, menus, nested
+// dialogs, capture and timers, and text typed through the real widgets.
+#include "platform/library.h"
+#include "platform/scripted.h"
+#include "platform/window.h"
+#include "tests/window/test_template.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <chrono>
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "window_tests";
+    static char* argv[] = {name, nullptr};
+    InitializeWindowSystem(argc, argv);
+    RegisterTestResources();
+    EnableScriptedMode(TRUE);
+  }
+  void SetUp() override {
+    g_seen.clear();
+    g_handler = nullptr;
+    ClearScriptedQueues();
+    ClearRecordedMessageBoxes();
+  }
+  static int RunProbe(LPARAM param = 0) {
+    return DialogBoxParam(GetProgramInstance(), "probe", nullptr, TestDialogProc, param);
+  }
+};
+
+QWidget* ProbeWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == QStringLiteral("Probe")) return w;
+  return nullptr;
+}
+
+QLineEdit* ProbeEdit() {
+  for (QLineEdit* e : ProbeWindow()->findChildren<QLineEdit*>())
+    if (!qobject_cast<QComboBox*>(e->parentWidget())) return e;
+  return nullptr;
+}
+
+// Ends the dialog with 5 when WM_USER arrives; everything else is left to the platform.
+BOOL EndOnUser(HWND d, UINT m, WPARAM, LPARAM) {
+  if (m == WM_USER) EndDialog(d, 5);
+  return m == WM_USER;
+}
+
+TEST_F(WindowTest, PostedStartCommandArrivesOnceTheDialogIsShownAndPainted) {
+  bool visibleAtStart = false, aliveAfterEnd = false;
+  int paintsBeforeStart = -1;
+  LPARAM initParam = 0;
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM l) -> BOOL {
+    if (m == WM_INITDIALOG) {
+      initParam = l;
+      PostMessage(d, WM_COMMAND, kStartCommand, 0);
+      PostMessage(d, WM_COMMAND, kStartCommand + 1, 0);
+      return TRUE;
+    }
+    if (m == WM_COMMAND && LOWORD(w) == kStartCommand) {
+      visibleAtStart = IsWindowVisible(d);
+      paintsBeforeStart = CountSeen(WM_PAINT);
+      return TRUE;
+    }
+    if (m == WM_COMMAND && LOWORD(w) == kStartCommand + 1) {
+      EndDialog(d, 7);
+      aliveAfterEnd = IsWindow(d);  // the end comes when this handler returns
+      return TRUE;
+    }
+    return FALSE;
+  };
+  EXPECT_EQ(RunProbe(42), 7);
+  EXPECT_EQ(initParam, 42);
+  EXPECT_TRUE(visibleAtStart);
+  EXPECT_GT(paintsBeforeStart, 0);
+  EXPECT_TRUE(aliveAfterEnd);
+  EXPECT_EQ(SeenCommands(), (std::vector<WPARAM>{kStartCommand, kStartCommand + 1}));
+}
+
+TEST_F(WindowTest, BusyLoopThatPumpsSeesCancelButNoDialogKeys) {
+  bool running = false, cancelled = false;
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
+    if (m == WM_INITDIALOG) {
+      PostMessage(d, WM_COMMAND, kStartCommand, 0);
+      return TRUE;
+    }
+    if (m != WM_COMMAND) return FALSE;
+    if (LOWORD(w) == kStartCommand) {
+      running = true;
+      RunAfter(20, [d] {
+        PressKey(d, VK_ESCAPE);
+        PressKey(d, VK_RETURN);
+      });
+      RunAfter(50, [d] { ClickControl(d, kStopId); });
+      auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (running && std::chrono::steady_clock::now() < giveUp) PumpWaitingMessages();
+      cancelled = !running;
+      EndDialog(d, 1);
+    }
+    if (LOWORD(w) == kStopId) running = false;
+    return TRUE;
+  };
+  EXPECT_EQ(RunProbe(), 1);
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(SeenCommands(), (std::vector<WPARAM>{kStartCommand, kStopId}));
+}
+
+TEST_F(WindowTest, DialogKeysBecomeCommandsThatEndNothing) {
+  struct Case {
+    const char* what;
+    int focus;
+    WPARAM key;
+    WPARAM command;
+  };
+  const Case cases[] = {
+      {"Enter in a field presses the default button", kEditId, VK_RETURN, IDOK},
+      {"Enter in the combo box presses the default button", kComboId, VK_RETURN, IDOK},
+      {"Enter on a push button presses that button", kStopId, VK_RETURN, kStopId},
+      {"Escape arrives as Cancel", kEditId, VK_ESCAPE, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_seen.clear();
+    g_handler = EndOnUser;
+    RunWhenDialogShows("PROBE", [&c](HWND d) {
+      SetFocus(GetDlgItem(d, c.focus));
+      PressKey(nullptr, c.key);
+      PostMessage(d, WM_USER, 0, 0);
+    });
+    EXPECT_EQ(RunProbe(), 5);
+    EXPECT_EQ(SeenCommands(), std::vector<WPARAM>{c.command});
+  }
+}
+
+TEST_F(WindowTest, RealKeysReachTheFieldsThroughCodePage437) {
+  std::string typed;
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
+    if (m == WM_COMMAND && LOWORD(w) == IDOK) {
+      char buffer[16];
+      GetDlgItemText(d, kEditId, buffer, sizeof buffer);
+      typed = buffer;
+      EndDialog(d, 1);
+    }
+    return m == WM_COMMAND;
+  };
+  RunWhenDialogShows("probe", [](HWND d) {
+    SetFocus(GetDlgItem(d, kEditId));
+    QLineEdit* edit = ProbeEdit();
+    ASSERT_NE(edit, nullptr);
+    // é is in the table (0x82), the euro sign is not.
+    QKeyEvent text(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("a\xC3\xA9\xE2\x82\xAC"));
+    QCoreApplication::sendEvent(edit, &text);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &enter);
+  });
+  EXPECT_EQ(RunProbe(), 1);
+  EXPECT_EQ(typed, "a\x82?");
+  EXPECT_EQ(CountSeen(WM_COMMAND), 2);  // EN_CHANGE, then the default button
+}
+
+TEST_F(WindowTest, CloseBoxBecomesSystemCommandThenCloseThenCancel) {
+  g_handler = [](HWND d, UINT m, WPARAM w, LPARAM l) -> BOOL {
+    if (m == WM_COMMAND && LOWORD(w) == IDCANCEL) PostMessage(d, WM_USER, 0, 0);
+    return EndOnUser(d, m, w, l);
+  };
+  RunWhenDialogShows("probe", [](HWND) { ProbeWindow()->close(); });
+  EXPECT_EQ(RunProbe(), 5);
+  std::vector<UINT> sequence;
+  for (const Seen& s : g_seen)
+    if (s.message == WM_SYSCOMMAND || s.message == WM_CLOSE || s.message == WM_COMMAND) sequence.push_back(s.message);
+  EXPECT_EQ(sequence, (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE, WM_COMMAND}));
+  EXPECT_EQ(g_seen[0].message, UINT(WM_INITDIALOG));
+}
+
+TEST_F(WindowTest, ExtendedListKeepsInsertionOrderAndReturnsMarksAscending) {
+  std::vector<int> all(8, -1), firstTwo(2, -1);
+  LRESULT marked = 0, firstCount = 0, caret = 0, shown = 0;
+  char text[256] = {};
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM l) -> BOOL {
+    if (m != WM_USER) return FALSE;
+    HWND list = GetDlgItem(d, kListId);
+    marked = SendMessage(list, LB_GETSELITEMS, all.size(), LPARAM(all.data()));
+    firstCount = SendMessage(list, LB_GETSELITEMS, 2, LPARAM(firstTwo.data()));
+    caret = SendMessage(list, LB_GETCARETINDEX, 0, 0);
+    SendMessage(list, LB_GETTEXT, 0, LPARAM(text));
+    shown = ProbeWindow()->findChild<QListWidget*>()->selectedItems().size();
+    return EndOnUser(d, m, w, l);
+  };
+  RunWhenDialogShows("probe", [](HWND d) {
+    HWND list = GetDlgItem(d, kListId);
+    for (const char* item : {"delta", "alpha", "charlie"}) SendMessage(list, LB_ADDSTRING, 0, LPARAM(item));
+    SendMessage(list, LB_INSERTSTRING, WPARAM(-1), LPARAM("bravo"));
+    SelectListItems(d, kListId, {3, 0, 2});
+    PostMessage(d, WM_USER, 0, 0);
+  });
+  EXPECT_EQ(RunProbe(), 5);
+  EXPECT_EQ(marked, 3);
+  EXPECT_EQ(std::vector<int>(all.begin(), all.begin() + 3), (std::vector<int>{0, 2, 3}));
+  EXPECT_EQ(firstCount, 2);
+  EXPECT_EQ(firstTwo, (std::vector<int>{0, 2}));
+  EXPECT_EQ(caret, 2);  // the last item clicked
+  EXPECT_STREQ(text, "delta");
+  EXPECT_EQ(shown, 3);
+  const WPARAM selChange = WPARAM(MAKELPARAM(kListId, LBN_SELCHANGE));
+  EXPECT_EQ(SeenCommands(), (std::vector<WPARAM>{selChange, selChange, selChange}));
+}
+
+TEST_F(WindowTest, OwnClassPaintsThroughThePaintingCalls) {
+  COLORREF left = 0, right = 0;
+  bool darkTextInMiddle = false;
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM l) -> BOOL {
+    if (m != WM_USER) return FALSE;
+    HWND bar = GetDlgItem(d, kBarId);
+    RECT client;
+    GetClientRect(bar, &client);
+    GetWindowPixel(bar, 2, 2, &left);
+    GetWindowPixel(bar, client.right - 2, 2, &right);
+    for (int x = client.right / 2; x < client.right && !darkTextInMiddle; ++x)
+      for (int y = 0; y < client.bottom; ++y) {
+        COLORREF c = 0xFFFFFF;
+        GetWindowPixel(bar, x, y, &c);
+        if ((c & 0xFF) < 96 && ((c >> 8) & 0xFF) < 96 && ((c >> 16) & 0xFF) < 96) darkTextInMiddle = true;
+      }
+    return EndOnUser(d, m, w, l);
+  };
+  RunWhenDialogShows("probe", [](HWND d) { PostMessage(d, WM_USER, 0, 0); });
+  EXPECT_EQ(RunProbe(), 5);
+  EXPECT_EQ(left, RGB(255, 0, 0));
+  EXPECT_EQ(right, RGB(255, 255, 255));
+  EXPECT_TRUE(darkTextInMiddle);
+  EXPECT_EQ(g_seen.back().message, UINT(WM_DESTROY));  // the bar went with its dialog
+}
+
+TEST_F(WindowTest, GreyedPopupCannotBeOpenedAndCommandItemsPostCommands) {
+  BOOL file = FALSE, reports = TRUE, reportItem = TRUE, help = FALSE, exitItem = FALSE;
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM l) -> BOOL {
+    if (m == WM_INITDIALOG) {
+      HMENU bar = GetMenu(d);
+      HMENU popup = CreatePopupMenu();
+      AppendMenu(popup, MF_STRING, 2000, "First report");
+      AppendMenu(bar, MF_POPUP | MF_GRAYED, std::uintptr_t(popup), "&Reports");
+      AppendMenu(bar, MF_STRING, 500, "&Help");
+      DrawMenuBar(d);
+      return TRUE;
+    }
+    return EndOnUser(d, m, w, l);
+  };
+  RunWhenDialogShows("probe", [&](HWND d) {
+    file = OpenMenuBarPopup(d, 0);
+    reports = OpenMenuBarPopup(d, 1);
+    reportItem = ChooseMenuItem(d, 2000);
+    help = ChooseMenuItem(d, 500);
+    exitItem = ChooseMenuItem(d, 202);
+    PostMessage(d, WM_USER, 0, 0);
+  });
+  EXPECT_EQ(RunProbe(), 5);
+  EXPECT_TRUE(file);
+  EXPECT_FALSE(reports);
+  EXPECT_FALSE(reportItem);
+  EXPECT_TRUE(help);
+  EXPECT_TRUE(exitItem);
+  EXPECT_EQ(SeenCommands(), (std::vector<WPARAM>{500, 202}));
+}
+
+BOOL InnerProc(HWND d, UINT m, WPARAM w, LPARAM) {
+  if (m == WM_COMMAND && LOWORD(w) == IDOK) EndDialog(d, 9);
+  return m == WM_COMMAND;
+}
+
+TEST_F(WindowTest, NestedDialogFromInsideAPumpingLoopTakesItsKeysAndFreesItsOwner) {
+  int innerResult = 0;
+  BOOL ownerEnabledMeanwhile = TRUE, ownerEnabledAfter = FALSE;
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
+    if (m == WM_INITDIALOG) {
+      PostMessage(d, WM_COMMAND, kStartCommand, 0);
+      return TRUE;
+    }
+    if (m == WM_COMMAND && LOWORD(w) == kStartCommand) {
+      bool done = false;
+      RunAfter(10, [&, d] {
+        RunWhenDialogShows("inner", [&, d](HWND inner) {
+          ownerEnabledMeanwhile = IsWindowEnabled(d);
+          PressKey(inner, VK_RETURN);  // a modal dialog of its own takes Enter, loop or not
+        });
+        innerResult = DialogBoxParam(GetProgramInstance(), "Inner", GetDlgItem(d, kBarId), InnerProc, 0);
+        done = true;
+      });
+      auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!done && std::chrono::steady_clock::now() < giveUp) PumpWaitingMessages();
+      ownerEnabledAfter = IsWindowEnabled(d);
+      EndDialog(d, 1);
+      return TRUE;
+    }
+    return FALSE;
+  };
+  EXPECT_EQ(RunProbe(), 1);
+  EXPECT_EQ(innerResult, 9);
+  EXPECT_FALSE(ownerEnabledMeanwhile);  // owned through a control: its dialog is disabled
+  EXPECT_TRUE(ownerEnabledAfter);
+}
+
+TEST_F(WindowTest, CapturedClicksAndTimerEndASplash) {
+  g_handler = [](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
+    switch (m) {
+      case WM_INITDIALOG:
+        SetCapture(d);
+        SetTimer(d, 111, 40);
+        return TRUE;
+      case WM_TIMER:
+        if (w == 111) EndDialog(d, 1);
+        return TRUE;
+      case WM_DESTROY:
+        KillTimer(d, 111);
+        ReleaseCapture();
+        return FALSE;
+      default:
+        return FALSE;
+    }
+  };
+  RunWhenDialogShows("probe", [](HWND d) {
+    ClickControl(d, kStopId);  // lands on the capturing dialog, not on the button
+    PressKey(d, VK_RETURN);    // still a command, for the procedure to ignore
+  });
+  EXPECT_EQ(RunProbe(), 1);
+  EXPECT_EQ(CountSeen(WM_LBUTTONDOWN), 1);
+  EXPECT_EQ(CountSeen(WM_TIMER), 1);
+  EXPECT_EQ(SeenCommands(), std::vector<WPARAM>{IDOK});
+}
+
+}  // namespace
