@@ -40,13 +40,13 @@ INI
 fi
 
 # The demo catalog holds all three sample listings: imported from the first, the others appended.
-# It is made again only when a listing or the batch program is newer than it.
+# It is made again only when a listing (or this script, which names them) is newer than it.
 mkdir -p "$demo"
 catalog=$demo/demo.dbf
 listings=samples/listings
 stale=0
 [ -f "$catalog" ] || stale=1
-for f in "$listings/INDEX" "$listings/INDEX.TXT" "$listings/HALVEX.IDX" "$bin/vantro-cli"; do
+for f in "$listings/INDEX" "$listings/INDEX.TXT" "$listings/HALVEX.IDX" "$0"; do
   [ "$f" -nt "$catalog" ] && stale=1
 done
 if [ $stale -eq 1 ]; then
