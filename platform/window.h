@@ -175,6 +175,7 @@ PLATFORM_API int DialogBoxParam(HINSTANCE module, const char* templateName, HWND
 PLATFORM_API BOOL EndDialog(HWND dialog, int result);
 
 // WM_CTLCOLOR: the procedure picks the text colour and the background brush of one control.
+// The dialog itself is asked too, as control 0: its brush is the background between controls.
 struct CTLCOLORINFO {
   HWND control;
   int controlId;

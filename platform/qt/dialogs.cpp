@@ -29,7 +29,9 @@ const DialogTemplate* FindDialogTemplate(HINSTANCE module, const char* name) {
   return nullptr;
 }
 
-int Scale(int units, int base, int divisor) { return (units * base + divisor / 2) / divisor; }
+int Scale(int units, int base, int divisor) {
+  return (units * base + divisor / 2) / divisor;
+}
 
 HWND FirstTabStop(HWND dialog) {
   for (HWND c : dialog->children)
@@ -73,12 +75,12 @@ HWND CreateDialogFromTemplate(HINSTANCE module, const DialogTemplate& t, HWND ow
   for (int i = 0; i < t.controlCount; ++i) {
     const ControlTemplate& c = t.controls[i];
     HWND control = CreateWindow(c.className, c.text, c.style | WS_CHILD, Scale(c.x, d->baseX, 4),
-                                Scale(c.y, d->baseY, 8), Scale(c.cx, d->baseX, 4), Scale(c.cy, d->baseY, 8), d, c.id,
-                                module, 0);
+                                Scale(c.y, d->baseY, 8), Scale(c.cx, d->baseX, 4), Scale(c.cy, d->baseY, 8),
+                                d, c.id, module, 0);
     if (!control) {
       // A template naming a class nobody registered cannot be shown as it was meant to be.
-      std::fprintf(stderr, "vantro: dialog \"%s\": window class \"%s\" is not registered\n", t.name ? t.name : "",
-                   c.className ? c.className : "(none)");
+      std::fprintf(stderr, "vantro: dialog \"%s\": window class \"%s\" is not registered\n",
+                   t.name ? t.name : "", c.className ? c.className : "(none)");
       // The procedure never saw its initialisation, so it does not see a destruction either.
       d->dialogProc = nullptr;
       DestroyWindow(d);
@@ -107,7 +109,8 @@ void RunLoopUntil(const std::function<bool()>& done) {
   }
 }
 
-int DialogBoxParam(HINSTANCE module, const char* templateName, HWND owner, DLGPROC procedure, LPARAM creationParam) {
+int DialogBoxParam(HINSTANCE module, const char* templateName, HWND owner, DLGPROC procedure,
+                   LPARAM creationParam) {
   const DialogTemplate* t = FindDialogTemplate(module, templateName);
   if (!t) return -1;
   HWND ownerTop = TopLevelOf(owner);
@@ -166,7 +169,8 @@ LRESULT DefaultDialogHandling(HWND d, UINT message, WPARAM wParam, LPARAM) {
           ShowWindow(d, SW_MINIMIZE);
           break;
         case SC_MAXIMIZE:
-          ShowWindow(d, (d->style & WS_MAXIMIZEBOX) && (d->style & WS_CAPTION) ? SW_SHOWMAXIMIZED : SW_RESTORE);
+          ShowWindow(d,
+                     (d->style & WS_MAXIMIZEBOX) && (d->style & WS_CAPTION) ? SW_SHOWMAXIMIZED : SW_RESTORE);
           break;
         case SC_RESTORE:
           ShowWindow(d, SW_RESTORE);
@@ -177,7 +181,8 @@ LRESULT DefaultDialogHandling(HWND d, UINT message, WPARAM wParam, LPARAM) {
       return 0;
     case WM_CLOSE:
       // An unanswered close becomes Cancel; the procedure decides whether that ends anything.
-      PostQueued(d, WM_COMMAND, WPARAM(MAKELPARAM(WORD(IDCANCEL), BN_CLICKED)), LPARAM(GetDlgItem(d, IDCANCEL)));
+      PostQueued(d, WM_COMMAND, WPARAM(MAKELPARAM(WORD(IDCANCEL), BN_CLICKED)),
+                 LPARAM(GetDlgItem(d, IDCANCEL)));
       return 0;
     default:
       return 0;

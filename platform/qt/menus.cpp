@@ -26,7 +26,8 @@ int FillMenu(HMENU menu, const MenuTemplate& t, int at) {
       at = FillMenu(popup, t, at);
       menu->items.push_back(PlatformMenuItem{item.flags, item.text ? item.text : "", std::uintptr_t(popup)});
     } else {
-      menu->items.push_back(PlatformMenuItem{item.flags, item.text ? item.text : "", std::uintptr_t(item.id)});
+      menu->items.push_back(
+          PlatformMenuItem{item.flags, item.text ? item.text : "", std::uintptr_t(item.id)});
     }
   }
   return at;
@@ -56,7 +57,9 @@ HMENU GetMenu(HWND window) {
   return w ? w->menu : nullptr;
 }
 
-HMENU CreatePopupMenu() { return new PlatformMenu; }
+HMENU CreatePopupMenu() {
+  return new PlatformMenu;
+}
 
 BOOL AppendMenu(HMENU menu, UINT flags, std::uintptr_t idOrPopup, const char* text) {
   if (!menu) return FALSE;

@@ -24,12 +24,15 @@ HWND g_paintWindow = nullptr;
 QPainter* g_painter = nullptr;
 PlatformBrush g_whiteBrush{RGB(255, 255, 255), true};
 
-QColor ToColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+QColor ToColor(COLORREF c) {
+  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
 
 QString TextToQt(const char* text, int length) {
   QString out;
   out.reserve(length);
-  for (int i = 0; i < length; ++i) out.append(QChar(char16_t(Cp437ToUnicode(static_cast<unsigned char>(text[i])))));
+  for (int i = 0; i < length; ++i)
+    out.append(QChar(char16_t(Cp437ToUnicode(static_cast<unsigned char>(text[i])))));
   return out;
 }
 
@@ -65,9 +68,13 @@ BOOL GetClientRect(HWND window, RECT* rect) {
   return w ? TRUE : FALSE;
 }
 
-HBRUSH CreateSolidBrush(COLORREF color) { return new PlatformBrush{color, false}; }
+HBRUSH CreateSolidBrush(COLORREF color) {
+  return new PlatformBrush{color, false};
+}
 
-HBRUSH GetStockBrush(int which) { return which == WHITE_BRUSH ? &g_whiteBrush : nullptr; }
+HBRUSH GetStockBrush(int which) {
+  return which == WHITE_BRUSH ? &g_whiteBrush : nullptr;
+}
 
 BOOL DeleteObject(HBRUSH brush) {
   if (!brush) return FALSE;
@@ -77,8 +84,9 @@ BOOL DeleteObject(HBRUSH brush) {
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   if (!dc || !rect || !brush) return 0;
-  if (dc->painter) dc->painter->fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top),
-                                         ToColor(brush->color));
+  if (dc->painter)
+    dc->painter->fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top),
+                          ToColor(brush->color));
   return 1;
 }
 

@@ -78,8 +78,10 @@ QStringList NameFilters(const char* pairs) {
     QString pattern = QString::fromLocal8Bit(p).replace(u';', u' ');
     p += std::strlen(p) + 1;
     // "Text Files (*.txt)" already names its pattern the way the dialog reads it.
-    if (display.trimmed().endsWith(u')') && display.contains(u'(')) out << display;
-    else out << display + QStringLiteral(" (") + pattern + u')';
+    if (display.trimmed().endsWith(u')') && display.contains(u'('))
+      out << display;
+    else
+      out << display + QStringLiteral(" (") + pattern + u')';
   }
   return out;
 }
@@ -105,7 +107,8 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   QStringList filters = NameFilters(ofn->lpstrFilter);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
-    int index = ofn->nFilterIndex >= 1 && int(ofn->nFilterIndex) <= filters.size() ? int(ofn->nFilterIndex) - 1 : 0;
+    int index =
+        ofn->nFilterIndex >= 1 && int(ofn->nFilterIndex) <= filters.size() ? int(ofn->nFilterIndex) - 1 : 0;
     dialog.selectNameFilter(filters[index]);
   }
   if (save) {
@@ -116,7 +119,8 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode((ofn->Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   }
-  if (ofn->lpstrDefExt && ofn->lpstrDefExt[0]) dialog.setDefaultSuffix(QString::fromLocal8Bit(ofn->lpstrDefExt));
+  if (ofn->lpstrDefExt && ofn->lpstrDefExt[0])
+    dialog.setDefaultSuffix(QString::fromLocal8Bit(ofn->lpstrDefExt));
   if (ofn->lpstrFile[0]) dialog.selectFile(QString::fromLocal8Bit(ofn->lpstrFile));
   RunQtDialog(dialog, ofn->hwndOwner);
   if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return FALSE;
@@ -159,10 +163,17 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
   }
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (flags & 0xF0) {
-    case MB_ICONSTOP: icon = QMessageBox::Critical; break;
-    case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
-    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
-    default: break;
+    case MB_ICONSTOP:
+      icon = QMessageBox::Critical;
+      break;
+    case MB_ICONEXCLAMATION:
+      icon = QMessageBox::Warning;
+      break;
+    case MB_ICONINFORMATION:
+      icon = QMessageBox::Information;
+      break;
+    default:
+      break;
   }
   QMessageBox box(icon, ToQt(record.caption), ToQt(record.text), QMessageBox::NoButton, ParentFor(owner));
   box.setTextFormat(Qt::PlainText);
@@ -211,8 +222,12 @@ BOOL CloseClipboard() {
 
 // ---- File dialogs and help ---------------------------------------------------------------------
 
-BOOL GetOpenFileName(OPENFILENAME* ofn) { return RunFileDialog(ofn, false); }
-BOOL GetSaveFileName(OPENFILENAME* ofn) { return RunFileDialog(ofn, true); }
+BOOL GetOpenFileName(OPENFILENAME* ofn) {
+  return RunFileDialog(ofn, false);
+}
+BOOL GetSaveFileName(OPENFILENAME* ofn) {
+  return RunFileDialog(ofn, true);
+}
 
 BOOL WinHelp(HWND owner, const char* helpFile, UINT, DWORD) {
   if (!helpFile || !helpFile[0]) return FALSE;
@@ -226,8 +241,11 @@ BOOL WinHelp(HWND owner, const char* helpFile, UINT, DWORD) {
   QFile file(QString::fromLocal8Bit(path.c_str()));
   QString html;
   bool found = file.open(QIODevice::ReadOnly);
-  if (found) html = QString::fromUtf8(file.readAll());
-  else html = QStringLiteral("<p>The help file <b>%1</b> was not found.</p>").arg(QString::fromLocal8Bit(path.c_str()).toHtmlEscaped());
+  if (found)
+    html = QString::fromUtf8(file.readAll());
+  else
+    html = QStringLiteral("<p>The help file <b>%1</b> was not found.</p>")
+               .arg(QString::fromLocal8Bit(path.c_str()).toHtmlEscaped());
   if (!g_helpWindow) {
     g_helpWindow = new QTextBrowser;
     g_helpWindow->setAttribute(Qt::WA_DeleteOnClose);
@@ -246,18 +264,30 @@ BOOL WinHelp(HWND owner, const char* helpFile, UINT, DWORD) {
 
 // ---- Scripted mode -----------------------------------------------------------------------------
 
-void EnableScriptedMode(BOOL on) { g_scripted = on != FALSE; }
-BOOL ScriptedModeEnabled() { return g_scripted ? TRUE : FALSE; }
-void QueueMessageBoxAnswer(int answer) { g_messageBoxAnswers.push_back(answer); }
+void EnableScriptedMode(BOOL on) {
+  g_scripted = on != FALSE;
+}
+BOOL ScriptedModeEnabled() {
+  return g_scripted ? TRUE : FALSE;
+}
+void QueueMessageBoxAnswer(int answer) {
+  g_messageBoxAnswers.push_back(answer);
+}
 void SetMessageBoxResponder(std::function<int(const MessageBoxRecord&)> responder) {
   g_responder = std::move(responder);
 }
-const std::vector<MessageBoxRecord>& RecordedMessageBoxes() { return g_messageBoxes; }
-void ClearRecordedMessageBoxes() { g_messageBoxes.clear(); }
+const std::vector<MessageBoxRecord>& RecordedMessageBoxes() {
+  return g_messageBoxes;
+}
+void ClearRecordedMessageBoxes() {
+  g_messageBoxes.clear();
+}
 void QueueFileDialogAnswer(const char* pathOrNull) {
   g_fileAnswers.push_back(pathOrNull ? std::optional<std::string>(pathOrNull) : std::nullopt);
 }
-const std::vector<std::string>& RecordedFileDialogTitles() { return g_fileDialogTitles; }
+const std::vector<std::string>& RecordedFileDialogTitles() {
+  return g_fileDialogTitles;
+}
 void ClearScriptedQueues() {
   g_messageBoxAnswers.clear();
   g_responder = nullptr;
@@ -265,8 +295,12 @@ void ClearScriptedQueues() {
   g_fileDialogTitles.clear();
   g_helpRequests.clear();
 }
-std::string ScriptedClipboardText() { return g_clipboardText; }
-const std::vector<std::string>& RecordedHelpRequests() { return g_helpRequests; }
+std::string ScriptedClipboardText() {
+  return g_clipboardText;
+}
+const std::vector<std::string>& RecordedHelpRequests() {
+  return g_helpRequests;
+}
 
 // ---- Menus and pixels for the scripted driver -----------------------------------------------------
 

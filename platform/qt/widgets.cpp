@@ -42,8 +42,12 @@ struct Syncing {
 
 const char* const kWindowProperty = "vantroWindow";
 
-QColor ToColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-COLORREF FromColor(QColor c) { return RGB(BYTE(c.red()), BYTE(c.green()), BYTE(c.blue())); }
+QColor ToColor(COLORREF c) {
+  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+COLORREF FromColor(QColor c) {
+  return RGB(BYTE(c.red()), BYTE(c.green()), BYTE(c.blue()));
+}
 
 }  // namespace
 
@@ -72,7 +76,9 @@ HWND HwndOf(const QObject* object) {
   return nullptr;
 }
 
-void Tag(QObject* o, HWND w) { o->setProperty(kWindowProperty, qulonglong(reinterpret_cast<std::uintptr_t>(w))); }
+void Tag(QObject* o, HWND w) {
+  o->setProperty(kWindowProperty, qulonglong(reinterpret_cast<std::uintptr_t>(w)));
+}
 
 int BorderOf(HWND w) {
   if (w->topLevel) {
@@ -198,8 +204,10 @@ void SetLabelText(QLabel* label, HWND w) {
     QChar c = plain[i];
     if (c == u'&' && i + 1 < plain.size()) {
       QChar next = plain[++i];
-      if (next == u'&') html += QStringLiteral("&amp;");
-      else html += QStringLiteral("<u>") + QString(next).toHtmlEscaped() + QStringLiteral("</u>");
+      if (next == u'&')
+        html += QStringLiteral("&amp;");
+      else
+        html += QStringLiteral("<u>") + QString(next).toHtmlEscaped() + QStringLiteral("</u>");
     } else if (c == u'\n') {
       html += QStringLiteral("<br>");
     } else {
@@ -210,7 +218,9 @@ void SetLabelText(QLabel* label, HWND w) {
   label->setText(html);
 }
 
-Frame* FrameOf(HWND w) { return w && w->topLevel ? static_cast<Frame*>(w->widget) : nullptr; }
+Frame* FrameOf(HWND w) {
+  return w && w->topLevel ? static_cast<Frame*>(w->widget) : nullptr;
+}
 
 QWidget* SurfaceOf(HWND w) {
   if (!w || !w->widget) return nullptr;
@@ -228,7 +238,8 @@ void ScheduleListSync(QListWidget* list, HWND w) {
         list->setProperty("syncPending", false);
         if (!ValidWindow(w) || w->widget != list || g_syncing) return;
         std::vector<char> selected(std::size_t(list->count()), 0);
-        for (int i = 0; i < list->count(); ++i) selected[std::size_t(i)] = list->item(i)->isSelected() ? 1 : 0;
+        for (int i = 0; i < list->count(); ++i)
+          selected[std::size_t(i)] = list->item(i)->isSelected() ? 1 : 0;
         OnUserListSelection(w, selected, list->currentRow());
       },
       Qt::QueuedConnection);
@@ -240,8 +251,9 @@ QWidget* MakeControl(HWND w, QWidget* parent) {
       DWORD type = w->style & 0x1F;
       if (type == SS_BLACKRECT) return new BlackRect(parent);
       auto* label = new QLabel(parent);
-      Qt::Alignment align = Qt::AlignTop | (type == SS_CENTER ? Qt::AlignHCenter : type == SS_RIGHT ? Qt::AlignRight
-                                                                                                 : Qt::AlignLeft);
+      Qt::Alignment align = Qt::AlignTop | (type == SS_CENTER  ? Qt::AlignHCenter
+                                            : type == SS_RIGHT ? Qt::AlignRight
+                                                               : Qt::AlignLeft);
       label->setAlignment(align);
       label->setWordWrap(true);
       label->setContentsMargins(0, 0, 0, 0);
@@ -345,8 +357,10 @@ QPoint PlaceOf(HWND w, HWND owner) {
 void BuildMenu(QMenu* target, QMenuBar* bar, HMENU menu, HWND owner) {
   for (const PlatformMenuItem& item : menu->items) {
     if (item.flags & MF_SEPARATOR) {
-      if (target) target->addSeparator();
-      else bar->addSeparator();
+      if (target)
+        target->addSeparator();
+      else
+        bar->addSeparator();
       continue;
     }
     if (item.flags & MF_POPUP) {
@@ -432,11 +446,20 @@ class InputFilter : public QObject {
     WPARAM vk = 0;
     bool shift = false;
     switch (key->key()) {
-      case Qt::Key_Tab: vk = VK_TAB; break;
-      case Qt::Key_Backtab: vk = VK_TAB; shift = true; break;
+      case Qt::Key_Tab:
+        vk = VK_TAB;
+        break;
+      case Qt::Key_Backtab:
+        vk = VK_TAB;
+        shift = true;
+        break;
       case Qt::Key_Return:
-      case Qt::Key_Enter: vk = VK_RETURN; break;
-      case Qt::Key_Escape: vk = VK_ESCAPE; break;
+      case Qt::Key_Enter:
+        vk = VK_RETURN;
+        break;
+      case Qt::Key_Escape:
+        vk = VK_ESCAPE;
+        break;
       default:
         if (w->kind == WindowKind::Custom && key->key() < 0x80) OnUserKey(w, WPARAM(key->key()), false);
         return false;
@@ -484,8 +507,12 @@ void InitializeWindowSystem(int& argc, char** argv) {
   g_wake->setTimerType(Qt::PreciseTimer);
 }
 
-BOOL WindowSystemAvailable() { return g_app ? TRUE : FALSE; }
-bool ToolkitRunning() { return g_app != nullptr; }
+BOOL WindowSystemAvailable() {
+  return g_app ? TRUE : FALSE;
+}
+bool ToolkitRunning() {
+  return g_app != nullptr;
+}
 
 void DialogBaseUnits(const char* fontName, int points, int* baseX, int* baseY) {
   if (!g_app) {
@@ -554,8 +581,10 @@ void ViewDestroy(HWND w) {
   if (QWidget::mouseGrabber() == widget) widget->releaseMouse();
   widget->hide();
   // Inside a paint event the widget may still be on the stack; let Qt delete it afterwards.
-  if (g_painting) widget->deleteLater();
-  else delete widget;
+  if (g_painting)
+    widget->deleteLater();
+  else
+    delete widget;
 }
 
 // ---- Mirroring the model -------------------------------------------------------------------------
@@ -568,14 +597,18 @@ void ViewText(HWND w) {
     return;
   }
   QString text = ToQt(w->text);
-  if (auto* label = qobject_cast<QLabel*>(w->widget)) SetLabelText(label, w);
+  if (auto* label = qobject_cast<QLabel*>(w->widget))
+    SetLabelText(label, w);
   else if (auto* edit = qobject_cast<QLineEdit*>(w->widget)) {
     if (edit->text() != text) edit->setText(text);
   } else if (auto* combo = qobject_cast<QComboBox*>(w->widget)) {
     if (combo->currentText() != text) combo->setEditText(text);
-  } else if (auto* box = qobject_cast<QGroupBox*>(w->widget)) box->setTitle(text);
-  else if (auto* button = qobject_cast<QAbstractButton*>(w->widget)) button->setText(text);
-  else w->widget->update();
+  } else if (auto* box = qobject_cast<QGroupBox*>(w->widget))
+    box->setTitle(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(w->widget))
+    button->setText(text);
+  else
+    w->widget->update();
 }
 
 void ViewListInsert(HWND w, int at) {
@@ -594,7 +627,8 @@ void ViewListInsert(HWND w, int at) {
 void ViewListReset(HWND w) {
   if (!w->widget) return;
   Syncing guard;
-  if (auto* list = qobject_cast<QListWidget*>(w->widget)) list->clear();
+  if (auto* list = qobject_cast<QListWidget*>(w->widget))
+    list->clear();
   else if (auto* combo = qobject_cast<QComboBox*>(w->widget)) {
     combo->clear();
     combo->setEditText(ToQt(w->text));
@@ -609,8 +643,7 @@ void ViewList(HWND w) {
     list->clear();
     for (const std::string& item : w->items) list->addItem(ToQt(item));
   }
-  if (w->caret >= 0 && w->caret < list->count())
-    list->setCurrentRow(w->caret, QItemSelectionModel::NoUpdate);
+  if (w->caret >= 0 && w->caret < list->count()) list->setCurrentRow(w->caret, QItemSelectionModel::NoUpdate);
   for (int i = 0; i < list->count(); ++i) {
     bool on = w->selected[std::size_t(i)] != 0;
     if (list->item(i)->isSelected() != on) list->item(i)->setSelected(on);
@@ -631,10 +664,14 @@ void ViewShow(HWND w) {
     w->widget->setVisible(w->visible);
     return;
   }
-  if (!w->visible) w->widget->hide();
-  else if (w->iconic) w->widget->showMinimized();
-  else if (w->maximized) w->widget->showMaximized();
-  else w->widget->showNormal();
+  if (!w->visible)
+    w->widget->hide();
+  else if (w->iconic)
+    w->widget->showMinimized();
+  else if (w->maximized)
+    w->widget->showMaximized();
+  else
+    w->widget->showNormal();
 }
 
 void ViewEnable(HWND w) {
@@ -662,8 +699,9 @@ void ViewColors(HWND w) {
   pal.setColor(QPalette::WindowText, text);
   pal.setColor(QPalette::Text, text);
   pal.setColor(QPalette::ButtonText, text);
-  bool fills = w->kind == WindowKind::Static || (w->kind == WindowKind::Button && (w->style & 0xF) != BS_PUSHBUTTON &&
-                                                 (w->style & 0xF) != BS_DEFPUSHBUTTON);
+  bool fills =
+      w->kind == WindowKind::Static || (w->kind == WindowKind::Button && (w->style & 0xF) != BS_PUSHBUTTON &&
+                                        (w->style & 0xF) != BS_DEFPUSHBUTTON);
   if (w->hasBackground && fills) {
     pal.setColor(QPalette::Window, ToColor(w->background));
     w->widget->setAutoFillBackground(true);
@@ -716,8 +754,10 @@ void ViewRaise(HWND w) {
 void ViewGrabMouse(HWND w, bool grab) {
   if (!w->widget) return;
   QWidget* widget = w->topLevel ? w->widget : w->widget->window();
-  if (grab && widget->isVisible()) widget->grabMouse();
-  else if (!grab && QWidget::mouseGrabber() == widget) widget->releaseMouse();
+  if (grab && widget->isVisible())
+    widget->grabMouse();
+  else if (!grab && QWidget::mouseGrabber() == widget)
+    widget->releaseMouse();
 }
 
 void ViewProcessEvents(bool wait, int maxWaitMs) {
@@ -760,8 +800,8 @@ bool ViewOpenMenuBarPopup(HWND w, int position, BOOL* opened) {
   QMouseEvent press(QEvent::MouseButtonPress, at, frame->bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QCoreApplication::sendEvent(frame->bar, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, frame->bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, frame->bar->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(frame->bar, &release);
   QCoreApplication::processEvents();
   if (action->menu() && action->menu()->isVisible()) {

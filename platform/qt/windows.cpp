@@ -92,8 +92,9 @@ void CopyText(const std::string& text, char* buffer, int size, int* copied) {
 }
 
 void NotifyParent(HWND control, WORD notification) {
-  if (control->parent) PostQueued(control->parent, WM_COMMAND, WPARAM(MAKELPARAM(WORD(control->id), notification)),
-                                  LPARAM(control));
+  if (control->parent)
+    PostQueued(control->parent, WM_COMMAND, WPARAM(MAKELPARAM(WORD(control->id), notification)),
+               LPARAM(control));
 }
 
 // List boxes and combo boxes hand out item texts into 256-byte buffers; longer items are cut there.
@@ -278,7 +279,9 @@ void MoveListCaret(HWND list, int delta) {
 
 // ---- The window registry -----------------------------------------------------------------------
 
-HWND ValidWindow(HWND window) { return window && g_live.count(window) ? window : nullptr; }
+HWND ValidWindow(HWND window) {
+  return window && g_live.count(window) ? window : nullptr;
+}
 
 HWND TopLevelOf(HWND window) {
   HWND w = ValidWindow(window);
@@ -300,7 +303,9 @@ WindowClassEntry* FindWindowClass(const char* name) {
   return nullptr;
 }
 
-BOOL IsWindow(HWND window) { return ValidWindow(window) ? TRUE : FALSE; }
+BOOL IsWindow(HWND window) {
+  return ValidWindow(window) ? TRUE : FALSE;
+}
 
 // ---- Messages ----------------------------------------------------------------------------------
 
@@ -315,7 +320,8 @@ LRESULT CallProcedure(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WindowKind::Custom:
-      result = w->windowProc ? w->windowProc(w, message, wParam, lParam) : DefWindowProc(w, message, wParam, lParam);
+      result = w->windowProc ? w->windowProc(w, message, wParam, lParam)
+                             : DefWindowProc(w, message, wParam, lParam);
       break;
     case WindowKind::ListBox:
       result = ListBoxProc(w, message, wParam, lParam);
@@ -415,11 +421,15 @@ bool RunDueTimersAndActions() {
   return any;
 }
 
-void PushDialogKeys(bool on) { g_dialogKeys.push_back(on ? 1 : 0); }
+void PushDialogKeys(bool on) {
+  g_dialogKeys.push_back(on ? 1 : 0);
+}
 void PopDialogKeys() {
   if (!g_dialogKeys.empty()) g_dialogKeys.pop_back();
 }
-bool DialogKeysEnabled() { return !g_dialogKeys.empty() && g_dialogKeys.back(); }
+bool DialogKeysEnabled() {
+  return !g_dialogKeys.empty() && g_dialogKeys.back();
+}
 
 BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
   if (g_queue.empty()) {
@@ -478,7 +488,9 @@ void PumpWaitingMessages() {
 
 // ---- Classes and windows -----------------------------------------------------------------------
 
-HCURSOR LoadCursor(HINSTANCE, HCURSOR which) { return which; }
+HCURSOR LoadCursor(HINSTANCE, HCURSOR which) {
+  return which;
+}
 
 BOOL RegisterClass(const WNDCLASS* windowClass) {
   if (!windowClass || !windowClass->lpszClassName || !windowClass->lpszClassName[0]) return FALSE;
@@ -510,13 +522,20 @@ HWND CreateWindow(const char* className, const char* text, DWORD style, int x, i
   if (!className) return nullptr;
   WindowKind kind;
   WindowClassEntry* cls = nullptr;
-  if (strcasecmp(className, kStaticClass) == 0) kind = WindowKind::Static;
-  else if (strcasecmp(className, kEditClass) == 0) kind = WindowKind::Edit;
-  else if (strcasecmp(className, kButtonClass) == 0) kind = WindowKind::Button;
-  else if (strcasecmp(className, kListBoxClass) == 0) kind = WindowKind::ListBox;
-  else if (strcasecmp(className, kComboBoxClass) == 0) kind = WindowKind::ComboBox;
-  else if ((cls = FindWindowClass(className))) kind = WindowKind::Custom;
-  else return nullptr;
+  if (strcasecmp(className, kStaticClass) == 0)
+    kind = WindowKind::Static;
+  else if (strcasecmp(className, kEditClass) == 0)
+    kind = WindowKind::Edit;
+  else if (strcasecmp(className, kButtonClass) == 0)
+    kind = WindowKind::Button;
+  else if (strcasecmp(className, kListBoxClass) == 0)
+    kind = WindowKind::ListBox;
+  else if (strcasecmp(className, kComboBoxClass) == 0)
+    kind = WindowKind::ComboBox;
+  else if ((cls = FindWindowClass(className)))
+    kind = WindowKind::Custom;
+  else
+    return nullptr;
 
   parent = ValidWindow(parent);
   bool child = (style & WS_CHILD) && parent;
@@ -544,8 +563,10 @@ HWND CreateWindow(const char* className, const char* text, DWORD style, int x, i
   if (child) parent->children.push_back(w);
 
   if (ToolkitRunning()) {
-    if (child) ViewCreateControl(w);
-    else ViewCreateTopLevel(w, w->parent);
+    if (child)
+      ViewCreateControl(w);
+    else
+      ViewCreateTopLevel(w, w->parent);
   }
   if (kind == WindowKind::Custom) {
     if (CallProcedure(w, WM_CREATE, 0, creationParam) == -1) {
@@ -569,8 +590,9 @@ BOOL DestroyWindow(HWND window) {
     auto& siblings = w->parent->children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());
   }
-  g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(), [w](const Timer& t) { return t.window == w; }),
-                 g_timers.end());
+  g_timers.erase(
+      std::remove_if(g_timers.begin(), g_timers.end(), [w](const Timer& t) { return t.window == w; }),
+      g_timers.end());
   g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(), [w](const MSG& m) { return m.hwnd == w; }),
                 g_queue.end());
   if (g_focus == w) g_focus = nullptr;
@@ -681,7 +703,9 @@ HWND SetFocus(HWND window) {
   return previous;
 }
 
-HWND GetFocus() { return ValidWindow(g_focus); }
+HWND GetFocus() {
+  return ValidWindow(g_focus);
+}
 
 void NoteViewFocus(HWND window) {
   if (ValidWindow(window)) g_focus = window;
@@ -711,7 +735,9 @@ int GetWindowText(HWND window, char* buffer, int size) {
   return copied;
 }
 
-BOOL SetDlgItemText(HWND dialog, int id, const char* text) { return SetWindowText(GetDlgItem(dialog, id), text); }
+BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
+  return SetWindowText(GetDlgItem(dialog, id), text);
+}
 
 int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
   return GetWindowText(GetDlgItem(dialog, id), buffer, size);
@@ -767,7 +793,9 @@ BOOL ReleaseCapture() {
   return TRUE;
 }
 
-HWND CaptureWindow() { return ValidWindow(g_capture); }
+HWND CaptureWindow() {
+  return ValidWindow(g_capture);
+}
 
 // ---- The user's input ----------------------------------------------------------------------------
 
@@ -827,7 +855,8 @@ bool OnUserKey(HWND window, WPARAM virtualKey, bool shift) {
       return true;
     }
     case VK_ESCAPE:
-      PostQueued(top, WM_COMMAND, WPARAM(MAKELPARAM(WORD(IDCANCEL), BN_CLICKED)), LPARAM(GetDlgItem(top, IDCANCEL)));
+      PostQueued(top, WM_COMMAND, WPARAM(MAKELPARAM(WORD(IDCANCEL), BN_CLICKED)),
+                 LPARAM(GetDlgItem(top, IDCANCEL)));
       return true;
     case VK_DOWN:
     case VK_UP:
@@ -859,7 +888,6 @@ void OnUserMousePress(HWND window, bool right) {
   if (!target) return;
   PostQueued(target, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, 0, 0);
 }
-
 
 // ---- Scripted input (the same paths the views report through) ------------------------------------
 

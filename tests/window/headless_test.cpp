@@ -135,7 +135,8 @@ TEST_F(HeadlessTest, WindowsOfOwnClassesAreMessageTargets) {
 
 TEST_F(HeadlessTest, ScriptedMessageBoxesAnswerFromQueueThenResponderAndAreRecorded) {
   QueueMessageBoxAnswer(IDCANCEL);
-  EXPECT_EQ(MessageBox(nullptr, "The database (x)\ncould not be opened.", "Error", MB_OKCANCEL | MB_ICONEXCLAMATION),
+  EXPECT_EQ(MessageBox(nullptr, "The database (x)\ncould not be opened.", "Error",
+                       MB_OKCANCEL | MB_ICONEXCLAMATION),
             IDCANCEL);
   EXPECT_EQ(MessageBox(nullptr, "plain", "Vantro", MB_OK), IDOK);
   SetMessageBoxResponder([](const MessageBoxRecord& r) { return r.caption == "Ask" ? IDCANCEL : IDOK; });

@@ -18,29 +18,29 @@ const ControlTemplate kControls[] = {
     {kButtonClass, "Match", kCheckId, 4, 30, 60, 12, kChild | BS_AUTOCHECKBOX | WS_TABSTOP},
     {kButtonClass, "Group", kGroupId, 2, 46, 146, 60, kChild | BS_GROUPBOX},
     {kStaticClass, nullptr, kRectId, 4, 108, 140, 1, kChild | SS_BLACKRECT},
-    {kListBoxClass, nullptr, kListId, 6, 56, 90, 46, kChild | LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_SORT | WS_BORDER},
+    {kListBoxClass, nullptr, kListId, 6, 56, 90, 46,
+     kChild | LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_SORT | WS_BORDER},
     {kComboBoxClass, nullptr, kComboId, 100, 56, 44, 60, kChild | CBS_DROPDOWN | WS_TABSTOP},
     {"TestBar", nullptr, kBarId, 6, 112, 100, 12, kChild | WS_BORDER},
 };
 
 const MenuItemTemplate kMenuItems[] = {
-    {MF_POPUP, "&File", 0},
-    {MF_STRING, "&Open...", 201},
-    {MF_SEPARATOR, nullptr, 0},
-    {MF_STRING, "E&xit", 202},
-    {MF_END, nullptr, 0},
+    {MF_POPUP, "&File", 0},    {MF_STRING, "&Open...", 201}, {MF_SEPARATOR, nullptr, 0},
+    {MF_STRING, "E&xit", 202}, {MF_END, nullptr, 0},
 };
 
 const DialogTemplate kDialogs[] = {
-    {"Probe", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 20, 20, 150, 130, "Probe", "Helv", 8, "ProbeMenu", kControls,
-     PLATFORM_COUNT_OF(kControls)},
+    {"Probe", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 20, 20, 150, 130, "Probe", "Helv", 8, "ProbeMenu",
+     kControls, PLATFORM_COUNT_OF(kControls)},
     // A pop-up without title bar holding only the default button, for nesting.
-    {"Inner", WS_POPUP | WS_DLGFRAME | WS_VISIBLE, 10, 10, 60, 30, "Inner", nullptr, 0, nullptr, kControls + 3, 1},
+    {"Inner", WS_POPUP | WS_DLGFRAME | WS_VISIBLE, 10, 10, 60, 30, "Inner", nullptr, 0, nullptr,
+     kControls + 3, 1},
 };
 
 // A template naming a class nobody registered.
 const ControlTemplate kBrokenControls[] = {{"NoSuchClass", nullptr, 1, 0, 0, 10, 10, kChild}};
-const DialogTemplate kBrokenDialog = {"Broken", WS_POPUP, 0, 0, 40, 40, "Broken", nullptr, 0, nullptr, kBrokenControls, 1};
+const DialogTemplate kBrokenDialog = {"Broken", WS_POPUP,        0, 0, 40, 40, "Broken", nullptr, 0,
+                                      nullptr,  kBrokenControls, 1};
 
 const MenuTemplate kMenus[] = {{"ProbeMenu", kMenuItems, PLATFORM_COUNT_OF(kMenuItems)}};
 

@@ -178,7 +178,8 @@ TEST_F(WindowTest, CloseBoxBecomesSystemCommandThenCloseThenCancel) {
   EXPECT_EQ(RunProbe(), 5);
   std::vector<UINT> sequence;
   for (const Seen& s : g_seen)
-    if (s.message == WM_SYSCOMMAND || s.message == WM_CLOSE || s.message == WM_COMMAND) sequence.push_back(s.message);
+    if (s.message == WM_SYSCOMMAND || s.message == WM_CLOSE || s.message == WM_COMMAND)
+      sequence.push_back(s.message);
   EXPECT_EQ(sequence, (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE, WM_COMMAND}));
   EXPECT_EQ(g_seen[0].message, UINT(WM_INITDIALOG));
 }
