@@ -475,10 +475,28 @@ LRESULT DispatchMessage(const MSG* msg) {
   return CallProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
+// Calls that arrive within one tick of the coarse clock skip the clock for the next few calls.
+// The search pumps after every field it tests, a few nanoseconds apart, so the clock read itself
+// would be most of its cost; slower callers (an import every 25 records, a report after every
+// template) read the clock on every call and lose nothing.
+namespace {
+constexpr unsigned kFastCallsPerClockRead = 32;
+unsigned g_callsBeforeClock = 0;
+std::int64_t g_lastClockRead = 0;
+}  // namespace
+
 void PumpWaitingMessages() {
-  // The search calls this after every field it tests: with nothing queued and the poll not yet
-  // due it must return at once.
-  if (g_queue.empty() && CoarseNowNs() < g_nextPollNs) return;
+  // With nothing queued and the poll not yet due it must return at once.
+  if (g_queue.empty()) {
+    if (g_callsBeforeClock != 0) {
+      --g_callsBeforeClock;
+      return;
+    }
+    std::int64_t now = CoarseNowNs();
+    g_callsBeforeClock = now == g_lastClockRead ? kFastCallsPerClockRead - 1 : 0;
+    g_lastClockRead = now;
+    if (now < g_nextPollNs) return;
+  }
   MSG m;
   while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&m);
