@@ -110,6 +110,37 @@ TEST_F(SearchDialogTest, StopsAtFiveHundredHitsAndSaysSo) {
   EXPECT_EQ(notes[0].flags, UINT(MB_ICONINFORMATION | MB_OK));
 }
 
+TEST_F(SearchDialogTest, MinimizedSearchStillReportsAndBringsTheMainWindowBack) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 520; ++i) many.push_back(Record("bulk", "FILE.ZIP", "940101", "same"));
+  catalog_ = MakeCatalog("many.dbf", many);
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
+  HWND search = nullptr;
+  RunWhenDialogShows("search", [&](HWND dialog) {
+    search = dialog;
+    ClickControl(dialog, 1000);
+  });
+  bool mainVisibleAtMessage = true, searchIconicAtMessage = false;
+  SetMessageBoxResponder([&](const MessageBoxRecord& box) {
+    if (box.caption == "Vantro") {
+      mainVisibleAtMessage = IsWindowVisible(box.owner);
+      searchIconicAtMessage = IsIconic(search);
+    }
+    return IDOK;
+  });
+  bool mainVisibleAfter = false;
+  RunMainWindow([&](HWND main) {
+    TypeText(main, 702, ".ZIP");
+    Click(main, 300);
+    mainVisibleAfter = IsWindowVisible(main) && !IsIconic(main);
+  });
+  SetMessageBoxResponder(nullptr);
+  ASSERT_EQ(BoxesCaptioned("Vantro").size(), 1u);
+  EXPECT_FALSE(mainVisibleAtMessage);
+  EXPECT_TRUE(searchIconicAtMessage);
+  EXPECT_TRUE(mainVisibleAfter);
+}
+
 TEST_F(SearchDialogTest, EscapeDoesNotCancelTheSearch) {
   std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
   RunWhenDialogShows("search", [](HWND search) {

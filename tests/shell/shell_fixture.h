@@ -168,7 +168,9 @@ class ShellTest : public ::testing::Test {
     RunWhenDialogShows("About", [](HWND splash) { SendMessage(splash, WM_LBUTTONDOWN, 0, 0); });
     RunWhenDialogShows("dbase", [steps](HWND main) {
       steps(main);
-      ClickControl(main, 302);
+      // Quit as a command, so that a window a step left hidden still ends and the test fails
+      // instead of waiting.
+      SendMessage(main, WM_COMMAND, 302, 0);
     });
     return DialogBoxParam(g_hInstance, "dbase", nullptr, MAINPROC, SW_SHOWNORMAL);
   }
