@@ -169,19 +169,34 @@ TEST_F(MainWindowTest, MatchCaseClicksWriteTheSettingEachTime) {
 }
 
 TEST_F(MainWindowTest, SettingsAreReadWhenTheWindowOpens) {
-  UseIni("[Settings]\nCase=ON\nScriptDir=" + dir_.string() + "\nStartDate=930101\n");
-  UINT checked = 0;
-  std::string from, to;
-  RunMainWindow([&](HWND main) {
-    checked = IsDlgButtonChecked(main, 3000);
-    from = ItemText(main, 2100);
-    to = ItemText(main, 2200);
-  });
-  EXPECT_EQ(checked, 1u);
-  EXPECT_EQ(g_matchCase, 1);
-  EXPECT_EQ(from, "930101");
-  EXPECT_EQ(to, "");
-  EXPECT_EQ(std::string(g_scriptDir), dir_.string() + "/");
+  struct Case {
+    std::string settings;
+    int matchCase;
+    std::string scriptDir;
+    std::string from;
+  };
+  const Case cases[] = {
+      {"Case=ON\nScriptDir=/opt/scripts\nStartDate=930101\n", 1, "/opt/scripts/", "930101"},
+      {"Case=yes\nScriptDir=/opt/scripts/\n", 0, "/opt/scripts/", ""},
+      {"ScriptDir=\n", 0, "/", ""},  // empty: the root
+      {"", 0, "./", ""},             // no keys at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    UseIni("[Settings]\n" + c.settings);
+    UINT checked = 2;
+    std::string from, to;
+    RunMainWindow([&](HWND main) {
+      checked = IsDlgButtonChecked(main, 3000);
+      from = ItemText(main, 2100);
+      to = ItemText(main, 2200);
+    });
+    EXPECT_EQ(checked, UINT(c.matchCase));
+    EXPECT_EQ(g_matchCase, c.matchCase);
+    EXPECT_EQ(std::string(g_scriptDir), c.scriptDir);
+    EXPECT_EQ(from, c.from);
+    EXPECT_EQ(to, "");
+  }
 }
 
 TEST_F(MainWindowTest, DatesAreSavedWhateverTheyAreWhenTheWindowEnds) {
