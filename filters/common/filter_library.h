@@ -4,6 +4,7 @@
 #pragma once
 
 #include "filters/common/filter_contract.h"
+#include "filters/common/info_dialog.h"
 #include "platform/files.h"
 #include "platform/types.h"
 
@@ -18,6 +19,21 @@ constexpr int kLongLineBuffer = 200;
 // over-long line never comes back as a line of its own. Returns `line`, or null when nothing could
 // be read.
 char* ReadListingLine(TextStream* stream, char* line, int size);
+
+// The reading loop of the listings that mix entries with other lines (the MERA and CD-ROM
+// filters): reads line after line into a short line buffer until `take` makes a record of one in
+// `pr`. 0 at the end of the listing or when a line cannot be read, and without reading when the
+// stream already stands at its end.
+template <typename State>
+FilterResult ReadNextEntry(TextStream* stream, char* pr, State& state,
+                           bool (*take)(State&, const char*, char*)) {
+  char line[kShortLineBuffer];
+  while (!TextStreamAtEnd(stream)) {
+    if (ReadListingLine(stream, line, int(sizeof line)) == nullptr) return 0;
+    if (take(state, line, pr)) return 1;
+  }
+  return 0;
+}
 
 // Opens a listing for reading as text and stores its size as the file system reports it (also when
 // the open fails). Returns the stream or null.
@@ -36,6 +52,3 @@ int32_t ListingPosition(TextStream* stream);
 void RunInfoDialog(HINSTANCE library, HWND owner);
 // The Info dialog's procedure.
 BOOL InfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The Info dialog's OK button.
-constexpr int kInfoOkButton = 100;

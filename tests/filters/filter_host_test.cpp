@@ -49,12 +49,13 @@ struct Plugin {
   const char* pattern;
   const char* sample;
   std::size_t sampleEntries;
+  bool exportsAboutProc;  // only MERAIMP exports its Info dialog procedure
 };
 
 const Plugin kPlugins[] = {
-    {"meraimp.so", "MERA Index File", "MERA INDEX (INDEX)|index*|", "INDEX", 330},
-    {"discimp.so", "CD ROM Index File", "CD ROM INDEX (*.txt)|*.txt|", "INDEX.TXT", 320},
-    {"halvimp.so", "Halvex Index File", "Halvex Index (*.idx)|*.idx|", "HALVEX.IDX", 340},
+    {"meraimp.so", "MERA Index File", "MERA INDEX (INDEX)|index*|", "INDEX", 330, true},
+    {"discimp.so", "CD ROM Index File", "CD ROM INDEX (*.txt)|*.txt|", "INDEX.TXT", 320, false},
+    {"halvimp.so", "Halvex Index File", "Halvex Index (*.idx)|*.idx|", "HALVEX.IDX", 340, false},
 };
 
 void PrintTo(const Plugin& p, std::ostream* os) {
@@ -76,6 +77,18 @@ TEST_P(EachPlugin, LoadsByBareNameAndDescribesItself) {
   EXPECT_EQ(version, 65536);
   FreeFilter();
   EXPECT_FALSE(FilterLoaded());
+  // Really gone, so that the next load starts the library's variables afresh: a symbol the
+  // loader marks unique, for one, would pin it in memory.
+  std::string path = BinFolder() + "/" + p.library;
+  EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded after FreeFilter";
+}
+
+TEST_P(EachPlugin, ExportsTheInfoProcedureOnlyWhereItShould) {
+  const Plugin& p = GetParam();
+  HINSTANCE library = LoadLibrary(p.library);
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(GetProcAddress(library, "ABOUTPROC") != nullptr, p.exportsAboutProc);
+  FreeLibrary(library);
 }
 
 TEST_P(EachPlugin, EmptyAndMissingListings) {
