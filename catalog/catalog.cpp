@@ -71,17 +71,6 @@ void PutDword(BYTE* p, DWORD v) {
   for (int i = 0; i < 4; ++i) p[i] = BYTE(v >> (8 * i));
 }
 
-// Reads exactly count bytes unless the file ends first; returns the bytes read.
-long ReadFully(HFILE file, BYTE* dest, long count) {
-  long total = 0;
-  while (total < count) {
-    const long got = ReadFile(file, dest + total, count - total);
-    if (got <= 0) break;
-    total += got;
-  }
-  return total;
-}
-
 HFILE Refuse(HFILE file, HFILE result) {
   CloseFile(file);
   return result;
@@ -107,6 +96,16 @@ void CopyField(HGLOBAL block, const RecordLayout& layout, WORD slot, int field, 
 }
 
 }  // namespace
+
+long ReadCatalogBytes(HFILE catalog, BYTE* dest, long count) {
+  long total = 0;
+  while (total < count) {
+    const long got = ReadFile(catalog, dest + total, count - total);
+    if (got <= 0) break;
+    total += got;
+  }
+  return total;
+}
 
 const RecordLayout& ScanLayout() {
   return g_scanLayout;
@@ -151,7 +150,7 @@ HFILE OpenCatalog(const char* path, BOOL forUpdate) {
   // A file that is refused leaves the state of the catalog opened before untouched: the detail
   // display and the reports go on reading the hits of that catalog through it.
   BYTE header[32];
-  if (ReadFully(file, header, 32) != 32) return Refuse(file, kCatalogCannotOpen);
+  if (ReadCatalogBytes(file, header, 32) != 32) return Refuse(file, kCatalogCannotOpen);
   if (header[0] != kVersionPlain && header[0] != kVersionWithMemo) return Refuse(file, kCatalogCannotOpen);
 
   // Other dBase III files pass the version test too. Those we cannot read safely (a field index
@@ -166,7 +165,7 @@ HFILE OpenCatalog(const char* path, BOOL forUpdate) {
 
   BYTE descriptors[kDescriptorBlockSize];
   const long descriptorBytes = 32L * fieldCount;
-  if (ReadFully(file, descriptors, descriptorBytes) != descriptorBytes)
+  if (ReadCatalogBytes(file, descriptors, descriptorBytes) != descriptorBytes)
     return Refuse(file, kCatalogCannotOpen);
   RecordLayout layout = {};
   layout.recordLength = recordLength;
@@ -179,7 +178,7 @@ HFILE OpenCatalog(const char* path, BOOL forUpdate) {
   }
   if (offset != recordLength) return Refuse(file, kCatalogCannotOpen);
   BYTE terminator;  // its value is not examined, but a file that ends before it is too short
-  if (ReadFully(file, &terminator, 1) != 1) return Refuse(file, kCatalogCannotOpen);
+  if (ReadCatalogBytes(file, &terminator, 1) != 1) return Refuse(file, kCatalogCannotOpen);
 
   BYTE* table = static_cast<BYTE*>(LocalLock(g_hDescriptorBlock));
   if (table == nullptr) return Refuse(file, kCatalogNoWorkBlock);

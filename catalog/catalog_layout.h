@@ -1,5 +1,6 @@
-// Where each field of a record lies, worked out once from a catalog's descriptor table, for the
-// code that reads many records at a time (the search) and for field access to the buffers.
+// What the search shares with the catalog module beyond the public interface: where each field
+// of a record lies, worked out once from a catalog's descriptor table, and the read that fetches
+// many records at a time.
 #pragma once
 
 #include "catalog/catalog.h"
@@ -15,3 +16,7 @@ struct RecordLayout {
 const RecordLayout& ScanLayout();
 // The layout the results buffer was filled with.
 const RecordLayout& ResultsLayout();
+
+// Reads count bytes from an open catalog, in as many reads as the file hands them out in; stops
+// at the end of the file. Returns the bytes read.
+long ReadCatalogBytes(HFILE catalog, BYTE* dest, long count);

@@ -7,7 +7,6 @@
 
 #include "catalog/catalog.h"
 #include "catalog/catalog_layout.h"
-#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/window.h"
 
@@ -80,6 +79,12 @@ void PrepareNeedle(Needle& needle, const char* criterion, int length, bool match
 #endif
 }
 
+// A field's text ends at its first 0x00 byte, the way GetField reads it. A criterion holds no
+// 0x00, so a match never spans one; a match that lies wholly after one is not in the text.
+bool InFieldText(const BYTE* field, int matchStart) {
+  return std::memchr(field, 0x00, size_t(matchStart)) == nullptr;
+}
+
 bool SameAt(const BYTE* text, const Needle& needle, int from, int to) {
   for (int j = from; j < to; ++j)
     if (BYTE(text[j] | needle.fold[j]) != needle.want[j]) return false;
@@ -90,15 +95,15 @@ bool ContainsScalar(const BYTE* field, int fieldLength, const Needle& needle) {
   const int last = fieldLength - needle.length;
   for (int k = 0; k <= last; ++k) {
     if (BYTE(field[k] | needle.fold[0]) != needle.want[0]) continue;
-    if (SameAt(field + k, needle, 1, needle.length)) return true;
+    if (SameAt(field + k, needle, 1, needle.length)) return InFieldText(field, k);
   }
   return false;
 }
 
-// Whether the criterion occurs in the field bytes. A criterion holds no 0x00 byte, so no match
-// can reach past a 0x00 in the field: searching the raw bytes finds exactly what a search of the
-// field text (which ends at the first 0x00) finds. `readable` is how many bytes from the field's
-// start may be read; the vector test reads up to 15 bytes beyond the field, within the block.
+// Whether the criterion occurs in the field's text. The raw bytes are searched and only the
+// first match is checked against the end of the text: a later match would lie past it too.
+// `readable` is how many bytes from the field's start may be read; the vector test reads up to
+// 15 bytes beyond the field, within the block.
 bool Contains(const BYTE* field, int fieldLength, const Needle& needle, long readable) {
   const int last = fieldLength - needle.length;
   if (last < 0) return false;
@@ -116,7 +121,7 @@ bool Contains(const BYTE* field, int fieldLength, const Needle& needle, long rea
       if (last - base < 15) candidates &= (2u << (last - base)) - 1;
       while (candidates != 0) {
         const int k = base + __builtin_ctz(candidates);
-        if (SameAt(field + k, needle, 1, needle.length - 1)) return true;
+        if (SameAt(field + k, needle, 1, needle.length - 1)) return InFieldText(field, k);
         candidates &= candidates - 1;
       }
     }
@@ -126,18 +131,6 @@ bool Contains(const BYTE* field, int fieldLength, const Needle& needle, long rea
   (void)readable;
 #endif
   return ContainsScalar(field, fieldLength, needle);
-}
-
-// Reads up to count bytes, more than one read if the file hands them out in parts; stops at the
-// end of the file. Returns the bytes read.
-long ReadChunk(HFILE file, BYTE* dest, long count) {
-  long total = 0;
-  while (total < count) {
-    const long got = ReadFile(file, dest + total, count - total);
-    if (got <= 0) break;
-    total += got;
-  }
-  return total;
 }
 
 }  // namespace
@@ -244,7 +237,7 @@ long ScanCatalog(HFILE catalog, Criteria criteria, SearchObserver& observer) {
     const long wanted = recordCount - recordsRead < perChunk ? recordCount - recordsRead : perChunk;
     BYTE* scan = static_cast<BYTE*>(GlobalLock(g_hScanBuffer));
     if (scan == nullptr) break;
-    const long bytes = ReadChunk(catalog, scan, wanted * layout.recordLength);
+    const long bytes = ReadCatalogBytes(catalog, scan, wanted * layout.recordLength);
     GlobalUnlock(g_hScanBuffer);
     // A file shorter than its count ends the search at its last whole record: slots the read did
     // not fill are never matched, so nothing of an earlier chunk turns up again.

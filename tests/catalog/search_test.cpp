@@ -134,6 +134,9 @@ TEST_F(CatalogTest, MatchRecordsFollowsTheCriteriaCaseAndDates) {
        "",
        false},
       {"marked deleted", {"GAMES", "CHESS.ZIP", "chess", "940101", '*'}, {"GAMES"}, 0, "", "", true},
+      // A field's text ends at its first 0x00 byte, as GetField reads it.
+      {"before a 0x00 byte", {"UTIL", "X", std::string("PKZIP\0old", 9)}, {"", "", "zip"}, 0, "", "", true},
+      {"after a 0x00 byte", {"UTIL", "X", std::string("old\0PKZIP", 9)}, {"", "", "zip"}, 0, "", "", false},
       {"date outside", {"GAMES", "CHESS.ZIP", "chess", "920101"}, {"GAMES"}, 0, "930101", "931231", false},
       {"date blank", {"GAMES", "CHESS.ZIP", "chess", "      "}, {"GAMES"}, 0, "930101", "931231", true},
       {"date zero", {"GAMES", "CHESS.ZIP", "chess", "000000"}, {"GAMES"}, 0, "930101", "931231", true},
