@@ -5,13 +5,17 @@
 #include "platform/qt/window_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <pthread.h>
 #include <strings.h>
+#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -42,21 +46,71 @@ std::vector<char> g_dialogKeys;  // a stack: innermost loop decides
 HWND g_focus = nullptr;
 HWND g_capture = nullptr;
 
-// The pump looks at the toolkit and the timers at most this often; a Cancel click still lands
-// well within a tenth of a second.
-constexpr std::int64_t kPollIntervalNs = 3'000'000;
-std::int64_t g_nextPollNs = 0;
+// The pump looks at the toolkit and the timers when the poll clock says a poll is due. A small
+// thread of ours raises the flag every few milliseconds, so that an empty pump call is one load
+// and a Cancel click lands within a few milliseconds whatever the caller does between calls (a
+// search pumps after every field, an import every 25 records, a report after every template).
+// The thread touches nothing but the flag; all window work stays on the program's thread. It
+// sleeps for good when a whole interval passes without a poll, and the next poll wakes it.
+class PollClock;
+extern PollClock* g_poll;
+
+class PollClock {
+ public:
+  static constexpr auto kInterval = std::chrono::milliseconds(3);
+
+  bool Due() const { return due_.load(std::memory_order_relaxed); }
+  void Raise() { due_.store(true, std::memory_order_relaxed); }
+  // Called when the pump polls: lowers the flag and makes sure it will be raised again.
+  void Polled() {
+    due_.store(false);
+    if (!started_) Start();
+    if (idle_.load()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        idle_.store(false);
+      }
+      wake_.notify_one();
+    }
+  }
+
+ private:
+  void Start() {
+    started_ = true;
+    static const int once = pthread_atfork(nullptr, nullptr, [] { g_poll = new PollClock; });
+    (void)once;
+    std::thread([this] { Tick(); }).detach();
+  }
+  void Tick() {
+    for (;;) {
+      std::this_thread::sleep_for(kInterval);
+      if (!due_.exchange(true)) continue;
+      // Nobody polled for a whole interval: nobody is pumping. Sleep until a poll comes, unless
+      // one came in between (the pump lowers the flag before it looks at idle_).
+      std::unique_lock<std::mutex> lock(mutex_);
+      idle_.store(true);
+      if (!due_.load()) {
+        idle_.store(false);
+        continue;
+      }
+      wake_.wait(lock, [this] { return !idle_.load(); });
+    }
+  }
+
+  std::atomic<bool> due_{true};
+  std::atomic<bool> idle_{false};
+  bool started_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+};
+
+// Never destroyed: the detached thread may still be asleep in it while the program ends. A
+// forked child has no thread, so it starts with a clock of its own.
+PollClock* g_poll = new PollClock;
 
 std::int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// The coarse clock is read from the vDSO without a system call; a few nanoseconds.
-inline std::int64_t CoarseNowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
 void FreeGraveyard() {
@@ -433,9 +487,8 @@ bool DialogKeysEnabled() {
 
 BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
   if (g_queue.empty()) {
-    std::int64_t now = CoarseNowNs();
-    if (now < g_nextPollNs) return FALSE;
-    g_nextPollNs = now + kPollIntervalNs;
+    if (!g_poll->Due()) return FALSE;
+    g_poll->Polled();
     // What the toolkit delivers here is input for our windows; it is turned into posted
     // messages. Dialog keys stay off: a running work loop takes no Tab, Enter or Escape.
     PushDialogKeys(false);
@@ -475,28 +528,9 @@ LRESULT DispatchMessage(const MSG* msg) {
   return CallProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-// Calls that arrive within one tick of the coarse clock skip the clock for the next few calls.
-// The search pumps after every field it tests, a few nanoseconds apart, so the clock read itself
-// would be most of its cost; slower callers (an import every 25 records, a report after every
-// template) read the clock on every call and lose nothing.
-namespace {
-constexpr unsigned kFastCallsPerClockRead = 32;
-unsigned g_callsBeforeClock = 0;
-std::int64_t g_lastClockRead = 0;
-}  // namespace
-
 void PumpWaitingMessages() {
-  // With nothing queued and the poll not yet due it must return at once.
-  if (g_queue.empty()) {
-    if (g_callsBeforeClock != 0) {
-      --g_callsBeforeClock;
-      return;
-    }
-    std::int64_t now = CoarseNowNs();
-    g_callsBeforeClock = now == g_lastClockRead ? kFastCallsPerClockRead - 1 : 0;
-    g_lastClockRead = now;
-    if (now < g_nextPollNs) return;
-  }
+  // With nothing queued and no poll due it must return at once.
+  if (g_queue.empty() && !g_poll->Due()) return;
   MSG m;
   while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&m);
@@ -912,7 +946,7 @@ void OnUserMousePress(HWND window, bool right) {
 void RunAfter(int milliseconds, std::function<void()> action) {
   if (!action) return;
   g_delayed.push_back(Delayed{NowMs() + std::max(0, milliseconds), std::move(action)});
-  g_nextPollNs = 0;  // the next pump call looks at once
+  g_poll->Raise();  // the next pump call looks at once
 }
 
 void ClickControl(HWND dialog, int id) {

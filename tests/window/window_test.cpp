@@ -15,6 +15,7 @@
 #include <QListWidget>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -114,6 +115,38 @@ TEST_F(WindowTest, BusyLoopThatPumpsSeesCancelButNoDialogKeys) {
   EXPECT_EQ(RunProbe(), 1);
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(SeenCommands(), (std::vector<WPARAM>{kStartCommand, kStopId}));
+}
+
+// A loop that pumps in a burst (a search testing fields) and then slowly (an import of a slow
+// listing) must not lose its next pumps to the burst, wherever the burst stops: the click lands
+// within a few slow calls.
+TEST_F(WindowTest, SlowPumpsAfterABurstStillSeeCancel) {
+  for (int burst : {100'000, 100'005, 100'016}) {
+    SCOPED_TRACE(burst);
+    bool stopped = false;
+    int slowCalls = -1;
+    g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
+      if (m == WM_INITDIALOG) {
+        PostMessage(d, WM_COMMAND, kStartCommand, 0);
+        return TRUE;
+      }
+      if (m != WM_COMMAND) return FALSE;
+      if (LOWORD(w) == kStopId) stopped = true;
+      if (LOWORD(w) != kStartCommand) return TRUE;
+      for (int i = 0; i < burst; ++i) PumpWaitingMessages();
+      RunAfter(0, [d] { ClickControl(d, kStopId); });
+      for (int call = 1; call <= 20 && !stopped; ++call) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        PumpWaitingMessages();
+        if (stopped) slowCalls = call;
+      }
+      EndDialog(d, 1);
+      return TRUE;
+    };
+    EXPECT_EQ(RunProbe(), 1);
+    EXPECT_GE(slowCalls, 1);
+    EXPECT_LE(slowCalls, 3);
+  }
 }
 
 TEST_F(WindowTest, DialogKeysBecomeCommandsThatEndNothing) {
