@@ -61,6 +61,17 @@ void MarkHits(const std::vector<int>& positions) {
   for (int position : positions) g_selectionList[g_markedCount++] = WORD(position);
 }
 
+std::time_t MarchFirst1994() {
+  std::tm local{};
+  local.tm_year = 94;
+  local.tm_mon = 2;
+  local.tm_mday = 1;
+  local.tm_hour = 9;
+  local.tm_min = 15;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
 std::string MakeTestFolder(const char* name) {
   std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("vantro-report-" + std::to_string(::getpid()) + "-" + name);

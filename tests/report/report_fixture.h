@@ -2,6 +2,7 @@
 // copied into the results buffer the way a search leaves them, and a selection list over them.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ std::string CatalogRecordString(const HitFields& fields);
 void LoadHits(const std::string& folder, const std::vector<HitFields>& hits);
 // Marks the given results-list positions (ascending) for the next report.
 void MarkHits(const std::vector<int>& positions);
+
+// 1 March 1994, 09:15:00 local time: a fixed run start for `rdate`.
+std::time_t MarchFirst1994();
 
 // A fresh, empty folder for one test's files.
 std::string MakeTestFolder(const char* name);

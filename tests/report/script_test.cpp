@@ -45,17 +45,6 @@ std::vector<HitFields> MakeHits() {
   return hits;
 }
 
-std::time_t MarchFirst1994() {
-  std::tm local{};
-  local.tm_year = 94;
-  local.tm_mon = 2;
-  local.tm_mday = 1;
-  local.tm_hour = 9;
-  local.tm_min = 15;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
-}
-
 void MarkFirst(int count) {
   std::vector<int> positions;
   for (int i = 0; i < count; ++i) positions.push_back(i);

@@ -22,17 +22,6 @@ const std::vector<HitFields> kHits = {
 };
 constexpr int kMarked = 5;
 
-std::time_t MarchFirst1994() {
-  std::tm local{};
-  local.tm_year = 94;
-  local.tm_mon = 2;
-  local.tm_mday = 1;
-  local.tm_hour = 9;
-  local.tm_min = 15;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
-}
-
 class ReportTemplateTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
