@@ -9,7 +9,9 @@
 #include "search/search_engine.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -62,6 +64,15 @@ class Observer : public SearchObserver {
   bool limitReached_ = false;
 };
 
+// A number of hits: digits only, 0 or more, small enough to hold.
+std::string CheckHitCount(const std::string& text) {
+  errno = 0;
+  const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  if (digits) std::strtol(text.c_str(), nullptr, 10);
+  if (!digits || errno == ERANGE) return "expected a number of hits, 0 or more, got " + text;
+  return {};
+}
+
 }  // namespace
 
 void DefineSearchOptions(CLI::App& app, SearchOptions& options) {
@@ -72,7 +83,7 @@ void DefineSearchOptions(CLI::App& app, SearchOptions& options) {
   app.add_option("--to", options.to, "Latest file date, YYMMDD");
   app.add_flag("--case", options.matchCase, "Compare the texts with letter case");
   app.add_option("--limit", options.limit, "Stop after N hits (default 500; 0: no limit)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Validator(CheckHitCount, "N"));
 }
 
 SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptions& options, long limit,
@@ -82,9 +93,7 @@ SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptio
   const HFILE catalog = OpenCatalog(catalogPath.c_str(), FALSE);
   if (catalog < 0) {
     g_searchRunning = 0;
-    char text[4200];
-    std::snprintf(text, sizeof text, "The database (%s)\ncould not be opened.", catalogPath.c_str());
-    ReportProgramText(text);
+    ReportCatalogNotOpened(catalogPath);
     return outcome;
   }
 
@@ -136,4 +145,17 @@ std::vector<FieldInfo> CatalogFields() {
   }
   LocalUnlock(g_hDescriptorBlock);
   return fields;
+}
+
+// The path is the user's own text, already UTF-8, so it does not go through the code page table
+// as the program's message texts do; the message's line break becomes a space all the same.
+void ReportCatalogNotOpened(const std::string& catalogPath) {
+  ReportLine("The database (" + catalogPath + ") could not be opened.");
+}
+
+void ReportHitLimit(long hits) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "Only the first %ld records will\nbe shown.  You have to narrow down\nyour search.\n", hits);
+  ReportProgramText(text);
 }

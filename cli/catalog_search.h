@@ -48,3 +48,8 @@ struct FieldInfo {
   int offset;  // in the record, after the status byte
 };
 std::vector<FieldInfo> CatalogFields();
+
+// The desktop search's messages, on standard error: a catalog that cannot be opened, and a search
+// stopped at its limit of hits.
+void ReportCatalogNotOpened(const std::string& catalogPath);
+void ReportHitLimit(long hits);

@@ -11,6 +11,7 @@
 #include "shell/state/program_state.h"
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
@@ -60,6 +61,11 @@ bool FilterReportedFault(HWND bar) {
 }
 
 int ImportCommand::Execute() {
+  // An import writes only messages, to standard error. When whatever reads them goes away (the
+  // end of a pipe into head, say), the messages are lost but the import must still end as it
+  // always does, with the record count written; without this the broken pipe would end the
+  // program between two records and leave the header short of the records in the file.
+  std::signal(SIGPIPE, SIG_IGN);
   if (!LoadIniSettings()) return kExitFailed;
   if (listing_.size() >= kPathSize || catalog_.size() >= kPathSize) {
     ReportLine("path too long");

@@ -23,9 +23,7 @@ class InfoCommand : public Command {
   int Execute() override {
     const HFILE catalog = OpenCatalog(catalog_.c_str(), FALSE);
     if (catalog < 0) {
-      char text[4200];
-      std::snprintf(text, sizeof text, "The database (%s)\ncould not be opened.", catalog_.c_str());
-      ReportProgramText(text);
+      ReportCatalogNotOpened(catalog_);
       return kExitFailed;
     }
     // The dates as the dialog writes them: month/day/year, the year counted from 1900.

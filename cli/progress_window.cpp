@@ -45,7 +45,7 @@ void DrawBar(unsigned long records) {
     filled = position >= range ? kBarCells : int(position * kBarCells / range);
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - g_bar.started).count();
-  const double rate = seconds > 0.05 ? double(records) / seconds : 0.0;
+  const double rate = seconds > 0 ? double(records) / seconds : 0.0;
 
   std::string line = "[";
   for (int i = 0; i < kBarCells; ++i) line += i < filled ? '#' : '.';

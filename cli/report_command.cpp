@@ -12,7 +12,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -72,25 +74,33 @@ HWND CreateInterruptWatch() {
   return watch;
 }
 
-// "all", or positions and ranges such as 0,3,5-9. Returns false when the text is not such a list.
+// One position of a mark list: digits only, and small enough to hold.
+bool ParseMarkPosition(const std::string& text, long* position) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  *position = std::strtol(text.c_str(), nullptr, 10);
+  return errno != ERANGE;
+}
+
+// Positions and ranges such as 0,3,5-9. Returns false when the text is not such a list.
 bool ParseMarkList(const std::string& text, std::vector<long>* marks) {
   size_t at = 0;
   while (at <= text.size()) {
     size_t end = text.find(',', at);
     if (end == std::string::npos) end = text.size();
     const std::string item = text.substr(at, end - at);
+    const size_t dash = item.find('-');
     long first = 0, last = 0;
-    int used = 0;
-    if (std::sscanf(item.c_str(), "%ld-%ld%n", &first, &last, &used) == 2 && used == int(item.size())) {
-    } else if (std::sscanf(item.c_str(), "%ld%n", &first, &used) == 1 && used == int(item.size())) {
+    if (!ParseMarkPosition(item.substr(0, dash), &first)) return false;
+    if (dash == std::string::npos) {
       last = first;
-    } else {
+    } else if (!ParseMarkPosition(item.substr(dash + 1), &last) || last < first) {
       return false;
     }
-    if (first < 0 || last < first || item.find_first_of("+ ") != std::string::npos) return false;
-    // No more than the results list can hold is ever marked; bound the range before filling.
+    // No more than the results list can hold is ever marked; a range that reaches past it keeps
+    // its first position past it, so that the missing hit reported is the first one missing.
     for (long i = first; i <= last && i < kMaxHits; ++i) marks->push_back(i);
-    if (last >= kMaxHits) marks->push_back(last);
+    if (last >= kMaxHits) marks->push_back(std::max(first, long(kMaxHits)));
     at = end + 1;
   }
   std::sort(marks->begin(), marks->end());
@@ -149,13 +159,7 @@ int ReportCommand::Execute() {
   ResultsCollector results;
   const SearchOutcome outcome = RunCatalogSearch(catalog_, options_, options_.limit, results);
   if (outcome.status != kExitSuccess) return kExitFailed;
-  if (outcome.limitReached && results.count() >= results.capacity()) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "Only the first %d records will\nbe shown.  You have to narrow down\nyour search.\n",
-                  results.count());
-    ReportProgramText(text);
-  }
+  if (outcome.limitReached && results.count() >= results.capacity()) ReportHitLimit(results.count());
 
   g_markedCount = 0;
   if (results.count() == 0) {

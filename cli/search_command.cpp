@@ -30,13 +30,7 @@ class SearchCommand : public Command {
     HitWriter writer(format, raw_, stdout);
     const SearchOutcome outcome = RunCatalogSearch(catalog_, options_, options_.limit, writer);
     std::fflush(stdout);
-    if (outcome.limitReached) {
-      char text[160];
-      std::snprintf(text, sizeof text,
-                    "Only the first %ld records will\nbe shown.  You have to narrow down\nyour search.\n",
-                    options_.limit);
-      ReportProgramText(text);
-    }
+    if (outcome.limitReached) ReportHitLimit(options_.limit);
     return outcome.status;
   }
 

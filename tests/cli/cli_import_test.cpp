@@ -42,6 +42,9 @@ TEST(CliUsage, UsageErrorsAndHelp) {
       {{"search"}, 2, "CATALOG"},
       {{"search", "c.dbf", "--format", "xml"}, 2, "xml"},
       {{"search", "c.dbf", "--limit", "-1"}, 2, "--limit"},
+      {{"search", "c.dbf", "--limit", "many"}, 2, "--limit: expected a number of hits, 0 or more, got many"},
+      {{"report", "s.rpt", "c.dbf", "--mark", "100000000000000000000"}, 2, "--mark"},
+      {{"report", "s.rpt", "c.dbf", "--mark", "3-"}, 2, "--mark"},
       {{"search", "c.dbf", "--bogus"}, 2, "--bogus"},
       {{"report", "s.rpt", "c.dbf", "--mark", "5-2"}, 2, "--mark"},
       {{"report", "s.rpt", "c.dbf", "--mark", "1,,2"}, 2, "--mark"},
@@ -229,6 +232,21 @@ TEST_F(CliImport, InfoShowsTheDatabaseInformationAndTheSchema) {
   const CliRun bad = RunCli({"info", listing});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err, "vantro-cli: The database (" + listing + ") could not be opened.\n");
+  // A path is the user's own UTF-8 text, shown as typed.
+  const std::string accented = folder_.File("caf\u00e9.dbf");
+  EXPECT_EQ(RunCli({"info", accented}).err,
+            "vantro-cli: The database (" + accented + ") could not be opened.\n");
+}
+
+// Standard error into a pipe that nobody reads (`2>&1 | head -1` once head has its line): the
+// record prompts are lost, but the import still reads its listing and writes the record count.
+TEST_F(CliImport, ABrokenPipeOnStandardErrorDoesNotCutTheImportShort) {
+  const std::string listing =
+      folder_.Write("listing.tst", "N 30 A\nR A|BAD|||||" + std::string(70, 'x') + "\nN 30 B\n");
+  const CliRun run = RunCliIntoBrokenPipe({"import", "--filter", TEST_FILTER_PATH, listing, catalog_});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(HeaderCount(catalog_), 60u);
+  EXPECT_EQ(RecordsInFile(catalog_), 60);
 }
 
 // The first Ctrl-C is the import dialog's Cancel: the loop stops at a multiple of 25 and the

@@ -1,6 +1,7 @@
 // The child-process harness of the batch program's tests.
 #include "tests/cli/cli_runner.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -17,9 +18,20 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
             const std::string& outPath, const std::string& errPath) {
   const pid_t child = fork();
   if (child != 0) return child;
+  // As a shell starts it, whatever the test runner ignores.
+  signal(SIGPIPE, SIG_DFL);
   if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
   const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = -1;
+  if (errPath.empty()) {
+    // A pipe that nobody reads any more: every write to it fails, as after `2>&1 | head -1`.
+    int ends[2];
+    if (pipe(ends) != 0) _exit(126);
+    close(ends[0]);
+    err = ends[1];
+  } else {
+    err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   const int in = open("/dev/null", O_RDONLY);
   dup2(in, 0);
   dup2(out, 1);
@@ -38,9 +50,9 @@ CliRun Collect(pid_t child, const std::string& outPath, const std::string& errPa
   CliRun run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.out = ReadAll(outPath);
-  run.err = ReadAll(errPath);
+  if (!errPath.empty()) run.err = ReadAll(errPath);
   unlink(outPath.c_str());
-  unlink(errPath.c_str());
+  if (!errPath.empty()) unlink(errPath.c_str());
   return run;
 }
 
@@ -93,6 +105,11 @@ std::string CliPath() {
 CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd) {
   const std::string out = OutputPath("out"), err = OutputPath("err");
   return Collect(Spawn(CliPath(), args, cwd, out, err), out, err);
+}
+
+CliRun RunCliIntoBrokenPipe(const std::vector<std::string>& args) {
+  const std::string out = OutputPath("out");
+  return Collect(Spawn(CliPath(), args, "", out, ""), out, "");
 }
 
 pid_t StartCli(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath) {

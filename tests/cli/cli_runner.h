@@ -31,6 +31,8 @@ std::string SourceFolder();
 std::string CliPath();
 // cwd: the child's working folder (empty: the test's own).
 CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd = "");
+// Standard error is a pipe whose reading end is already closed.
+CliRun RunCliIntoBrokenPipe(const std::vector<std::string>& args);
 // Starts the child without waiting; FinishCli waits for it and collects what it wrote.
 pid_t StartCli(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath);
 CliRun FinishCli(pid_t child, const std::string& outPath, const std::string& errPath);

@@ -218,6 +218,16 @@ TEST_F(CliReport, MarksAndHitsThatGiveNothingToReport) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "vantro-cli: --mark: there is no hit 4; the search found 4\n");
   EXPECT_EQ(run.out, "");
+  // The hit named is the first one missing, also for ranges past what a results list holds.
+  const std::pair<const char*, const char*> cases[] = {
+      {"2-9", "4"}, {"600-700", "600"}, {"3,99999", "99999"}};
+  for (const auto& [mark, missing] : cases) {
+    SCOPED_TRACE(mark);
+    run = Report(script, {"--name", "zip", "--mark", mark});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              std::string("vantro-cli: --mark: there is no hit ") + missing + "; the search found 4\n");
+  }
 }
 
 TEST_F(CliReport, EachOutAnswersOneSaveDialog) {
