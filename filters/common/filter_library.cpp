@@ -2,6 +2,7 @@
 // The line parsing of each filter lives in its own folder and never sees a stream or a window.
 #include "filters/common/filter_library.h"
 
+#include "filters/common/info_dialog.h"
 #include "platform/window.h"
 
 #include <cstdio>

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "filters/common/filter_contract.h"
-#include "filters/common/info_dialog.h"
 #include "platform/files.h"
 #include "platform/types.h"
 
