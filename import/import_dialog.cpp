@@ -8,6 +8,7 @@
 #include "platform/window.h"
 #include "shell/state/file_dialog.h"
 #include "shell/state/program_state.h"
+#include "shell/state/progress_dialog.h"
 
 #include <cstdio>
 
@@ -51,20 +52,11 @@ BOOL OnCommand(HWND dialog, int id) {
       g_importRunning = 0;  // the loop stops at its next check
       break;
     case kCmdMinimize:
-      ShowWindow(dialog, SW_SHOWMINIMIZED);
-      ShowWindow(g_importOwner, SW_HIDE);
+      MinimizeProgressDialog(dialog, g_importOwner);
       break;
     default:
       break;  // Escape and the rest do nothing
   }
-  return TRUE;
-}
-
-BOOL OnSysCommand(HWND dialog, WPARAM command) {
-  WPARAM which = command & 0xFFF0;
-  if (which != SC_RESTORE && which != SC_MAXIMIZE) return FALSE;
-  ShowWindow(g_importOwner, SW_SHOWNORMAL);
-  ShowWindow(dialog, SW_SHOWNORMAL);
   return TRUE;
 }
 
@@ -84,7 +76,8 @@ BOOL IMPORTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       return OnCommand(dialog, LOWORD(wParam));
     case WM_SYSCOMMAND:
-      return OnSysCommand(dialog, wParam);
+      // Restoring the icon brings back the main window too.
+      return RestoreProgressDialog(dialog, g_importOwner, wParam);
     case WM_DESTROY:
       return OnDestroy();
     default:

@@ -7,6 +7,7 @@
 #include "platform/window.h"
 #include "search/search_engine.h"
 #include "shell/state/program_state.h"
+#include "shell/state/progress_dialog.h"
 
 #include <cstdio>
 
@@ -69,9 +70,16 @@ void OnStart(HWND dialog) {
                            GetDlgItem(dialog, kFoundCounter), GetDlgItem(dialog, kProgressBar));
   CloseCatalog(catalog);
   g_searchRunning = 0;
-  if (hits >= kMaxHits) {
-    MessageBox(owner, "Only the first 500 records will\nbe shown.  You have to narrow down\nyour search.\n",
-               "Vantro", MB_ICONINFORMATION | MB_OK);
+  // The search stops when the results buffer is full: at 500 hits, or sooner for a catalog whose
+  // records are longer than 120 bytes. Both say so in the same words, with the number of hits
+  // the buffer holds.
+  const int capacity = ResultsCapacity();
+  if (hits >= capacity) {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "Only the first %d records will\nbe shown.  You have to narrow down\nyour search.\n",
+                  capacity);
+    MessageBox(owner, text, "Vantro", MB_ICONINFORMATION | MB_OK);
   }
   EndDialog(dialog, 1);
 }
@@ -86,21 +94,11 @@ BOOL OnCommand(HWND dialog, int id) {
       g_searchRunning = 0;
       break;
     case kCmdMinimize:
-      ShowWindow(dialog, SW_SHOWMINIMIZED);
-      ShowWindow(g_searchOwner, SW_HIDE);
+      MinimizeProgressDialog(dialog, g_searchOwner);
       break;
     default:
       break;  // Escape and the rest do nothing
   }
-  return TRUE;
-}
-
-BOOL OnSysCommand(HWND dialog, WPARAM command) {
-  WPARAM which = command & 0xFFF0;
-  if (which != SC_RESTORE && which != SC_MAXIMIZE) return FALSE;
-  // Restoring the icon brings back the main window too; the dialog is never maximised.
-  ShowWindow(g_searchOwner, SW_SHOWNORMAL);
-  ShowWindow(dialog, SW_SHOWNORMAL);
   return TRUE;
 }
 
@@ -119,7 +117,8 @@ BOOL SEARCHPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_COMMAND:
       return OnCommand(dialog, LOWORD(wParam));
     case WM_SYSCOMMAND:
-      return OnSysCommand(dialog, wParam);
+      // Restoring the icon brings back the main window too.
+      return RestoreProgressDialog(dialog, g_searchOwner, wParam);
     case WM_DESTROY:
       return OnDestroy();
     default:
