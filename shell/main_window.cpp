@@ -196,7 +196,9 @@ void OnClear(HWND window) {
 void OnDetails(HWND window) {
   LRESULT item = SendDlgItemMessage(window, kResultsList, LB_GETCARETINDEX, 0, 0);
   LRESULT count = SendDlgItemMessage(window, kResultsList, LB_GETCOUNT, 0, 0);
-  if (item < 0 || item >= count || item >= ResultsCapacity()) return;
+  // The list never holds more entries than the results buffer held records when it was filled;
+  // GetField reads that buffer through the layout it was filled with, whatever was opened since.
+  if (item < 0 || item >= count) return;
   char field[256];
   for (int i = 0; i < DetailFieldCount(); ++i) {
     GetField(g_hResultsBuffer, WORD(item), i, field);

@@ -136,6 +136,36 @@ TEST_F(MainWindowTest, SelectionShowsFieldsAsStoredAndClearEmptiesThem) {
   });
 }
 
+TEST_F(MainWindowTest, DetailsOfListedHitsOutliveOpeningACatalogWithLongerRecords) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 300; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.ZIP", i);
+    many.push_back(Record("bulk", name, "940101", "numbered"));
+  }
+  catalog_ = MakeCatalog("many.dbf", many);
+  // 240-byte records, of which only 250 would fit the results buffer.
+  const WideSchema wide(122);
+  const fs::path other = MakeCatalog(
+      "wide.dbf", {Record("x", "X.ZIP", "940101", "x") + std::string(122, ' ')}, {}, wide.descriptors);
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
+  RunMainWindow([&](HWND main) {
+    TypeText(main, 702, ".ZIP");
+    Click(main, 300);
+    ASSERT_EQ(ListCount(main), 300);
+    // Open the other catalog and look at it: its header and layout are now the catalog's state.
+    QueueFileDialogAnswer(other.c_str());
+    Command(main, 600);
+    RunWhenDialogShows("DBinfo", [](HWND info) { ClickControl(info, 200); });
+    Command(main, 202);
+    ASSERT_EQ(ItemText(main, 602), "");
+
+    Select(main, kResultsList, {280});
+    EXPECT_EQ(ItemText(main, 602), "F280.ZIP    ");
+    EXPECT_EQ(ItemText(main, 601), "bulk                ");
+  });
+}
+
 TEST_F(MainWindowTest, ReportsNeedMarkedHitsAndPassThemInOrder) {
   std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
   RunMainWindow([&](HWND main) {

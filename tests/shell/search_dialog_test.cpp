@@ -110,6 +110,22 @@ TEST_F(SearchDialogTest, StopsAtFiveHundredHitsAndSaysSo) {
   EXPECT_EQ(notes[0].flags, UINT(MB_ICONINFORMATION | MB_OK));
 }
 
+TEST_F(SearchDialogTest, LongerRecordsFillTheResultsBufferSoonerAndThatIsSaidToo) {
+  // 240-byte records: 250 of them fill the 60000-byte results buffer.
+  const WideSchema wide(122);
+  const std::string padding(122, ' ');
+  std::vector<std::string> many;
+  for (int i = 0; i < 260; ++i) many.push_back(Record("bulk", "FILE.ZIP", "940101", "same") + padding);
+  catalog_ = MakeCatalog("wide.dbf", many, {}, wide.descriptors);
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
+  EXPECT_EQ(SearchWithDates("", ""), 250);
+  auto notes = BoxesCaptioned("Vantro");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].text,
+            "Only the first 250 records will\nbe shown.  You have to narrow down\nyour search.\n");
+  EXPECT_EQ(notes[0].flags, UINT(MB_ICONINFORMATION | MB_OK));
+}
+
 TEST_F(SearchDialogTest, MinimizedSearchStillReportsAndBringsTheMainWindowBack) {
   std::vector<std::string> many;
   for (int i = 0; i < 520; ++i) many.push_back(Record("bulk", "FILE.ZIP", "940101", "same"));

@@ -40,6 +40,16 @@ inline std::string Record(const char* dir, const char* name, const char* date, c
   return text;
 }
 
+// A catalog schema whose description field is `extra` bytes wider than ours: a dBase file with
+// records longer than 118 bytes, of which fewer than 500 fit the results buffer.
+struct WideSchema {
+  BYTE descriptors[9][32];
+  explicit WideSchema(int extra) {
+    std::memcpy(descriptors, kCatalogSchema, sizeof descriptors);
+    descriptors[FIELD_DESCRIPT][16] = BYTE(descriptors[FIELD_DESCRIPT][16] + extra);
+  }
+};
+
 inline void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
@@ -149,9 +159,10 @@ class ShellTest : public ::testing::Test {
 
   // A catalog of the given records, with a directory list of the given lines beside it.
   fs::path MakeCatalog(const char* name, const std::vector<std::string>& records,
-                       const std::vector<std::string>& dirLines = {}) {
+                       const std::vector<std::string>& dirLines = {},
+                       const BYTE (*schema)[32] = kCatalogSchema) {
     fs::path path = dir_ / name;
-    HFILE file = CreateCatalog(path.c_str(), kCatalogSchema, nullptr);
+    HFILE file = CreateCatalog(path.c_str(), schema, nullptr);
     EXPECT_GE(file, 0);
     for (const std::string& r : records) EXPECT_TRUE(AppendRecord(file, r.c_str()));
     WriteRecordCount(file, DWORD(records.size()));
