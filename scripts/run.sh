@@ -50,10 +50,17 @@ for f in "$listings/INDEX" "$listings/INDEX.TXT" "$listings/HALVEX.IDX" "$0"; do
   [ "$f" -nt "$catalog" ] && stale=1
 done
 if [ $stale -eq 1 ]; then
+  # A catalog takes its index date from the listing it was made from. The listings are copied
+  # beside the demo catalog and dated as an archive of their time would have published them, so
+  # Database Info shows a plausible index date instead of the day the tree was checked out.
+  copies=$demo/listings
+  mkdir -p "$copies"
+  cp "$listings/INDEX" "$listings/INDEX.TXT" "$listings/HALVEX.IDX" "$copies/"
+  touch -d 1994-03-15 "$copies/INDEX" "$copies/INDEX.TXT" "$copies/HALVEX.IDX"
   cli=("$bin/vantro-cli" --ini "$ini")
-  "${cli[@]}" import --filter meraimp.so "$listings/INDEX" "$catalog" >/dev/null
-  "${cli[@]}" import --append --filter discimp.so "$listings/INDEX.TXT" "$catalog" >/dev/null
-  "${cli[@]}" import --append --filter halvimp.so "$listings/HALVEX.IDX" "$catalog" >/dev/null
+  "${cli[@]}" import --filter meraimp.so "$copies/INDEX" "$catalog" >/dev/null
+  "${cli[@]}" import --append --filter discimp.so "$copies/INDEX.TXT" "$catalog" >/dev/null
+  "${cli[@]}" import --append --filter halvimp.so "$copies/HALVEX.IDX" "$catalog" >/dev/null
   echo "Demo catalog: $catalog" >&2
 fi
 
