@@ -18,7 +18,7 @@ class FiltersCommand : public Command {
   const char* Description() const override {
     return "List the import filters of the INI file (key and description)";
   }
-  void Define(CLI::App&) override {}
+  void Define(CLI::App& app) override { app.footer(kIniHelpFooter); }
   int Execute() override {
     if (!LoadIniSettings()) return kExitFailed;
     if (g_filterKeys.count == 0) {

@@ -32,6 +32,7 @@ class ImportCommand : public Command {
     app.add_flag("--append", append_, "Append to an existing catalog instead of creating one");
     app.add_option("--on-bad", onBad_, "A rejected record: skip it (default) or abort the import")
         ->check(CLI::IsMember({"skip", "abort"}));
+    app.footer(kIniHelpFooter);
   }
   int Execute() override;
 

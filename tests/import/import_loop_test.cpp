@@ -289,6 +289,37 @@ TEST_F(ImportLoopTest, DirectoryListThatCannotBeOpenedDoesNotStopTheImport) {
   EXPECT_TRUE(IsImportLoopMessage(RecordedMessageBoxes()[0].text.c_str()));
 }
 
+// A dBase III table of eight ten-character fields: a catalog the search could read, but whose
+// records are 81 bytes long, so no catalog record string fits it.
+std::string ForeignTable() {
+  std::string bytes(32, '\0');
+  bytes[0] = 3;
+  bytes[8] = char(kCatalogHeaderLength & 0xFF);
+  bytes[9] = char(kCatalogHeaderLength >> 8);
+  bytes[10] = 81;
+  for (int i = 0; i < 8; ++i) {
+    std::string descriptor(32, '\0');
+    descriptor[0] = char('A' + i);
+    descriptor[11] = 'C';
+    descriptor[16] = 10;
+    bytes += descriptor;
+  }
+  return bytes + '\r';
+}
+
+TEST_F(ImportLoopTest, AppendingToATableOfAnotherRecordLengthRejectsEveryRecord) {
+  std::ofstream(catalog_, std::ios::binary) << ForeignTable();
+  const ImportResult result = Run(Listing("three.tst", "N 3 A\n"), true);
+
+  EXPECT_EQ(result.outcome, ImportOutcome::kCompleted);
+  EXPECT_EQ(result.delivered, 3u);
+  EXPECT_EQ(result.appended, 0u);
+  EXPECT_EQ(ReadAll(catalog_), ForeignTable());  // nothing appended, the count still 0
+  ASSERT_EQ(RecordedMessageBoxes().size(), 3u);
+  EXPECT_EQ(RecordedMessageBoxes()[2].text.substr(0, 17), "Error in Record 3");
+  EXPECT_EQ(RecordedMessageBoxes()[2].caption, "Import");
+}
+
 TEST_F(ImportLoopTest, NumbersPast65535AreShownInFull) {
   const ImportResult result =
       Run(Listing("big.tst", "N 65540 BIG\nR BIG|BAD|||||" + std::string(70, 'z') + "\n"), false);
