@@ -57,6 +57,14 @@ std::string NameOf(int i) {
   return "F" + std::to_string(i);
 }
 
+// 1200 records, a hit for the criterion GAMES every twentieth: 60 hits over three chunks.
+std::vector<std::string> GamesEveryTwentiethRecord() {
+  std::vector<std::string> records;
+  for (int i = 0; i < 1200; ++i)
+    records.push_back(MakeRecord({i % 20 == 0 ? "GAMES" : "UTIL", NameOf(i), "d"}));
+  return records;
+}
+
 }  // namespace
 
 TEST(DateInRange, ComparesDatesAsNumbersAndLetsEmptyDatesPass) {
@@ -225,10 +233,7 @@ TEST_F(CatalogTest, ScanStopsAtTheEndOfAShortFileWithoutMatchingStaleRecords) {
 }
 
 TEST_F(CatalogTest, CancelKeepsTheHitsFoundAndSendsTheCurrentChunk) {
-  std::vector<std::string> records;
-  for (int i = 0; i < 1200; ++i)
-    records.push_back(MakeRecord({i % 20 == 0 ? "GAMES" : "UTIL", NameOf(i), "d"}));
-  const HFILE file = OpenForSearch(WriteCatalog("a.dbf", records));
+  const HFILE file = OpenForSearch(WriteCatalog("a.dbf", GamesEveryTwentiethRecord()));
   Criteria criteria;
   SetCriteria(criteria, {"GAMES"});
   Recorder recorder;
@@ -345,10 +350,7 @@ TEST_F(SearchWindows, StopsAtThe500thHitWithListAndResultsInStep) {
 }
 
 TEST_F(SearchWindows, CancelFromTheQueueEndsTheSearchWithItsHits) {
-  std::vector<std::string> records;
-  for (int i = 0; i < 1200; ++i)
-    records.push_back(MakeRecord({i % 20 == 0 ? "GAMES" : "UTIL", NameOf(i), "d"}));
-  const HFILE file = OpenForSearch(WriteCatalog("a.dbf", records));
+  const HFILE file = OpenForSearch(WriteCatalog("a.dbf", GamesEveryTwentiethRecord()));
   Criteria criteria;
   SetCriteria(criteria, {"GAMES"});
   // The Cancel click arrives while the search runs: posted when the counter first shows 7.
