@@ -136,5 +136,20 @@ TEST_F(ImportFlowTest, CancelledCatalogChoiceChangesNothing) {
   EXPECT_EQ(std::string(g_currentCatalog), (dir_ / "before.dbf").string());
 }
 
+TEST_F(ImportFlowTest, FilterThatDoesNotLoadIsReportedOverTheMainWindow) {
+  UseIni("[Filters]\n" + (dir_ / "missing.so").string() + "=Gone\n");
+  HWND mainWindow = nullptr;
+  std::string title;
+  LRESULT directories = 0;
+  RunWhenDialogShows("dbase", [&](HWND main) { mainWindow = main; });
+  ImportFromMainWindow(&title, &directories);
+  ASSERT_EQ(RecordedMessageBoxes().size(), 1u);
+  EXPECT_EQ(RecordedMessageBoxes()[0].text, "Cannot Load Filter DLL");
+  EXPECT_EQ(RecordedMessageBoxes()[0].caption, "");
+  EXPECT_EQ(RecordedMessageBoxes()[0].owner, mainWindow);
+  EXPECT_TRUE(RecordedFileDialogTitles().empty());
+  EXPECT_EQ(std::string(g_currentCatalog), (dir_ / "before.dbf").string());
+}
+
 }  // namespace
 }  // namespace shelltest
