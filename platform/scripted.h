@@ -53,6 +53,11 @@ PLATFORM_API void SelectListItems(HWND dialog, int id, const std::vector<int>& i
 // to see whether its pop-up opens (FALSE for a greyed pop-up). Both post what a click would.
 PLATFORM_API BOOL ChooseMenuItem(HWND window, int id);
 PLATFORM_API BOOL OpenMenuBarPopup(HWND window, int position);
+// The greyed state as the menu shows it: 1 when the command `id` is greyed or sits in a greyed
+// pop-up (or, for the second call, when the bar's item at `position` is greyed), 0 when it can be
+// chosen, -1 when there is no such item. Read from the menu itself, with or without the toolkit.
+PLATFORM_API int MenuItemGrayed(HWND window, int id);
+PLATFORM_API int MenuBarItemGrayed(HWND window, int position);
 // The colour of one pixel of a window's client area as it is painted now (needs the window system;
 // returns FALSE without it).
 PLATFORM_API BOOL GetWindowPixel(HWND window, int x, int y, COLORREF* color);

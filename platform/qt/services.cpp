@@ -346,6 +346,21 @@ BOOL OpenMenuBarPopup(HWND window, int position) {
   return (item.flags & MF_POPUP) && !(item.flags & MF_GRAYED) && w->enabled ? TRUE : FALSE;
 }
 
+int MenuItemGrayed(HWND window, int id) {
+  HWND w = TopLevelOf(window);
+  bool reachable = false;
+  if (!w || !w->menu || !FindInMenu(w->menu, id, &reachable)) return -1;
+  return reachable ? 0 : 1;
+}
+
+int MenuBarItemGrayed(HWND window, int position) {
+  HWND w = TopLevelOf(window);
+  if (!w || !w->menu || position < 0 || position >= int(w->menu->items.size())) return -1;
+  const PlatformMenuItem& item = w->menu->items[std::size_t(position)];
+  if (item.flags & MF_SEPARATOR) return -1;
+  return (item.flags & MF_GRAYED) ? 1 : 0;
+}
+
 BOOL GetWindowPixel(HWND window, int x, int y, COLORREF* color) {
   HWND w = ValidWindow(window);
   if (!w || !color) return FALSE;

@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -190,6 +191,100 @@ class BlackRect : public QWidget {
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
 };
 
+// The background brush a dialog procedure chose for a control through WM_CTLCOLOR, if any.
+bool ControlBrush(HWND window, QColor* color) {
+  HWND w = ValidWindow(window);
+  if (!w || !w->hasBackground) return false;
+  *color = ToColor(w->background);
+  return true;
+}
+
+// Texts, check boxes and group box titles paint their brush behind what they draw and nowhere
+// else: a label or a check box placed across a frame line, or a frame around other controls,
+// must not paint the line or the controls over with its background.
+class Label : public QLabel {
+ public:
+  Label(HWND w, QWidget* parent) : QLabel(parent), window_(w) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QColor brush;
+    HWND w = ValidWindow(window_);
+    if (w && ControlBrush(w, &brush) && !w->text.empty()) {
+      int flags = int(alignment()) | Qt::TextWordWrap | ((w->style & SS_NOPREFIX) ? 0 : Qt::TextShowMnemonic);
+      QRect behind = fontMetrics().boundingRect(contentsRect(), flags, ToQt(w->text));
+      QPainter(this).fillRect(behind.intersected(rect()), brush);
+    }
+    QLabel::paintEvent(e);
+  }
+
+ private:
+  HWND window_;
+};
+
+class CheckBox : public QCheckBox {
+ public:
+  CheckBox(HWND w, QWidget* parent) : QCheckBox(ToQt(w->text), parent), window_(w) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QColor brush;
+    if (ControlBrush(window_, &brush)) {
+      QStyleOptionButton option;
+      initStyleOption(&option);
+      QRect behind = style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, this);
+      QPainter(this).fillRect(behind.intersected(rect()), brush);
+    }
+    QCheckBox::paintEvent(e);
+  }
+
+ private:
+  HWND window_;
+};
+
+// A frame line round the group with the title set into its top edge. The inside is left alone:
+// the controls in the group, and a smaller group within it, show through.
+class GroupBox : public QGroupBox {
+ public:
+  GroupBox(HWND w, QWidget* parent) : QGroupBox(ToQt(w->text), parent), window_(w) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QFontMetrics fm = fontMetrics();
+    const QString text = title();
+    const int top = fm.height() / 2;
+    const int indent = fm.averageCharWidth();
+    QRect label;
+    if (!text.isEmpty()) {
+      label = fm.boundingRect(QRect(indent, 0, width() - 2 * indent, fm.height()),
+                              Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, text);
+      label.adjust(-2, 0, 2, 0);
+    }
+    p.setPen(palette().color(QPalette::Mid));
+    const int right = width() - 1, bottom = height() - 1;
+    if (label.isNull()) {
+      p.drawLine(0, top, right, top);
+    } else {
+      p.drawLine(0, top, label.left(), top);
+      p.drawLine(label.right(), top, right, top);
+    }
+    p.drawLine(0, top, 0, bottom);
+    p.drawLine(right, top, right, bottom);
+    p.drawLine(0, bottom, right, bottom);
+    if (label.isNull()) return;
+    QColor brush;
+    if (ControlBrush(window_, &brush)) p.fillRect(label, brush);
+    style()->drawItemText(&p, label, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(), text,
+                          QPalette::WindowText);
+  }
+
+ private:
+  HWND window_;
+};
+
 // Labels show "&x" as an underlined x unless the control says "&" is literal.
 void SetLabelText(QLabel* label, HWND w) {
   const std::string& text = w->text;
@@ -250,7 +345,7 @@ QWidget* MakeControl(HWND w, QWidget* parent) {
     case WindowKind::Static: {
       DWORD type = w->style & 0x1F;
       if (type == SS_BLACKRECT) return new BlackRect(parent);
-      auto* label = new QLabel(parent);
+      auto* label = new Label(w, parent);
       Qt::Alignment align = Qt::AlignTop | (type == SS_CENTER  ? Qt::AlignHCenter
                                             : type == SS_RIGHT ? Qt::AlignRight
                                                                : Qt::AlignLeft);
@@ -272,13 +367,9 @@ QWidget* MakeControl(HWND w, QWidget* parent) {
     }
     case WindowKind::Button: {
       DWORD type = w->style & 0xF;
-      if (type == BS_GROUPBOX) {
-        auto* box = new QGroupBox(ToQt(w->text), parent);
-        box->setAttribute(Qt::WA_TransparentForMouseEvents);
-        return box;
-      }
+      if (type == BS_GROUPBOX) return new GroupBox(w, parent);
       if (type == BS_AUTOCHECKBOX) {
-        auto* check = new QCheckBox(ToQt(w->text), parent);
+        auto* check = new CheckBox(w, parent);
         check->setChecked(w->check != 0);
         QObject::connect(check, &QCheckBox::clicked, check, [w] {
           if (!g_syncing && ValidWindow(w)) OnUserButtonClicked(w);
@@ -699,14 +790,14 @@ void ViewColors(HWND w) {
   pal.setColor(QPalette::WindowText, text);
   pal.setColor(QPalette::Text, text);
   pal.setColor(QPalette::ButtonText, text);
-  bool fills =
-      w->kind == WindowKind::Static || (w->kind == WindowKind::Button && (w->style & 0xF) != BS_PUSHBUTTON &&
-                                        (w->style & 0xF) != BS_DEFPUSHBUTTON);
-  if (w->hasBackground && fills) {
-    pal.setColor(QPalette::Window, ToColor(w->background));
-    w->widget->setAutoFillBackground(true);
-  }
+  // Fields and lists take the brush as their own background; texts, check boxes and group box
+  // titles paint it behind what they draw (see Label, CheckBox, GroupBox); push buttons keep the
+  // desktop's button face.
+  const bool field =
+      w->kind == WindowKind::Edit || w->kind == WindowKind::ListBox || w->kind == WindowKind::ComboBox;
+  if (w->hasBackground && field) pal.setColor(QPalette::Base, ToColor(w->background));
   w->widget->setPalette(pal);
+  w->widget->update();
 }
 
 void ViewMenuBar(HWND w) {

@@ -22,6 +22,8 @@ const ControlTemplate kControls[] = {
      kChild | LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_SORT | WS_BORDER},
     {kComboBoxClass, nullptr, kComboId, 100, 56, 44, 60, kChild | CBS_DROPDOWN | WS_TABSTOP},
     {"TestBar", nullptr, kBarId, 6, 112, 100, 12, kChild | WS_BORDER},
+    // A label whose rectangle reaches across the group's bottom line below its text.
+    {kStaticClass, "Across", kAcrossId, 104, 94, 40, 16, kChild | SS_LEFT},
 };
 
 const MenuItemTemplate kMenuItems[] = {

@@ -19,6 +19,7 @@ enum : int {
   kListId = 106,
   kComboId = 107,
   kBarId = 108,
+  kAcrossId = 112,
   kStartCommand = 200,
 };
 

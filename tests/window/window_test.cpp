@@ -10,7 +10,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -276,8 +279,61 @@ TEST_F(WindowTest, OwnClassPaintsThroughThePaintingCalls) {
   EXPECT_EQ(g_seen.back().message, UINT(WM_DESTROY));  // the bar went with its dialog
 }
 
+// The dialog asks for white between controls and every control asks for yellow: the check box
+// shows yellow behind its text, the label across the group's frame leaves the line visible, and
+// the group box keeps its inside the dialog's white.
+TEST_F(WindowTest, ControlBrushesPaintBehindTextsButNotOverFramesOrGroups) {
+  const QColor white(255, 255, 255), yellow(255, 255, 0);
+  HBRUSH brush = CreateSolidBrush(RGB(255, 255, 0));
+  auto hasYellow = [&](const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == yellow) return true;
+    return false;
+  };
+  bool checkYellow = false, labelYellow = false, lineShows = false, titleYellow = false;
+  QColor inside;
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM l) -> BOOL {
+    if (m == WM_CTLCOLOR) {
+      auto* info = reinterpret_cast<CTLCOLORINFO*>(l);
+      info->background = info->controlId == 0 ? GetStockBrush(WHITE_BRUSH) : brush;
+      return TRUE;
+    }
+    if (m != WM_USER) return FALSE;
+    QWidget* surface = ProbeWindow()->findChild<QCheckBox*>()->parentWidget();
+    QImage all = surface->grab().toImage();
+    auto area = [&](QWidget* control) { return all.copy(control->geometry()); };
+    checkYellow = hasYellow(area(surface->findChild<QCheckBox*>()));
+    for (QLabel* label : surface->findChildren<QLabel*>()) {
+      if (label->text() != QStringLiteral("Across")) continue;
+      labelYellow = hasYellow(area(label));
+      QRect below = label->geometry().adjusted(0, label->fontMetrics().height(), 0, 0);
+      QImage rows = all.copy(below);
+      for (int y = 0; y < rows.height(); ++y) {
+        QColor c = rows.pixelColor(rows.width() / 2, y);
+        if (c != white && c != yellow) lineShows = true;
+      }
+    }
+    QGroupBox* group = surface->findChild<QGroupBox*>();
+    titleYellow = hasYellow(all.copy(group->x(), group->y(), group->width(), group->fontMetrics().height()));
+    // Between the list and the combo box, inside the group.
+    QRect list = surface->findChild<QListWidget*>()->geometry();
+    inside = all.pixelColor(list.right() + 3, list.center().y());
+    return EndOnUser(d, m, w, l);
+  };
+  RunWhenDialogShows("probe", [](HWND d) { PostMessage(d, WM_USER, 0, 0); });
+  EXPECT_EQ(RunProbe(), 5);
+  DeleteObject(brush);
+  EXPECT_TRUE(checkYellow);
+  EXPECT_TRUE(labelYellow);
+  EXPECT_TRUE(lineShows);
+  EXPECT_TRUE(titleYellow);
+  EXPECT_EQ(inside, white);
+}
+
 TEST_F(WindowTest, GreyedPopupCannotBeOpenedAndCommandItemsPostCommands) {
   BOOL file = FALSE, reports = TRUE, reportItem = TRUE, help = FALSE, exitItem = FALSE;
+  std::vector<int> greyed;
   g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM l) -> BOOL {
     if (m == WM_INITDIALOG) {
       HMENU bar = GetMenu(d);
@@ -291,6 +347,9 @@ TEST_F(WindowTest, GreyedPopupCannotBeOpenedAndCommandItemsPostCommands) {
     return EndOnUser(d, m, w, l);
   };
   RunWhenDialogShows("probe", [&](HWND d) {
+    greyed = {MenuBarItemGrayed(d, 0), MenuBarItemGrayed(d, 1), MenuBarItemGrayed(d, 2),
+              MenuBarItemGrayed(d, 3), MenuItemGrayed(d, 202),  MenuItemGrayed(d, 2000),
+              MenuItemGrayed(d, 500),  MenuItemGrayed(d, 999)};
     file = OpenMenuBarPopup(d, 0);
     reports = OpenMenuBarPopup(d, 1);
     reportItem = ChooseMenuItem(d, 2000);
@@ -304,6 +363,9 @@ TEST_F(WindowTest, GreyedPopupCannotBeOpenedAndCommandItemsPostCommands) {
   EXPECT_FALSE(reportItem);
   EXPECT_TRUE(help);
   EXPECT_TRUE(exitItem);
+  // File, the greyed Reports, Help, no fourth item; Exit, the report inside the greyed pop-up,
+  // Help, a command nobody added.
+  EXPECT_EQ(greyed, (std::vector<int>{0, 1, 0, -1, 0, 1, 0, -1}));
   EXPECT_EQ(SeenCommands(), (std::vector<WPARAM>{500, 202}));
 }
 
