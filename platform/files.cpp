@@ -40,12 +40,19 @@ bool LockWholeFile(int fd, Sharing sharing) {
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// Opens a regular file and takes its sharing lock. A read lock needs read access and a write lock
-// write access, so the descriptor may be opened wider than the caller asked; the caller's access
-// is enforced by the callers of this function instead. When the wider open is refused by the
-// file's permissions, the narrower one is taken with the strongest lock it allows: an exclusive
-// open of a read-only file holds a read lock (nobody without write permission can change it
-// anyway), and a shared write-only open of a file we may not read holds none.
+// Empties a file on disk; a pipe or a device has nothing to empty.
+bool EmptyIfRegular(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return false;
+  return !S_ISREG(info.st_mode) || ftruncate(fd, 0) == 0;
+}
+
+// Opens a file and takes its sharing lock (files on disk only). A read lock needs read access and a write
+// lock write access, so the descriptor may be opened wider than the caller asked; the caller's access is
+// enforced by the callers of this function instead. When the wider open is refused by the file's permissions,
+// the narrower one is taken with the strongest lock it allows: an exclusive open of a read-only file holds a
+// read lock (nobody without write permission can change it anyway), and a shared write-only open of a file we
+// may not read holds none.
 int OpenLocked(const char* path, bool wantRead, bool wantWrite, Sharing sharing, int extraFlags) {
   bool lockNeedsWrite = sharing == Sharing::kExclusive;
   bool lockNeedsRead = sharing == Sharing::kShared;
@@ -72,7 +79,9 @@ int OpenLocked(const char* path, bool wantRead, bool wantWrite, Sharing sharing,
     close(fd);
     return -1;
   }
-  if (!LockWholeFile(fd, sharing)) {
+  // Sharing modes are about files on disk; a pipe or a terminal (a report sent to standard
+  // output, say) takes no lock.
+  if (S_ISREG(info.st_mode) && !LockWholeFile(fd, sharing)) {
     close(fd);
     return -1;
   }
@@ -184,7 +193,7 @@ HFILE CreateFile(const char* path) {
   // open holds is never emptied under it.
   int fd = OpenLocked(path, false, true, Sharing::kExclusive, O_CREAT);
   if (fd < 0) return HFILE_ERROR;
-  if (ftruncate(fd, 0) != 0) {
+  if (!EmptyIfRegular(fd)) {
     close(fd);
     return HFILE_ERROR;
   }
@@ -403,7 +412,7 @@ TextStream* OpenTextStream(const char* path, const char* mode) {
   int fd = OpenLocked(path, reading, !reading, Sharing::kShared, extra);
   if (fd < 0) return nullptr;
   // "w" empties the file only once the lock is ours, as CreateFile does.
-  if (kind == 'w' && ftruncate(fd, 0) != 0) {
+  if (kind == 'w' && !EmptyIfRegular(fd)) {
     close(fd);
     return nullptr;
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -400,4 +401,20 @@ TEST_F(FilesTest, AReadErrorEndsTheStream) {
   EXPECT_EQ(ReadTextLine(in, line, sizeof line), nullptr);
   EXPECT_EQ(TextStreamAtEnd(in), TRUE);
   EXPECT_EQ(CloseTextStream(in), -1);  // the error is reported when the stream closes
+}
+
+TEST_F(FilesTest, TextOutputToAPipe) {
+  // A report written to a pipe (its output sent on to another program): nothing to lock or empty.
+  const std::string path = Path("pipe");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);  // keeps the pipe's bytes until read
+  ASSERT_GE(reader, 0);
+  TextStream* out = OpenTextStream(path.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(WriteText(out, "Marked files\n", 13), 13);
+  EXPECT_EQ(CloseTextStream(out), 0);
+  char got[64] = {};
+  EXPECT_EQ(read(reader, got, sizeof got - 1), 14);
+  EXPECT_STREQ(got, "Marked files\r\n");
+  close(reader);
 }
