@@ -35,9 +35,6 @@ constexpr int kResultsList = 400;
 constexpr int kMatchCaseBox = 3000;
 constexpr int kFirstDetail = 600;
 constexpr int kDetailCount = 8;  // one detail field per field of the catalog schema
-constexpr int kResultsFrame = 417;
-constexpr int kCriteriaFrame = 418;
-constexpr int kDatesFrame = 114;
 
 // Commands.
 constexpr int kCmdAbout = 100;
@@ -157,13 +154,9 @@ BOOL OnPaint(HWND window) {
 }
 
 BOOL OnCtlColor(CTLCOLORINFO* info) {
-  // Texts and frames take no brush of their own: they show the window's white, and so neither a
-  // label nor the Search criteria frame paints over the frame lines that pass behind it.
-  const int id = info->controlId;
-  const bool clear = id == -1 || (id >= 600 && id <= 607) || id == kResultsFrame || id == kCriteriaFrame ||
-                     id == kDatesFrame;
-  if (!clear) info->background = GetStockBrush(WHITE_BRUSH);
-  if (id == -1) info->textColor = RGB(128, 128, 128);
+  // Everything on white; the labels (the texts without a number) in grey.
+  info->background = GetStockBrush(WHITE_BRUSH);
+  if (info->controlId == -1) info->textColor = RGB(128, 128, 128);
   return TRUE;
 }
 
