@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -130,10 +131,18 @@ class NameList {
   NameList(char* buffer, int size) : buffer_(buffer), size_(size) {}
   void Add(std::string_view name) {
     if (full_) return;
-    for (char c : name) {
-      if (!Put(c)) return;
+    // A whole name needs its own NUL and leaves room for the one that ends the list.
+    size_t left = size_t(size_ - used_);
+    if (name.size() + 2 <= left) {
+      std::memcpy(buffer_ + used_, name.data(), name.size());
+      used_ += int(name.size());
+      buffer_[used_++] = '\0';
+      return;
     }
-    Put('\0');
+    full_ = true;
+    size_t take = left >= 2 ? left - 2 : 0;
+    std::memcpy(buffer_ + used_, name.data(), take);
+    used_ += int(take);
   }
   int Finish() {
     if (size_ == 1) {
@@ -153,15 +162,6 @@ class NameList {
   }
 
  private:
-  bool Put(char c) {
-    // Two bytes stay free for the NULs that end the last name and the list.
-    if (used_ >= size_ - 2) {
-      full_ = true;
-      return false;
-    }
-    buffer_[used_++] = c;
-    return true;
-  }
   char* buffer_;
   int size_;
   int used_ = 0;
@@ -195,6 +195,19 @@ Location Locate(const std::vector<Line>& lines, std::string_view section, std::s
   return where;
 }
 
+// A temporary file beside target. A new INI gets the mode any new file of the user gets (the
+// kernel applies the umask and a folder's default permissions); one that will take an old file's
+// place stays private until it has been given the old file's mode.
+int CreateTemporary(const std::string& target, bool replacing, std::string& temp) {
+  static std::atomic<unsigned> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = target + "." + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 // Replaces the file by a complete new version: the text goes to a temporary file in the same
 // folder, which is renamed over the old one, so a reader never sees half a file.
 bool ReplaceFile(const char* path, const std::string& content) {
@@ -206,8 +219,8 @@ bool ReplaceFile(const char* path, const std::string& content) {
   struct stat old;
   bool existed = stat(target.c_str(), &old) == 0;
 
-  std::string temp = target + ".XXXXXX";
-  int fd = mkstemp(temp.data());
+  std::string temp;
+  int fd = CreateTemporary(target, existed, temp);
   if (fd < 0) return false;
   bool ok = true;
   size_t done = 0;
@@ -219,22 +232,28 @@ bool ReplaceFile(const char* path, const std::string& content) {
     else
       done += size_t(put);
   }
-  if (ok) {
-    if (existed) {
-      ok = fchmod(fd, old.st_mode & 07777) == 0;
-      // Keeping the owner only works for a privileged writer; anyone else keeps the file as theirs.
-      [[maybe_unused]] int owned = fchown(fd, old.st_uid, old.st_gid);
-    } else {
-      mode_t mask = umask(0);
-      umask(mask);
-      ok = fchmod(fd, 0666 & ~mask) == 0;
-    }
+  if (ok && existed) {
+    ok = fchmod(fd, old.st_mode & 07777) == 0;
+    // Keeping the owner only works for a privileged writer; anyone else keeps the file as theirs.
+    [[maybe_unused]] int owned = fchown(fd, old.st_uid, old.st_gid);
   }
   if (ok) ok = fsync(fd) == 0;
   if (close(fd) != 0) ok = false;
   if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // The new name must reach the disk too, or a crash could bring the old file back. The file is
+  // in place already, so a folder that cannot be synced does not make the write a failure.
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Profile files: reads of values and key lists, and writes that keep the rest of the file.
 #include "platform/profile.h"
 
+#include "tests/platform/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,8 +11,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -31,25 +31,12 @@ const char kIni[] =
     "[Reports]\r\n"
     "list.txt=Short list\r\n";
 
-class ProfileTest : public ::testing::Test {
+class ProfileTest : public TempFolderTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vantro-profile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    TempFolderTest::SetUp();
     path_ = dir_ + "/vantro.ini";
     Put(path_, kIni);
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-  static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
   }
   std::string Read(const char* section, const char* key, const char* fallback, int size = 200) {
     char buffer[256];
@@ -64,7 +51,6 @@ class ProfileTest : public ::testing::Test {
     return std::string(buffer, size_t(size));
   }
 
-  std::string dir_;
   std::string path_;
 };
 
@@ -114,6 +100,10 @@ TEST_F(ProfileTest, KeyLists) {
   } cases[] = {
       {"filters", 60, std::string("meraimp.so\0discimp.so\0halvimp.so\0\0", 34), 33},
       {"Reports", 12, std::string("list.txt\0\0", 10), 9},
+      // A list that fills the buffer exactly is whole, not cut.
+      {"filters", 34, std::string("meraimp.so\0discimp.so\0halvimp.so\0\0", 34), 33},
+      {"Reports", 10, std::string("list.txt\0\0", 10), 9},
+      {"Reports", 9, std::string("list.tx\0\0", 9), 7},
       // Cut short: the last name taken is cut, and the list still ends with two NULs.
       {"Filters", 16, std::string("meraimp.so\0dis\0\0", 16), 14},
       {"Filters", 12, std::string("meraimp.so\0\0", 12), 10},
@@ -205,4 +195,26 @@ TEST_F(ProfileTest, FlushThenReadSeesAnotherProgramsEdit) {
   ASSERT_EQ(WEXITSTATUS(status), 0);
   ASSERT_EQ(WritePrivateProfileString(nullptr, nullptr, nullptr, path_.c_str()), TRUE);
   EXPECT_EQ(Read("Settings", "Case", ""), "on");
+}
+
+TEST_F(ProfileTest, WriteThroughASymbolicLinkKeepsTheLink) {
+  // An INI kept elsewhere and linked in beside the program: the link stays, the file it names changes.
+  ASSERT_EQ(mkdir((dir_ + "/real").c_str(), 0755), 0);
+  const std::string real = dir_ + "/real/vantro.ini";
+  Put(real, kIni);
+  ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+  const std::string link = dir_ + "/linked.ini";
+  ASSERT_EQ(symlink("real/vantro.ini", link.c_str()), 0);
+
+  ASSERT_EQ(WritePrivateProfileString("Settings", "Case", "on", link.c_str()), TRUE);
+  struct stat info;
+  ASSERT_EQ(lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(stat(real.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  char buffer[20];
+  GetPrivateProfileString("Settings", "Case", "", buffer, sizeof buffer, real.c_str());
+  EXPECT_STREQ(buffer, "on");
+  // Nothing but the file itself is left in its folder.
+  EXPECT_EQ(std::system(("test $(ls -A '" + dir_ + "/real' | wc -l) -eq 1").c_str()), 0);
 }
