@@ -525,8 +525,7 @@ class InputFilter : public QObject {
   }
 
   bool OnKey(QObject* object, QKeyEvent* key) {
-    if (key == lastKey_) return lastKeyTaken_;  // the same event on its way up to a parent
-    lastKey_ = key;
+    if (lastKey_.Again(object, key)) return lastKeyTaken_;
     lastKeyTaken_ = false;
     QWidget* widget = qobject_cast<QWidget*>(object);
     if (!widget || widget->window()->windowType() == Qt::Popup) return false;  // combo lists, menus
@@ -560,8 +559,7 @@ class InputFilter : public QObject {
   }
 
   bool OnPress(QObject* object, QMouseEvent* press) {
-    if (press == lastPress_) return lastPressTaken_;
-    lastPress_ = press;
+    if (lastPress_.Again(object, press)) return lastPressTaken_;
     lastPressTaken_ = false;
     if (!qobject_cast<QWidget*>(object)) return false;
     bool right = press->button() == Qt::RightButton;
@@ -577,9 +575,28 @@ class InputFilter : public QObject {
     return false;
   }
 
-  QKeyEvent* lastKey_ = nullptr;
+  // The toolkit offers a key or mouse press that its receiver ignores to the receiver's parent,
+  // and each of those steps passes this filter again; the input is ours to act on once. An
+  // event is a stack object of the toolkit's, so the next key press usually has the address of
+  // the last one: only the same event on its way to the parent of its last receiver is the same
+  // input, a new press goes to a focus widget or the widget under the mouse.
+  class Delivery {
+   public:
+    bool Again(QObject* receiver, const QEvent* event) {
+      bool again = event == event_ && receiver_ && receiver == receiver_->parent();
+      event_ = event;
+      receiver_ = receiver;
+      return again;
+    }
+
+   private:
+    const QEvent* event_ = nullptr;
+    QPointer<QObject> receiver_;
+  };
+
+  Delivery lastKey_;
   bool lastKeyTaken_ = false;
-  QMouseEvent* lastPress_ = nullptr;
+  Delivery lastPress_;
   bool lastPressTaken_ = false;
 };
 

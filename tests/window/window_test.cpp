@@ -18,6 +18,7 @@
 #include <QListWidget>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -203,6 +204,36 @@ TEST_F(WindowTest, RealKeysReachTheFieldsThroughCodePage437) {
   EXPECT_EQ(RunProbe(), 1);
   EXPECT_EQ(typed, "a\x82?");
   EXPECT_EQ(CountSeen(WM_COMMAND), 2);  // EN_CHANGE, then the default button
+}
+
+// The toolkit builds each key event on its stack, so one key after another usually comes at the
+// same address; every one of them is a new key, and Enter after typing still presses the default
+// button, as does Enter after Escape.
+TEST_F(WindowTest, KeysThatArriveAtTheAddressOfTheLastOneAreNewKeys) {
+  g_handler = [](HWND d, UINT m, WPARAM, LPARAM) -> BOOL {
+    if (m == WM_USER) EndDialog(d, 1);
+    return m == WM_COMMAND || m == WM_USER;
+  };
+  RunWhenDialogShows("probe", [](HWND d) {
+    SetFocus(GetDlgItem(d, kEditId));
+    QLineEdit* edit = ProbeEdit();
+    ASSERT_NE(edit, nullptr);
+    std::optional<QKeyEvent> key;
+    key.emplace(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(edit, &*key);
+    key.emplace(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &*key);
+    key.emplace(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &*key);
+    key.emplace(QEvent::KeyPress, Qt::Key_Enter, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &*key);
+    PostMessage(d, WM_USER, 0, 0);  // after what the keys posted
+  });
+  EXPECT_EQ(RunProbe(), 1);
+  // EN_CHANGE, the default button, Escape as IDCANCEL, the default button again.
+  std::vector<WPARAM> ids;
+  for (WPARAM c : SeenCommands()) ids.push_back(LOWORD(c));
+  EXPECT_EQ(ids, (std::vector<WPARAM>{kEditId, IDOK, IDCANCEL, IDOK}));
 }
 
 TEST_F(WindowTest, CloseBoxBecomesSystemCommandThenCloseThenCancel) {
