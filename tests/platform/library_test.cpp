@@ -4,7 +4,12 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -158,4 +163,48 @@ TEST_F(Loader, ProgramPathAndIniPath) {
   EXPECT_EQ(std::string(buffer).substr(std::string(buffer).rfind('/') + 1), "platform_tests");
   GetProgramIniPath(buffer, sizeof buffer);
   EXPECT_EQ(std::string(buffer).substr(std::string(buffer).rfind('/') + 1), "platform_tests.ini");
+}
+
+TEST_F(Loader, StartedThroughALinkByARelativePath) {
+  // The child run: report where this program thinks it lives.
+  if (const char* report = std::getenv("VANTRO_PATHS_REPORT")) {
+    char program[PATH_MAX], ini[PATH_MAX];
+    GetModuleFileName(GetProgramInstance(), program, sizeof program);
+    GetProgramIniPath(ini, sizeof ini);
+    FILE* out = std::fopen(report, "w");
+    ASSERT_NE(out, nullptr);
+    std::fprintf(out, "%s\n%s\n", program, ini);
+    std::fclose(out);
+    return;
+  }
+  // The INI and the plug-ins lie beside the program file itself, not beside a link to it, and a
+  // relative start does not tie them to the folder the program was started from.
+  char real[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", real, sizeof real - 1);
+  ASSERT_GT(length, 0);
+  real[length] = '\0';
+  char folder[] = "/tmp/vantro-link-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string link = std::string(folder) + "/vantro";
+  const std::string report = std::string(folder) + "/paths";
+  ASSERT_EQ(symlink(real, link.c_str()), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(folder) != 0) _exit(2);
+    setenv("VANTRO_PATHS_REPORT", report.c_str(), 1);
+    execl("./vantro", "./vantro", "--gtest_filter=Loader.StartedThroughALinkByARelativePath", nullptr);
+    _exit(3);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  char program[PATH_MAX] = {}, ini[PATH_MAX] = {};
+  FILE* in = std::fopen(report.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(std::fscanf(in, "%s %s", program, ini), 2);
+  std::fclose(in);
+  EXPECT_STREQ(program, real);
+  EXPECT_EQ(std::string(ini), std::string(real) + ".ini");
+  std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
