@@ -804,9 +804,13 @@ void ViewColors(HWND w) {
   }
   QPalette pal = w->widget->palette();
   QColor text = ToColor(w->textColor);
-  pal.setColor(QPalette::WindowText, text);
-  pal.setColor(QPalette::Text, text);
-  pal.setColor(QPalette::ButtonText, text);
+  // The colour is that of a usable control: a disabled one keeps the desktop's greyed text, so
+  // a button such as the filter choice's Info shows that it does not answer yet.
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    pal.setColor(group, QPalette::WindowText, text);
+    pal.setColor(group, QPalette::Text, text);
+    pal.setColor(group, QPalette::ButtonText, text);
+  }
   // Fields and lists take the brush as their own background; texts, check boxes and group box
   // titles paint it behind what they draw (see Label, CheckBox, GroupBox); push buttons keep the
   // desktop's button face.

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 #include <chrono>
 #include <optional>
@@ -360,6 +361,39 @@ TEST_F(WindowTest, ControlBrushesPaintBehindTextsButNotOverFramesOrGroups) {
   EXPECT_TRUE(lineShows);
   EXPECT_TRUE(titleYellow);
   EXPECT_EQ(inside, white);
+}
+
+// A text colour chosen for the controls is that of usable ones: a disabled button keeps the
+// desktop's greyed text, so the user sees that it does not answer.
+TEST_F(WindowTest, DisabledButtonShowsGreyedTextWhateverTheTextColour) {
+  // Smoothed glyphs blend with the button face; their cores stay plainly red.
+  auto Reddish = [](QColor c) { return c.red() > 150 && c.green() < 100 && c.blue() < 100; };
+  bool redWhenEnabled = false, redWhenDisabled = true;
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM l) -> BOOL {
+    if (m == WM_CTLCOLOR) {
+      reinterpret_cast<CTLCOLORINFO*>(l)->textColor = RGB(255, 0, 0);
+      return TRUE;
+    }
+    if (m != WM_USER) return FALSE;
+    auto showsRed = [&] {
+      for (QPushButton* b : ProbeWindow()->findChildren<QPushButton*>()) {
+        if (b->text() != QStringLiteral("Stop")) continue;
+        QImage image = b->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+          for (int x = 0; x < image.width(); ++x)
+            if (Reddish(image.pixelColor(x, y))) return true;
+      }
+      return false;
+    };
+    redWhenEnabled = showsRed();
+    EnableWindow(GetDlgItem(d, kStopId), FALSE);
+    redWhenDisabled = showsRed();
+    return EndOnUser(d, m, w, l);
+  };
+  RunWhenDialogShows("probe", [](HWND d) { PostMessage(d, WM_USER, 0, 0); });
+  EXPECT_EQ(RunProbe(), 5);
+  EXPECT_TRUE(redWhenEnabled);
+  EXPECT_FALSE(redWhenDisabled);
 }
 
 TEST_F(WindowTest, GreyedPopupCannotBeOpenedAndCommandItemsPostCommands) {
