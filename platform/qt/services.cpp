@@ -86,6 +86,27 @@ QStringList NameFilters(const char* pairs) {
   return out;
 }
 
+// The extension a name typed without one takes from the pattern of file type `index` of the
+// pairs: "*.dbf" gives "dbf"; a pattern whose extension is open ("*.*", "*", "*.t?t") gives none.
+QString PatternSuffix(const char* pairs, int index) {
+  if (!pairs) return QString();
+  const char* p = pairs;
+  for (int i = 0; *p; ++i) {
+    p += std::strlen(p) + 1;  // the display text
+    if (!*p) break;
+    if (i == index) {
+      QString first = QString::fromLocal8Bit(p).section(u';', 0, 0).trimmed();
+      if (!first.startsWith(QStringLiteral("*."))) return QString();
+      QString suffix = first.mid(2);
+      if (suffix.isEmpty() || suffix.contains(u'*') || suffix.contains(u'?') || suffix.contains(u'['))
+        return QString();
+      return suffix;
+    }
+    p += std::strlen(p) + 1;
+  }
+  return QString();
+}
+
 BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
   std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
@@ -119,8 +140,21 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode((ofn->Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   }
-  if (ofn->lpstrDefExt && ofn->lpstrDefExt[0])
-    dialog.setDefaultSuffix(QString::fromLocal8Bit(ofn->lpstrDefExt));
+  if (ofn->lpstrDefExt && ofn->lpstrDefExt[0]) {
+    QString defaultExt = QString::fromLocal8Bit(ofn->lpstrDefExt);
+    if (!defaultExt.contains(u'*') && !defaultExt.contains(u'?')) {
+      dialog.setDefaultSuffix(defaultExt);
+    } else {
+      // A wildcard is no extension to append ("catalog" must not become "catalog.*"): a name
+      // typed without extension takes that of the file type shown, as the user would expect.
+      const char* pairs = ofn->lpstrFilter;
+      auto follow = [&dialog, filters, pairs](const QString& chosen) {
+        dialog.setDefaultSuffix(PatternSuffix(pairs, int(filters.indexOf(chosen))));
+      };
+      follow(dialog.selectedNameFilter());
+      QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+    }
+  }
   if (ofn->lpstrFile[0]) dialog.selectFile(QString::fromLocal8Bit(ofn->lpstrFile));
   RunQtDialog(dialog, ofn->hwndOwner);
   if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return FALSE;

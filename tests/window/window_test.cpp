@@ -12,11 +12,13 @@
 #include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <optional>
@@ -394,6 +396,42 @@ TEST_F(WindowTest, DisabledButtonShowsGreyedTextWhateverTheTextColour) {
   EXPECT_EQ(RunProbe(), 5);
   EXPECT_TRUE(redWhenEnabled);
   EXPECT_FALSE(redWhenDisabled);
+}
+
+// The program asks its file dialogs for the default extension "*": a name typed without one
+// takes the extension of the file type shown, and none when that type leaves it open; a name
+// typed with an extension keeps it.
+TEST_F(WindowTest, SaveDialogGivesATypedNameTheExtensionOfTheFileTypeShown) {
+  struct Case {
+    const char* filter;  // pairs, the literal's own NUL ending the list
+    const char* typed;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {"DBase III files (*.dbf)\0*.dbf\0", "newcat", "newcat.dbf"},
+      {"DBase III files (*.dbf)\0*.dbf\0", "notes.txt", "notes.txt"},
+      {"All files (*.*)\0*.*\0", "newcat", "newcat"},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  EnableScriptedMode(FALSE);
+  for (const Case& c : cases) {
+    char path[512] = {};
+    OPENFILENAME ofn{nullptr, c.filter, 1, path, sizeof path, "Save Converted File As",
+                     OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, "*"};
+    QString typed = folder.filePath(QString::fromLatin1(c.typed));
+    RunAfter(50, [typed] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+          if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(typed);  // as the user types it
+          static_cast<QDialog*>(dialog)->accept();  // public there, the file dialog's own runs
+        }
+    });
+    EXPECT_TRUE(GetSaveFileName(&ofn)) << c.typed;
+    EXPECT_EQ(std::string(path), folder.filePath(QString::fromLatin1(c.chosen)).toStdString()) << c.filter;
+  }
+  EnableScriptedMode(TRUE);
 }
 
 TEST_F(WindowTest, GreyedPopupCannotBeOpenedAndCommandItemsPostCommands) {
