@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -215,6 +217,18 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
   QPushButton* cancel = (flags & 0xF) == MB_OKCANCEL ? box.addButton(QMessageBox::Cancel) : nullptr;
   box.setDefaultButton(ok);
   box.setEscapeButton(cancel ? cancel : ok);
+  // The box is as wide as its caption needs, as a message box of the old desktop was: a short
+  // text under a caption such as "Index Import" must not leave the title bar to show "In...ort"
+  // beside the window manager's buttons. The box sizes itself from its layout, so the width goes
+  // in as an empty item spanning the layout's bottom row.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    QFontMetrics fm(titleFont);
+    int width = fm.horizontalAdvance(box.windowTitle()) + 6 * fm.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
   RunQtDialog(box, owner);
   return cancel && box.clickedButton() == cancel ? IDCANCEL : IDOK;
 }

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -432,6 +433,29 @@ TEST_F(WindowTest, SaveDialogGivesATypedNameTheExtensionOfTheFileTypeShown) {
     EXPECT_EQ(std::string(path), folder.filePath(QString::fromLatin1(c.chosen)).toStdString()) << c.filter;
   }
   EnableScriptedMode(TRUE);
+}
+
+// A short text under a long caption: the box is wide enough for the caption in a title bar's
+// bold and, beside it, the window manager's buttons (about a line square each, three of them).
+TEST_F(WindowTest, MessageBoxIsAsWideAsItsCaption) {
+  const char* caption = "A caption much longer than its text";
+  int boxWidth = 0, captionWidth = 0, line = 0;
+  EnableScriptedMode(FALSE);
+  RunAfter(50, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        QFont bold = box->font();
+        bold.setBold(true);
+        captionWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+        line = QFontMetrics(bold).height();
+        boxWidth = box->width();
+        box->button(QMessageBox::Ok)->click();
+      }
+  });
+  EXPECT_EQ(MessageBox(nullptr, "Done", caption, MB_OK), IDOK);
+  EnableScriptedMode(TRUE);
+  EXPECT_GT(captionWidth, 0);
+  EXPECT_GE(boxWidth, captionWidth + 3 * line);
 }
 
 TEST_F(WindowTest, GreyedPopupCannotBeOpenedAndCommandItemsPostCommands) {
