@@ -11,6 +11,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -158,6 +160,12 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
     }
   }
   if (ofn->lpstrFile[0]) dialog.selectFile(QString::fromLocal8Bit(ofn->lpstrFile));
+  // Wide enough for the name, size, type and date columns without cutting them.
+  dialog.resize(760, 480);
+  if (auto* details = dialog.findChild<QTreeView*>()) {
+    details->header()->resizeSection(0, 300);
+    details->header()->resizeSection(3, 170);
+  }
   RunQtDialog(dialog, ofn->hwndOwner);
   if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return FALSE;
   QString chosen = dialog.selectedFiles().first();
