@@ -118,6 +118,10 @@ int DialogBoxParam(HINSTANCE module, const char* templateName, HWND owner, DLGPR
   if (!d) return -1;
 
   const bool ownerWasEnabled = ownerTop && ownerTop->enabled;
+  // The control that had the focus in the owner gets it back when the dialog ends, so a search
+  // started with Enter in a field leaves the caret in that field.
+  HWND ownerFocus = GetFocus();
+  if (ownerFocus && TopLevelOf(ownerFocus) != ownerTop) ownerFocus = nullptr;
   if (ownerTop) EnableWindow(ownerTop, FALSE);
   d->modalRunning = true;
 
@@ -146,7 +150,10 @@ int DialogBoxParam(HINSTANCE module, const char* templateName, HWND owner, DLGPR
     ShowWindow(d, SW_HIDE);
     DestroyWindow(d);
   }
-  if (ownerTop && ValidWindow(ownerTop)) ViewRaise(ownerTop);
+  if (ownerTop && ValidWindow(ownerTop)) {
+    ViewRaise(ownerTop);
+    if (ValidWindow(ownerFocus) && GetFocus() != ownerFocus) SetFocus(ownerFocus);
+  }
   return result;
 }
 

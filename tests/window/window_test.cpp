@@ -418,14 +418,20 @@ TEST_F(WindowTest, SaveDialogGivesATypedNameTheExtensionOfTheFileTypeShown) {
   EnableScriptedMode(FALSE);
   for (const Case& c : cases) {
     char path[512] = {};
-    OPENFILENAME ofn{nullptr, c.filter, 1, path, sizeof path, "Save Converted File As",
-                     OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, "*"};
+    OPENFILENAME ofn{nullptr,
+                     c.filter,
+                     1,
+                     path,
+                     sizeof path,
+                     "Save Converted File As",
+                     OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
+                     "*"};
     QString typed = folder.filePath(QString::fromLatin1(c.typed));
     RunAfter(50, [typed] {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
           if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            name->setText(typed);  // as the user types it
+            name->setText(typed);                   // as the user types it
           static_cast<QDialog*>(dialog)->accept();  // public there, the file dialog's own runs
         }
     });
@@ -531,6 +537,29 @@ TEST_F(WindowTest, NestedDialogFromInsideAPumpingLoopTakesItsKeysAndFreesItsOwne
   EXPECT_EQ(innerResult, 9);
   EXPECT_FALSE(ownerEnabledMeanwhile);  // owned through a control: its dialog is disabled
   EXPECT_TRUE(ownerEnabledAfter);
+}
+
+TEST_F(WindowTest, FocusReturnsToTheOwnersFieldWhenADialogEnds) {
+  HWND focusAfter = nullptr, field = nullptr;
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
+    if (m == WM_INITDIALOG) {
+      PostMessage(d, WM_COMMAND, kStartCommand, 0);
+      return TRUE;
+    }
+    if (m == WM_COMMAND && LOWORD(w) == kStartCommand) {
+      field = GetDlgItem(d, kEditId);
+      SetFocus(field);  // the caret stands in a field when the user presses Enter there
+      RunWhenDialogShows("inner", [](HWND inner) { PressKey(inner, VK_RETURN); });
+      DialogBoxParam(GetProgramInstance(), "Inner", d, InnerProc, 0);
+      focusAfter = GetFocus();
+      EndDialog(d, 1);
+      return TRUE;
+    }
+    return FALSE;
+  };
+  EXPECT_EQ(RunProbe(), 1);
+  EXPECT_NE(field, nullptr);
+  EXPECT_EQ(focusAfter, field);
 }
 
 TEST_F(WindowTest, CapturedClicksAndTimerEndASplash) {
