@@ -16,12 +16,12 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
-# The demo INI: the three filters, the sample report scripts. It is written once; after that the
+# The demo INI: the four filters, the sample report scripts. It is written once; after that the
 # program keeps its own settings in it (Match Case, the dates), so it is rewritten only when the
 # script folder it names is not this tree's.
 ini=$bin/vantro.ini
 scripts_dir=$root/samples/scripts
-if [ ! -f "$ini" ] || ! grep -qxF "ScriptDir=$scripts_dir" "$ini"; then
+if [ ! -f "$ini" ] || ! grep -qxF "ScriptDir=$scripts_dir" "$ini" || ! grep -q "^bbsimp.so=" "$ini"; then
   cat >"$ini" <<INI
 [Settings]
 Case=off
@@ -32,6 +32,7 @@ StopDate=
 meraimp.so=MERA INDEX listing
 discimp.so=CD-ROM directory listing
 halvimp.so=Halvex IDX index
+bbsimp.so=FILES.BBS area listing (FILES.BBS)
 [Reports]
 list.rpt=Short list to the clipboard
 paged.rpt=Paged listing...
@@ -39,14 +40,14 @@ export.rpt=Fixed-width export
 INI
 fi
 
-# The demo catalog holds all three sample listings: imported from the first, the others appended.
+# The demo catalog holds all four sample listings: imported from the first, the others appended.
 # It is made again only when a listing (or this script, which names them) is newer than it.
 mkdir -p "$demo"
 catalog=$demo/demo.dbf
 listings=samples/listings
 stale=0
 [ -f "$catalog" ] || stale=1
-for f in "$listings/INDEX" "$listings/INDEX.TXT" "$listings/HALVEX.IDX" "$0"; do
+for f in "$listings/INDEX" "$listings/INDEX.TXT" "$listings/HALVEX.IDX" "$listings/FILES.BBS" "$0"; do
   [ "$f" -nt "$catalog" ] && stale=1
 done
 if [ $stale -eq 1 ]; then
@@ -56,11 +57,16 @@ if [ $stale -eq 1 ]; then
   copies=$demo/listings
   mkdir -p "$copies"
   cp "$listings/INDEX" "$listings/INDEX.TXT" "$listings/HALVEX.IDX" "$copies/"
-  touch -d 1994-03-15 "$copies/INDEX" "$copies/INDEX.TXT" "$copies/HALVEX.IDX"
+  # A FILES.BBS names its records' directory by the folder it lies in, as on a board's disk.
+  area=$demo/areas/dosutil
+  mkdir -p "$area"
+  cp "$listings/FILES.BBS" "$area/"
+  touch -d 1994-03-15 "$copies/INDEX" "$copies/INDEX.TXT" "$copies/HALVEX.IDX" "$area/FILES.BBS"
   cli=("$bin/vantro-cli" --ini "$ini")
   "${cli[@]}" import --filter meraimp.so "$copies/INDEX" "$catalog" >/dev/null
   "${cli[@]}" import --append --filter discimp.so "$copies/INDEX.TXT" "$catalog" >/dev/null
   "${cli[@]}" import --append --filter halvimp.so "$copies/HALVEX.IDX" "$catalog" >/dev/null
+  "${cli[@]}" import --append --filter bbsimp.so "$area/FILES.BBS" "$catalog" >/dev/null
   echo "Demo catalog: $catalog" >&2
 fi
 

@@ -38,6 +38,7 @@ FilterResult OPENINDEXFILE(const char* fn, int32_t* maxlen) {
     char line[kShortLineBuffer];
     ReadListingLine(fpIndex, line, int(sizeof line));
   }
+  if (kFilter.opened != nullptr) kFilter.opened(fn);
   return 1;
 }
 

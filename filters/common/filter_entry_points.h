@@ -1,7 +1,8 @@
 // What a filter library tells the entry points it shares with the other filters
 // (filter_entry_points.cpp, built into every library): its texts, whether its listing opens with
-// a title line, how it reads on to its next record, and whether it shows a negative read position.
-// Everything else the six entry points and library start-up do alike.
+// a title line, how it reads on to its next record, whether it shows a negative read position,
+// and whether it wants to know the listing's path. Everything else the six entry points and
+// library start-up do alike.
 #pragma once
 
 #include "filters/common/filter_contract.h"
@@ -16,6 +17,9 @@ struct FilterDescription {
   // characters) and returns 1; 0 at the end of the listing, or after a fault the filter has
   // already reported in a message box owned by `owner`.
   FilterResult (*readNextRecord)(TextStream* listing, FilterWindow owner, char* pr);
+  // Told the path the host named once the listing is open (and its title line read); null for a
+  // filter that takes nothing from where its listing lies.
+  void (*opened)(const char* fn) = nullptr;
 };
 
 // Each filter library defines its own, once.

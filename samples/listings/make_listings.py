@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the three sample listings in this folder: INDEX (the MERA layout), INDEX.TXT (the CD-ROM
-layout) and HALVEX.IDX (quoted comma-separated values). Every entry is invented. The output is the
-same on every run, so the files can be regenerated and compared.
+"""Writes the sample listings in this folder: INDEX (the MERA layout), INDEX.TXT (the CD-ROM
+layout), HALVEX.IDX (quoted comma-separated values) and FILES.BBS (a bulletin board's file area).
+Every entry is invented. The output is the same on every run, so the files can be regenerated and
+compared.
 
 Every file line yields a record that fits the catalog (name up to 12 characters, date YYMMDD,
 description up to 64), so an import of any of them goes through without a rejected record.
@@ -137,5 +138,64 @@ def halvex():
     return len(entries)
 
 
+NOTES = ["Needs DOS 3.3 or later.", "Shareware, registration $15.", "Uploaded by the author.",
+         "Includes the C source.", "Replaces the older release.", "Runs from a floppy.",
+         "Works with a mouse or the keyboard.", "No changes to CONFIG.SYS needed.",
+         "Tested on a 286 with 640K.", "Text mode only.", "Docs in the archive.",
+         "Virus checked by the sysop."]
+
+
+def bbs():
+    """One file area: a comment block, a section header with rulers between groups of entries,
+    entry lines in several column layouts (size and date present, either missing, or both), and
+    continuation lines with a | or + marker or with none, indented by spaces or tabs."""
+    rng = random.Random(7734)
+    sections = ["Disk and file tools", "Archivers and shells", "Editors and viewers",
+                "Printing", "Games and puzzles", "Communications", "Programming",
+                "System information"]
+    ruler = "-" * 78
+    lines = ["; FILES.BBS of file area 7 - DOS utilities",
+             "; Kept by the sysop. New uploads go to area 1 until they are checked.",
+             "; Columns: name, size, date MM-DD-YY, description; | marks a continued line.",
+             "=" * 78,
+             "   This header is indented, but no entry stands above it: it is skipped.",
+             ""]
+    entries = make_entries(rng, 312)
+    per = len(entries) // len(sections)
+    for s_i, section in enumerate(sections):
+        chunk = entries[s_i * per:(s_i + 1) * per] if s_i < len(sections) - 1 else entries[s_i * per:]
+        lines += [ruler, "[ %s ]" % section, ruler]
+        if s_i % 3 == 1:
+            lines.append("* Older versions of these files are in area 12.")
+        for e_i, (name, date, desc, size, _ver) in enumerate(chunk):
+            mmddyy = "%s-%s-%s" % (date[2:4], date[4:6], date[0:2])
+            desc = desc[:45].rstrip(" ,")
+            if e_i % 9 == 4:
+                name = name.lower()
+            layout = e_i % 7
+            if layout in (0, 1, 2):    # the usual columns
+                line = "%-12s %7d %s  %s" % (name, size, mmddyy, desc)
+            elif layout == 3:          # no size
+                line = "%-12s         %s  %s" % (name, mmddyy.replace("-", "/"), desc)
+            elif layout == 4:          # no date
+                line = "%-12s %7d  %s" % (name, size, desc)
+            elif layout == 5:          # neither
+                line = "%-12s %s" % (name, desc)
+            else:                      # separated by tabs
+                line = "%s\t%d\t%s\t%s" % (name, size, mmddyy, desc)
+            lines.append(line)
+            more = e_i % 5
+            if more in (1, 2):
+                marker = "|" if more == 1 else "+"
+                lines.append(" " * 31 + marker + " " + rng.choice(NOTES))
+            elif more == 3:
+                lines.append("\t\t\t\t" + rng.choice(NOTES))
+                lines.append(" " * 31 + "| " + rng.choice(NOTES))
+        lines.append("")
+    lines += [ruler, "; %d files in this area." % len(entries)]
+    write("FILES.BBS", lines)
+    return len(entries)
+
+
 if __name__ == "__main__":
-    print("INDEX", mera(), "INDEX.TXT", disc(), "HALVEX.IDX", halvex())
+    print("INDEX", mera(), "INDEX.TXT", disc(), "HALVEX.IDX", halvex(), "FILES.BBS", bbs())

@@ -178,8 +178,10 @@ TEST_F(CliImport, SampleListingsThroughTheirPlugins) {
     const char* listing;
     unsigned long entries;
   };
-  const Case cases[] = {
-      {"meraimp.so", "INDEX", 330}, {"discimp.so", "INDEX.TXT", 320}, {"halvimp.so", "HALVEX.IDX", 340}};
+  const Case cases[] = {{"meraimp.so", "INDEX", 330},
+                        {"discimp.so", "INDEX.TXT", 320},
+                        {"halvimp.so", "HALVEX.IDX", 340},
+                        {"bbsimp.so", "FILES.BBS", 312}};
   const std::string bin = BinFolder();
   const std::string samples = SourceFolder() + "/samples/listings/";
   for (const Case& c : cases) {

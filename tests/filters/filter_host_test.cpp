@@ -1,4 +1,4 @@
-// The three plug-ins as the program meets them: loaded through the filter host from the program's
+// The plug-ins as the program meets them: loaded through the filter host from the program's
 // folder, reading real listing files, with their message boxes taken by the platform's scripted
 // mode.
 #include "import/filter_host.h"
@@ -6,11 +6,14 @@
 #include "platform/scripted.h"
 #include "platform/window.h"
 #include "plugin_test_support.h"
+#include "record_fields.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -56,6 +59,8 @@ const Plugin kPlugins[] = {
     {"meraimp.so", "MERA Index File", "MERA INDEX (INDEX)|index*|", "INDEX", 330, true},
     {"discimp.so", "CD ROM Index File", "CD ROM INDEX (*.txt)|*.txt|", "INDEX.TXT", 320, false},
     {"halvimp.so", "Halvex Index File", "Halvex Index (*.idx)|*.idx|", "HALVEX.IDX", 340, false},
+    {"bbsimp.so", "FILES.BBS area listing (FILES.BBS)", "FILES.BBS area listing (FILES.BBS)|files.bbs|",
+     "FILES.BBS", 312, false},
 };
 
 void PrintTo(const Plugin& p, std::ostream* os) {
@@ -162,6 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
         LongLine{"halvimp.so",
                  "\"1\",\"d\",\"LONG.ZIP\",1,2,B,930101,\"" + std::string(250, 'x') + "\"\n" +
                      "\"1\",\"d\",\"NEXT.ZIP\",1,2,B,930102,\"ok\"\n",
+                 {"LONG.ZIP    ", "NEXT.ZIP    "}},
+        // The dropped tail would be an entry of its own, and the line after the long one still
+        // carries its description on.
+        LongLine{"bbsimp.so",
+                 "LONG.ZIP " + std::string(190, 'x') + "FAKE.ZIP 1 x\n  | more\nNEXT.ZIP ok\n",
                  {"LONG.ZIP    ", "NEXT.ZIP    "}}));
 
 TEST_F(FilterHost, AListingLongerThanTheHostBufferArrivesCutTo199) {
@@ -226,7 +236,52 @@ INSTANTIATE_TEST_SUITE_P(
                                {0, 18 + 21, 18 + 21 + 2 + 21}},
                       Progress{"halvimp.so",
                                "1,d,A.ZIP,1,2,B,930101,\"x\"\r\n1,d,B.ZIP,1,2,B,930102,\"y\"\r\n",
-                               {0, 28, 56}}));
+                               {0, 28, 56}},
+                      // An entry leaves once the line after it has been read.
+                      Progress{"bbsimp.so",
+                               "A.ZIP 1 x\r\n  | more\r\nB.ZIP 2 y\r\n\r\n; end\r\n",
+                               {0, 11 + 10 + 11, 11 + 10 + 11 + 2}}));
+
+// The area listing's directory is the folder it lies in, named by the path or by the current
+// folder when the path is a bare name.
+TEST_F(FilterHost, AreaListingTakesItsDirectoryFromItsFolder) {
+  std::filesystem::path folder = std::filesystem::path(WriteListing("x", "")).parent_path() / "UTILS";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "files.bbs", std::ios::binary)
+      << "; area 3\r\nA.ZIP 1200 03-15-94  First line\r\n   | and more\r\nB.EXE 02/01/95 Second\r\n";
+  const std::vector<std::string> expected = {
+      Record({"", "UTILS", "A.ZIP", "", "1200", "", "940315", "First line and more"}),
+      Record({"", "UTILS", "B.EXE", "", "", "", "950201", "Second"})};
+  ASSERT_EQ(LoadFilter("bbsimp.so"), 1);
+  EXPECT_EQ(Import((folder / "files.bbs").string()), expected);
+
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  std::vector<std::string> bare = Import("files.bbs");
+  std::filesystem::current_path(before);
+  EXPECT_EQ(bare, expected);
+}
+
+// The first entries of the sample, which show each of its layouts: all columns, a continuation
+// cut at the field's end, a + marker, a date without a size and two continuations, a size
+// without a date, neither.
+TEST_F(FilterHost, AreaSampleGivesTheRecordsItsLinesSay) {
+  ASSERT_EQ(LoadFilter("bbsimp.so"), 1);
+  std::vector<std::string> records = Import(SourceFolder() + "/samples/listings/FILES.BBS");
+  const std::vector<Fields> expected = {
+      {"", "listings", "STAMPPLU.ZIP", "", "10920", "", "930816", "Fast viewer, 16 colours"},
+      {"", "listings", "GRABPLUS.TXT", "", "280225", "", "910720",
+       "Multiple document clock, needs VBRUN300 Works with a mouse or th"},
+      {"", "listings", "ZIPER.ZIP", "", "12896", "", "941221",
+       "Freeware diary and samples Uploaded by the author."},
+      {"", "listings", "ICONIT87.EXE", "", "", "", "920614",
+       "Drag and drop utility, demo Works with a mouse or the keyboard. "},
+      {"", "listings", "grabmate.zip", "", "439990", "", "", "Tiny printer driver, registered version"},
+      {"", "listings", "CATIT.ZIP", "", "", "", "", "Low memory card game"},
+  };
+  ASSERT_GE(records.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(records[i], Record(expected[i])) << expected[i];
+}
 
 TEST_F(FilterHost, NegativePositionIsShownByMeraAndDiscButNotHalvex) {
   // With no listing open there is no position: the filters report -1, as for a stream in error.

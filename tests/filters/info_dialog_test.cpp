@@ -79,6 +79,7 @@ TEST_P(InfoDialog, ShowsItsTemplateAndEndsOnlyWithOk) {
 INSTANTIATE_TEST_SUITE_P(Plugins, InfoDialog,
                          ::testing::Values(Info{"meraimp.so", "MERAIMP.DLL"},
                                            Info{"discimp.so", "DISCIMP.DLL"},
-                                           Info{"halvimp.so", "HALVIMP.DLL"}));
+                                           Info{"halvimp.so", "HALVIMP.DLL"},
+                                           Info{"bbsimp.so", "BBSIMP.DLL"}));
 
 }  // namespace
