@@ -17,6 +17,11 @@ namespace {
 constexpr BYTE kVersionPlain = 0x03;
 constexpr BYTE kVersionWithMemo = 0x83;
 constexpr BYTE kHeaderTerminator = 0x0D;
+// The header's language-driver byte. Every catalog we make says code page 437, so that other
+// dBase readers decode it without being told; reading takes every catalog as code page 437
+// whatever this byte says.
+constexpr int kLanguageDriverOffset = 29;
+constexpr BYTE kLanguageDriverCp437 = 0x01;
 constexpr int kMinCatalogFields = 8;  // search, details and reports address fields 0 to 7
 
 }  // namespace
@@ -222,6 +227,7 @@ HFILE CreateCatalog(const char* path, const BYTE (*descriptorTemplate)[32], cons
   PutDword(header + 4, 0);
   PutWord(header + 8, WORD(32 * n + 33));
   PutWord(header + 10, WORD(sum + 1));
+  header[kLanguageDriverOffset] = kLanguageDriverCp437;
   std::memcpy(g_state.header, header, 32);
 
   BYTE image[32 * (kMaxDescriptors + 1) + 1];

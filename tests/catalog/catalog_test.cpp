@@ -65,7 +65,9 @@ TEST_F(CatalogTest, CreatedCatalogHasTheHeaderDescriptorsAndTerminator) {
   ASSERT_EQ(bytes.size(), 289u);
   const std::string expectedHeader("\x03\x5E\x03\x0F\0\0\0\0\x21\x01\x76\0", 12);
   EXPECT_EQ(bytes.substr(0, 12), expectedHeader);
-  EXPECT_EQ(bytes.substr(12, 20), std::string(20, '\0'));
+  std::string reserved(20, '\0');
+  reserved[29 - 12] = '\x01';  // the language driver: code page 437
+  EXPECT_EQ(bytes.substr(12, 20), reserved);
   EXPECT_EQ(Byte(bytes, 288), 0x0Du);
 
   const struct {
