@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   app.fallthrough();  // --ini may follow the subcommand
   app.set_version_flag("--version", "vantro-cli 2.1");
   app.add_option("--ini", g_globalOptions.iniPath,
-                 "The INI file to read (default: vantro.ini beside the program)");
+                 "The INI file to read (default: as the desktop program picks it)");
 
   std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
   for (auto make :
@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   // button is what Ctrl-C presses; the dialog exists only as a window of the model, never shown.
   g_hInstance = GetProgramInstance();
   RegisterModuleResources(g_hInstance, &kProgramResources);
+  AddInstalledFolders();
   StartConsole();
   AllocateWorkBlocks();
   int status = kExitUsage;

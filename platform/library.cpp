@@ -1,6 +1,7 @@
 // Modules: the running program and the shared libraries it loads at run time. This module owns
 // the table of loaded libraries, their LIBMAIN call, the case-blind lookup of exported names, the
-// program's own file path and the INI path derived from it. It does not interpret a module's
+// program's own file path and the INI path derived from it, and the further folders where bare
+// library and data file names are looked for. It does not interpret a module's
 // resources; it only keeps the table each module hands over.
 #include "platform/library.h"
 
@@ -17,6 +18,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 struct PlatformModule {
   void* dl = nullptr;  // null for the program itself
@@ -34,6 +37,8 @@ std::mutex g_lock;
 std::set<PlatformModule*> g_libraries;  // live library modules; anything else is not a handle
 std::string g_programPathOverride;
 bool g_programPathOverridden = false;
+std::vector<std::string> g_libraryFolders;  // after the program's own folder, in the order added
+std::vector<std::string> g_dataFolders;
 
 PlatformModule& ProgramModule() {
   static PlatformModule program;
@@ -196,14 +201,21 @@ HINSTANCE LoadLibrary(const char* name) {
   void* dl = nullptr;
   std::string asLoaded = name;
   if (!std::strchr(name, '/')) {
-    std::string folder;
+    std::vector<std::string> folders;
     {
       std::lock_guard<std::mutex> guard(g_lock);
-      folder = ProgramFolder();
+      folders.push_back(ProgramFolder());
+      folders.insert(folders.end(), g_libraryFolders.begin(), g_libraryFolders.end());
     }
-    std::string besideProgram = folder + "/" + name;
-    dl = dlopen(besideProgram.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (dl) asLoaded = besideProgram;
+    for (const std::string& folder : folders) {
+      std::string candidate = folder + "/" + name;
+      // A folder without the library is passed over; one that holds it is the one meant, and
+      // the folders after it are not tried even when that copy will not load.
+      if (access(candidate.c_str(), F_OK) != 0) continue;
+      dl = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (dl) asLoaded = candidate;
+      break;
+    }
   }
   if (!dl) dl = dlopen(name, RTLD_NOW | RTLD_LOCAL);
   if (!dl) return nullptr;
@@ -312,6 +324,35 @@ int GetProgramIniPath(char* buffer, int size) {
     path += ".ini";
   }
   return CopyCut(path, buffer, size);
+}
+
+void AddLibraryFolder(const char* folder) {
+  if (!folder || !folder[0]) return;
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_libraryFolders.emplace_back(folder);
+}
+
+void AddDataFolder(const char* folder) {
+  if (!folder || !folder[0]) return;
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_dataFolders.emplace_back(folder);
+}
+
+int FindDataFile(const char* name, char* buffer, int size) {
+  if (!name) name = "";
+  if (name[0] == '/') return CopyCut(name, buffer, size);
+  std::vector<std::string> folders;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    folders.push_back(ProgramFolder());
+    folders.insert(folders.end(), g_dataFolders.begin(), g_dataFolders.end());
+  }
+  for (const std::string& folder : folders) {
+    std::string candidate = folder + "/" + name;
+    struct stat info;
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return CopyCut(candidate, buffer, size);
+  }
+  return CopyCut(folders.front() + "/" + name, buffer, size);
 }
 
 void SetProgramPathForTesting(const char* path) {

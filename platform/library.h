@@ -12,10 +12,22 @@ PLATFORM_API void RegisterModuleResources(HINSTANCE module, const ModuleResource
 PLATFORM_API const ModuleResources* GetModuleResources(HINSTANCE module);
 
 // Loads a shared library with dlopen. A bare file name is looked for in the program's own folder
-// first, then by the system loader's rules. When the library exports LIBMAIN it is called with the
+// first, then in the library folders added below (in the order added), then by the system
+// loader's rules. When the library exports LIBMAIN it is called with the
 // new instance handle, and a 0 from it refuses the load. A library's resources are found through
 // its exported PLATFORM_MODULE_RESOURCES symbol (see resources.h). Returns null on failure.
 PLATFORM_API HINSTANCE LoadLibrary(const char* name);
+// Adds a folder where a bare library name is looked for after the program's own folder, such as
+// the private plug-in folder of an installed copy. Programs call it at start-up.
+PLATFORM_API void AddLibraryFolder(const char* folder);
+// Adds a folder where a data file named without a folder (a help file) is looked for after the
+// program's own folder.
+PLATFORM_API void AddDataFolder(const char* folder);
+// The path of a data file named by a relative path (a help file): beside the program when it is
+// there, else in the first data folder that holds it, else beside the program all the same (so
+// that a message can name where it was expected). An absolute path is returned as it is. Returns
+// the length copied (cut to fit size).
+PLATFORM_API int FindDataFile(const char* name, char* buffer, int size);
 // Exported names match without regard to case (read from the library's dynamic symbol table).
 // A missing name gives null.
 PLATFORM_API void* GetProcAddress(HINSTANCE module, const char* name);

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Builds the programs (only what is out of date), makes a demo catalog from the sample listings
-# with the batch program, writes the demo INI beside the program and starts vantro on the demo
-# catalog. Without a display it runs vantro under Xvfb, waits for the main window, saves a
+# with the batch program and starts vantro on the demo catalog. Without a display it runs vantro under Xvfb, waits for the main window, saves a
 # screenshot to build/release/demo/screenshot.png, ends the program and exits 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,28 +15,14 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
-# The demo INI: the four filters, the sample report scripts. It is written once; after that the
-# program keeps its own settings in it (Match Case, the dates), so it is rewritten only when the
-# script folder it names is not this tree's.
+# The build writes the default INI beside the programs (the four filters, the sample report
+# scripts of this tree) once; after that the program keeps its own settings in it (Match Case, the
+# dates). It is made again only when the script folder it names is not this tree's, or it lacks a
+# filter.
 ini=$bin/vantro.ini
-scripts_dir=$root/samples/scripts
-if [ ! -f "$ini" ] || ! grep -qxF "ScriptDir=$scripts_dir" "$ini" || ! grep -q "^bbsimp.so=" "$ini"; then
-  cat >"$ini" <<INI
-[Settings]
-Case=off
-ScriptDir=$scripts_dir
-StartDate=
-StopDate=
-[Filters]
-meraimp.so=MERA INDEX listing
-discimp.so=CD-ROM directory listing
-halvimp.so=Halvex IDX index
-bbsimp.so=FILES.BBS area listing (FILES.BBS)
-[Reports]
-list.rpt=Short list to the clipboard
-paged.rpt=Paged listing...
-export.rpt=Fixed-width export
-INI
+if ! grep -qxF "ScriptDir=$root/samples/scripts" "$ini" 2>/dev/null || ! grep -q "^bbsimp.so=" "$ini"; then
+  rm -f "$ini"
+  cmake --build "$build" --target default_ini >/dev/null
 fi
 
 # The demo catalog holds all four sample listings: imported from the first, the others appended.

@@ -176,13 +176,10 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
 }
 
 std::string HelpPath(const char* helpFile) {
-  if (helpFile[0] == '/') return helpFile;
-  char program[4096];
-  int n = GetModuleFileName(GetProgramInstance(), program, int(sizeof program));
-  std::string folder(program, std::size_t(std::max(0, n)));
-  std::size_t slash = folder.rfind('/');
-  folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
-  return folder + "/" + helpFile;
+  // Beside the program, else in the data folders the program named at start-up.
+  char path[4096];
+  FindDataFile(helpFile, path, int(sizeof path));
+  return path;
 }
 
 }  // namespace

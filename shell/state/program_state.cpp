@@ -1,11 +1,27 @@
-// Start-up state: where the INI file lies, the key lists of its Filters and Reports sections,
-// and the current catalog path.
+// Start-up state: where the INI file lies (and making a user's own from the installed default on
+// the first run), the installed folders, the key lists of its Filters and Reports sections, and
+// the current catalog path.
 #include "shell/state/program_state.h"
 
 #include "platform/library.h"
 #include "platform/profile.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Set by the build: where an installed copy's plug-ins and data lie, seen from its bin folder.
+#ifndef VANTRO_PLUGIN_FOLDER_FROM_PROGRAM
+#define VANTRO_PLUGIN_FOLDER_FROM_PROGRAM "../lib/vantro"
+#endif
+#ifndef VANTRO_DATA_FOLDER_FROM_PROGRAM
+#define VANTRO_DATA_FOLDER_FROM_PROGRAM "../share/vantro"
+#endif
 
 HINSTANCE g_hInstance = nullptr;
 char g_iniPath[kPathSize];
@@ -26,8 +42,169 @@ void ReadKeyList(const char* section, KeyList* list) {
   }
 }
 
-void LoadProgramSettings() {
-  GetProgramIniPath(g_iniPath, kPathSize);
+namespace {
+
+constexpr const char* kIniName = "vantro.ini";
+
+std::string ProgramFolder() {
+  char program[kPathSize];
+  GetModuleFileName(GetProgramInstance(), program, kPathSize);
+  std::string folder = program;
+  const size_t slash = folder.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : folder.substr(0, slash);
+}
+
+std::string DataFolder() {
+  return ProgramFolder() + "/" + VANTRO_DATA_FOLDER_FROM_PROGRAM;
+}
+
+bool IsFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Writable in place: the file itself, and its folder, where the INI writer puts the new copy
+// before it takes the old one's place.
+bool CanWriteInPlace(const std::string& path, const std::string& folder) {
+  return IsFile(path) && access(path.c_str(), W_OK) == 0 && access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// Makes the folder and its missing parents (mode 0700 for the ones we make: a user's settings).
+bool MakeFolders(const std::string& folder) {
+  for (size_t at = 1; at <= folder.size(); ++at) {
+    if (at < folder.size() && folder[at] != '/') continue;
+    const std::string part = folder.substr(0, at);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat info;
+  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The user's INI, or empty with the reason when there is no place for it.
+std::string UserIniPath(std::string* problem) {
+  std::string base;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  // A relative value is to be ignored, as the base directory rules say.
+  if (config && config[0] == '/') {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+      *problem = "HOME is not set";
+      return {};
+    }
+    base = std::string(home) + "/.config";
+  }
+  return base + "/vantro/" + kIniName;
+}
+
+// Copies source to target unless target exists by then: the copy is made under a temporary name
+// and linked into place, so that two programs starting at once never see half a file and the
+// first one's copy stays.
+bool CopyFresh(const std::string& source, const std::string& target, std::string* problem) {
+  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    *problem = "cannot read " + source + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string temporary = target + ".XXXXXX";
+  const int out = mkostemp(temporary.data(), O_CLOEXEC);
+  if (out < 0) {
+    *problem = "cannot write in the folder of " + target + ": " + std::strerror(errno);
+    close(in);
+    return false;
+  }
+  bool written = true;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = read(in, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      written = false;
+      break;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = write(out, buffer + done, size_t(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        written = false;
+        break;
+      }
+      done += put;
+    }
+    if (!written) break;
+  }
+  if (written && fsync(out) != 0) written = false;
+  const int writeError = errno;
+  close(in);
+  if (close(out) != 0) written = false;
+  if (!written) {
+    *problem = "cannot write " + target + ": " + std::strerror(writeError);
+    unlink(temporary.c_str());
+    return false;
+  }
+  // EEXIST: another program made it first; that copy is as good as ours.
+  const bool linked = link(temporary.c_str(), target.c_str()) == 0 || errno == EEXIST;
+  if (!linked) *problem = "cannot write " + target + ": " + std::strerror(errno);
+  unlink(temporary.c_str());
+  return linked;
+}
+
+void CopyPath(const std::string& from, char* path) {
+  std::snprintf(path, kPathSize, "%s", from.c_str());
+}
+
+}  // namespace
+
+void AddInstalledFolders() {
+  const std::string folder = ProgramFolder();
+  AddLibraryFolder((folder + "/" + VANTRO_PLUGIN_FOLDER_FROM_PROGRAM).c_str());
+  AddDataFolder(DataFolder().c_str());
+}
+
+void ChooseIniPath(const char* named, char* path) {
+  if (named && named[0]) {
+    CopyPath(named, path);
+    return;
+  }
+  const std::string folder = ProgramFolder();
+  const std::string beside = folder + "/" + kIniName;
+  if (CanWriteInPlace(beside, folder)) {
+    CopyPath(beside, path);
+    return;
+  }
+
+  std::string problem;
+  const std::string user = UserIniPath(&problem);
+  if (!user.empty()) {
+    if (IsFile(user)) {
+      CopyPath(user, path);
+      return;
+    }
+    const std::string userFolder = user.substr(0, user.rfind('/'));
+    if (!MakeFolders(userFolder)) {
+      problem = "cannot make the folder " + userFolder + ": " + std::strerror(errno);
+    } else {
+      // The first run: the installed default, else the read-only INI beside the program (a copy
+      // on a read-only medium), else none: the settings start empty and the first one saved
+      // makes the file.
+      const std::string installed = DataFolder() + "/" + kIniName;
+      const std::string& source = IsFile(installed) ? installed : beside;
+      if (!IsFile(source) || CopyFresh(source, user, &problem)) {
+        CopyPath(user, path);
+        return;
+      }
+    }
+  }
+  std::fprintf(stderr, "vantro: the settings may not be saved (%s); using %s\n", problem.c_str(),
+               beside.c_str());
+  CopyPath(beside, path);
+}
+
+void LoadProgramSettings(const char* namedIni) {
+  ChooseIniPath(namedIni, g_iniPath);
   // Flush the platform's cached copy so the reads below see the file as it is on disk.
   WritePrivateProfileString(nullptr, nullptr, nullptr, g_iniPath);
   ReadKeyList("Filters", &g_filterKeys);

@@ -23,5 +23,22 @@ extern KeyList g_reportKeys;
 
 // Reads the key names of an INI section into a key list (at most 10, further keys ignored).
 void ReadKeyList(const char* section, KeyList* list);
-// Derives the INI path from the program file, flushes the cached INI and reads both key lists.
-void LoadProgramSettings();
+
+// Tells the platform where an installed copy keeps its plug-ins and data (help file, samples,
+// default INI): folders relative to the program's own, set when the build is configured. Both
+// programs call it at start-up, before anything loads a filter or opens the help.
+void AddInstalledFolders();
+
+// Picks the INI file both programs use and copies its path to path (kPathSize bytes):
+//  - named, when not null or empty (--ini PATH), as it is;
+//  - vantro.ini beside the program, when it exists and can be written there (the build folder, a
+//    portable copy);
+//  - otherwise the user's own $XDG_CONFIG_HOME/vantro/vantro.ini (~/.config when unset), made
+//    on the first run from the installed default INI (or a read-only one beside the program).
+// When no user file can be had (no home folder, a folder that cannot be made), it says so in one
+// line on standard error and falls back to the INI beside the program, whose settings may then
+// not be saved.
+void ChooseIniPath(const char* named, char* path);
+
+// Picks the INI file (see ChooseIniPath), flushes the cached INI and reads both key lists.
+void LoadProgramSettings(const char* namedIni = nullptr);

@@ -113,8 +113,11 @@ TEST_F(CatalogTest, WeOpenAndSearchFilesOtherDbaseProgramsWrote) {
 // The header says code page 437 (language driver 0x01 at byte 29), so a reader that is given no
 // encoding decodes the bytes above 127 as we do: box drawing, accented letters, the pound sign.
 TEST_F(CatalogTest, OurCatalogsDeclareCodePage437SoReadersNeedNoEncoding) {
-  const std::string path = WriteCatalog(
-      "high.dbf", {MakeRecord({"SPI\x8A" "LE", "CAF\x90.ZIP", "\xC9\xCD\xBB Men\x81 \x9C" "5 \xE1"})});
+  const std::string path = WriteCatalog("high.dbf", {MakeRecord({"SPI\x8A"
+                                                                 "LE",
+                                                                 "CAF\x90.ZIP",
+                                                                 "\xC9\xCD\xBB Men\x81 \x9C"
+                                                                 "5 \xE1"})});
   const std::string bytes = ReadBytes(path);
   ASSERT_GT(bytes.size(), 29u);
   EXPECT_EQ(static_cast<unsigned char>(bytes[29]), 0x01);
@@ -124,7 +127,7 @@ TEST_F(CatalogTest, OurCatalogsDeclareCodePage437SoReadersNeedNoEncoding) {
       "t = dbfread.DBF(sys.argv[1], char_decode_errors='strict')\n"
       "for r in t: print('|'.join([r['Directory'], r['Name'], r['Descript']]))\n";
   WriteBytes(PathOf("read_plain.py"), script);
-  const std::string output =
-      RunCommand("PYTHONIOENCODING=utf-8 " + std::string(kPython) + " " + PathOf("read_plain.py") + " " + path);
+  const std::string output = RunCommand("PYTHONIOENCODING=utf-8 " + std::string(kPython) + " " +
+                                        PathOf("read_plain.py") + " " + path);
   EXPECT_EQ(output, "SPIèLE|CAFÉ.ZIP|╔═╗ Menü £5 ß\n");
 }

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,58 @@ TEST_F(Loader, BareNamesAreLookedForBesideTheProgramFirst) {
   EXPECT_NE(GetProcAddress(system, "cos"), nullptr);
   EXPECT_NE(GetProcAddress(system, "FREXP"), nullptr);
   FreeLibrary(system);
+}
+
+// An installed copy keeps its plug-ins and help in folders of their own, which the program adds;
+// what lies beside the program still comes first. (The folders stay added for this process.)
+TEST_F(Loader, AddedFoldersAreLookedInAfterTheProgramsOwn) {
+  SetProgramPathForTesting("/nonexistent/bin/vantro");
+  EXPECT_EQ(LoadLibrary("upper_exports.so"), nullptr);
+  AddLibraryFolder("/nonexistent/lib");
+  AddLibraryFolder(kLibs.c_str());
+  HINSTANCE lib = LoadLibrary("upper_exports.so");
+  ASSERT_NE(lib, nullptr);
+  char path[PATH_MAX];
+  GetModuleFileName(lib, path, sizeof path);
+  EXPECT_EQ(std::string(path), kUpper);
+  FreeLibrary(lib);
+
+  char data[PATH_MAX];
+  const std::string help = kLibs + "/help.hlp";
+  FILE* file = std::fopen(help.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  struct Case {
+    const char* name;
+    std::string expected;
+  };
+  const Case before[] = {{"help.hlp", "/nonexistent/bin/help.hlp"}, {"/abs/x.hlp", "/abs/x.hlp"}};
+  for (const Case& c : before) {
+    FindDataFile(c.name, data, sizeof data);
+    EXPECT_EQ(std::string(data), c.expected) << c.name;
+  }
+  AddDataFolder("/nonexistent/share");
+  AddDataFolder(kLibs.c_str());
+  const Case after[] = {
+      {"help.hlp", help},                                // found in the second data folder
+      {"missing.hlp", "/nonexistent/bin/missing.hlp"},  // not anywhere: where it was expected
+  };
+  for (const Case& c : after) {
+    FindDataFile(c.name, data, sizeof data);
+    EXPECT_EQ(std::string(data), c.expected) << c.name;
+  }
+  // Beside the program wins over the added folders.
+  const std::string beside = kLibs + "/beside";
+  mkdir(beside.c_str(), 0755);
+  file = std::fopen((beside + "/help.hlp").c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  SetProgramPathForTesting((beside + "/vantro").c_str());
+  FindDataFile("help.hlp", data, sizeof data);
+  EXPECT_EQ(std::string(data), beside + "/help.hlp");
+  std::remove((beside + "/help.hlp").c_str());
+  rmdir(beside.c_str());
+  std::remove(help.c_str());
 }
 
 TEST_F(Loader, FailedLoadsGiveNull) {

@@ -1,0 +1,57 @@
+# bash completion for vantro-cli: subcommands, their options, the output forms, the filter keys
+# of the INI file in use, and catalogs, listings and report scripts by file name.
+_vantro_cli() {
+  local cur prev words cword
+  _init_completion || return
+
+  local subcommands="filters import search report info"
+  local sub="" i ini=()
+  for ((i = 1; i < cword; i++)); do
+    case ${words[i]} in
+      --ini) ini=(--ini "${words[i + 1]}"); ((i++)) ;;
+      filters | import | search | report | info) [[ -z $sub ]] && sub=${words[i]} ;;
+    esac
+  done
+
+  case $prev in
+    --ini) _filedir ini; return ;;
+    --format)
+      if [[ $sub == info ]]; then COMPREPLY=($(compgen -W "text json" -- "$cur"))
+      else COMPREPLY=($(compgen -W "text tsv csv json jsonl" -- "$cur")); fi
+      return ;;
+    --on-bad) COMPREPLY=($(compgen -W "skip abort" -- "$cur")); return ;;
+    --mark) COMPREPLY=($(compgen -W "all" -- "$cur")); return ;;
+    --filter)
+      local keys
+      keys=$("${words[0]}" "${ini[@]}" filters 2>/dev/null | awk '{print $1}')
+      COMPREPLY=($(compgen -W "$keys" -- "$cur"))
+      [[ $cur == */* || ${#COMPREPLY[@]} -eq 0 ]] && _filedir so
+      return ;;
+    --out) _filedir; return ;;
+    --dir | --name | --desc | --from | --to | --limit | --time) return ;;
+  esac
+
+  local search_options="--dir --name --desc --from --to --case --limit"
+  local options
+  case $sub in
+    "") options="--help --version --ini" ;;
+    filters) options="--help --ini" ;;
+    import) options="--help --ini --filter --append --on-bad" ;;
+    search) options="--help --ini --format --raw $search_options" ;;
+    report) options="--help --ini --mark --out --time $search_options" ;;
+    info) options="--help --ini --format" ;;
+  esac
+
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+  elif [[ -z $sub ]]; then
+    COMPREPLY=($(compgen -W "$subcommands" -- "$cur"))
+  else
+    case $sub in
+      search | info) _filedir dbf ;;
+      report) _filedir '@(rpt|dbf)' ;;
+      *) _filedir ;;
+    esac
+  fi
+}
+complete -F _vantro_cli vantro-cli
