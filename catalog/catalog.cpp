@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -23,6 +24,7 @@ constexpr BYTE kHeaderTerminator = 0x0D;
 constexpr int kLanguageDriverOffset = 29;
 constexpr BYTE kLanguageDriverCp437 = 0x01;
 constexpr int kMinCatalogFields = 8;  // search, details and reports address fields 0 to 7
+constexpr long kAppendBlockSize = 64 * 1024;
 
 }  // namespace
 
@@ -61,6 +63,21 @@ RecordLayout g_scanLayout = {};
 RecordLayout g_resultsLayout = {};
 unsigned g_layoutGeneration = 0;
 unsigned g_resultsGeneration = ~0u;
+int g_openError = 0;
+
+// The append under way: its block of waiting records and the commit point, the offset right
+// after the last record the header counts.
+struct AppendState {
+  HFILE file;
+  WORD recordLength;
+  long blockCapacity;  // bytes of whole records that fit the block
+  long waiting;        // bytes waiting in the block
+  long committedEnd;
+  DWORD committed;
+  int error;
+};
+AppendState g_append = {-1, 0, 0, 0, 0, 0, 0};
+BYTE g_appendBlock[kAppendBlockSize];
 
 WORD ReadWord(const BYTE* p) {
   return WORD(p[0] | (p[1] << 8));
@@ -78,8 +95,107 @@ void PutDword(BYTE* p, DWORD v) {
 
 HFILE Refuse(HFILE file, HFILE result) {
   CloseFile(file);
+  g_openError = 0;
   return result;
 }
+
+int ErrorOr(int error, int otherwise) {
+  return error != 0 ? error : otherwise;
+}
+
+// Writes the waiting records at the commit point. A write that stores only part of them keeps the
+// whole records among what was stored and cuts the rest off again, so the file never holds a
+// partial record past the commit point.
+bool WriteWaitingRecords() {
+  AppendState& a = g_append;
+  if (a.waiting == 0) return true;
+  errno = 0;
+  const long put = WriteFile(a.file, g_appendBlock, a.waiting);
+  const int writeError = errno;
+  const long stored = put > 0 ? put : 0;
+  const long whole = stored - stored % a.recordLength;
+  const bool complete = put == a.waiting;
+  if (!complete) {
+    a.error = ErrorOr(writeError, EIO);
+    if (stored != whole) TruncateFile(a.file, a.committedEnd + whole);
+  }
+  a.committedEnd += whole;
+  a.committed += DWORD(whole / a.recordLength);
+  a.waiting = 0;
+  SeekFile(a.file, a.committedEnd, 0);
+  return complete;
+}
+
+}  // namespace
+
+BOOL BeginAppend(HFILE catalog, DWORD* count) {
+  AppendState& a = g_append;
+  a = AppendState{-1, 0, 0, 0, 0, 0, 0};
+  if (catalog < 0 || count == nullptr) return FALSE;
+  const WORD recordLength = CatalogRecordLength();
+  errno = 0;
+  const long start = SeekFile(catalog, 0, 1);
+  const long size = SeekFile(catalog, 0, 2);
+  if (start < 0 || size < start) {
+    a.error = ErrorOr(errno, EIO);
+    return FALSE;
+  }
+  const long whole = recordLength != 0 ? (size - start) / recordLength : 0;
+  const DWORD counted = CatalogRecordCount();
+  const DWORD kept = DWORD(whole) < counted ? DWORD(whole) : counted;
+  const long end = start + long(kept) * recordLength;
+  if (size > end && !TruncateFile(catalog, end)) {
+    a.error = ErrorOr(errno, EIO);
+    return FALSE;
+  }
+  SeekFile(catalog, end, 0);
+  a.file = catalog;
+  a.recordLength = recordLength;
+  a.blockCapacity = recordLength != 0 ? kAppendBlockSize - kAppendBlockSize % recordLength : 0;
+  a.committedEnd = end;
+  a.committed = kept;
+  *count = kept;
+  return TRUE;
+}
+
+AppendResult QueueRecord(const char* record) {
+  AppendState& a = g_append;
+  if (a.file < 0 || a.error != 0) return kRecordWriteFailed;
+  if (record == nullptr || a.recordLength == 0 || std::strlen(record) != a.recordLength)
+    return kRecordRefused;
+  if (a.waiting + a.recordLength > a.blockCapacity && CommitRecords() != kCommitted)
+    return kRecordWriteFailed;
+  std::memcpy(g_appendBlock + a.waiting, record, a.recordLength);
+  a.waiting += a.recordLength;
+  return kRecordQueued;
+}
+
+CommitResult CommitRecords() {
+  AppendState& a = g_append;
+  if (a.file < 0) return kRecordsNotWritten;
+  const bool recordsWritten = WriteWaitingRecords();
+  // The count is rewritten whatever became of the records, so it always covers those kept.
+  errno = 0;
+  const bool countWritten = WriteRecordCount(a.file, a.committed) != FALSE;
+  if (!countWritten && a.error == 0) a.error = ErrorOr(errno, EIO);
+  SeekFile(a.file, a.committedEnd, 0);
+  if (!recordsWritten) return kRecordsNotWritten;
+  return countWritten ? kCommitted : kCountNotWritten;
+}
+
+DWORD CommittedRecordCount() {
+  return g_append.committed;
+}
+
+int CatalogWriteError() {
+  return g_append.error;
+}
+
+int CatalogOpenError() {
+  return g_openError;
+}
+
+namespace {
 
 // Field access shared by both buffers: bounded by the block, whatever the layout says.
 void CopyField(HGLOBAL block, const RecordLayout& layout, WORD slot, int field, char* dest) {
@@ -150,7 +266,10 @@ HFILE OpenCatalog(const char* path, BOOL forUpdate) {
   if (path == nullptr) return kCatalogCannotOpen;
   const UINT mode = forUpdate ? (OF_READWRITE | OF_SHARE_EXCLUSIVE) : (OF_READ | OF_SHARE_DENY_NONE);
   const HFILE file = OpenFile(path, mode);
-  if (file < 0) return kCatalogCannotOpen;
+  if (file < 0) {
+    g_openError = ErrorOr(errno, EIO);
+    return kCatalogCannotOpen;
+  }
 
   // A file that is refused leaves the state of the catalog opened before untouched: the detail
   // display and the reports go on reading the hits of that catalog through it.
@@ -201,7 +320,10 @@ HFILE OpenCatalog(const char* path, BOOL forUpdate) {
 HFILE CreateCatalog(const char* path, const BYTE (*descriptorTemplate)[32], const char* indexPath) {
   if (path == nullptr || descriptorTemplate == nullptr) return kCatalogCannotOpen;
   const HFILE file = CreateFile(path);
-  if (file < 0) return kCatalogCannotOpen;
+  if (file < 0) {
+    g_openError = ErrorOr(errno, EIO);
+    return kCatalogCannotOpen;
+  }
 
   LocalDate date = {};
   if (indexPath == nullptr || !FileModifiedLocal(indexPath, &date)) {
@@ -236,9 +358,13 @@ HFILE CreateCatalog(const char* path, const BYTE (*descriptorTemplate)[32], cons
   image[32 * n + 32] = kHeaderTerminator;
   const long imageLength = 32L * n + 33;
   // A header that did not reach the disk makes no catalog: the caller reports a failed creation.
+  errno = 0;
   if (WriteFile(file, image, imageLength) != imageLength) {
+    const int error = ErrorOr(errno, EIO);
     TruncateFile(file, 0);
-    return Refuse(file, kCatalogCannotOpen);
+    Refuse(file, kCatalogCannotOpen);
+    g_openError = error;
+    return kCatalogCannotOpen;
   }
   return file;
 }
@@ -269,6 +395,7 @@ BOOL WriteRecordCount(HFILE catalog, DWORD count) {
 
 BOOL CloseCatalog(HFILE catalog) {
   if (catalog < 0) return FALSE;
+  if (g_append.file == catalog) g_append.file = -1;
   return CloseFile(catalog) == 0;
 }
 
@@ -310,7 +437,12 @@ char* ChangeExtension(const char* path, char* dest, int destSize, const char* ex
   if (extension == nullptr) extension = "";
   // The whole name is worked out first and then cut to fit, so a short buffer never moves the
   // dot that counts.
-  const char* dot = std::strrchr(path, '.');
+  const char* name = path;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == '/' || *p == '\\') name = p + 1;
+  }
+  const char* dot = std::strrchr(name, '.');
+  if (dot == name) dot = nullptr;  // .cat is a name, not an extension
   const size_t stem = dot != nullptr ? size_t(dot - path) : std::strlen(path);
   size_t length = 0;
   const auto put = [&](char c) {

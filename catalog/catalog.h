@@ -46,8 +46,8 @@ struct CatalogState {
   long recordsPerChunk;  // 60000 / record length, 1 when that is 0
 };
 const CatalogState& CatalogOpenedLast();
-DWORD CatalogRecordCount();   // from the in-memory header
-WORD CatalogRecordLength();   // from the in-memory header
+DWORD CatalogRecordCount();         // from the in-memory header
+WORD CatalogRecordLength();         // from the in-memory header
 int CatalogFieldLength(int field);  // from the descriptor table; 0 past the last field
 
 constexpr HFILE kCatalogCannotOpen = -1;
@@ -64,6 +64,36 @@ HFILE CreateCatalog(const char* path, const BYTE (*descriptorTemplate)[32], cons
 BOOL AppendRecord(HFILE catalog, const char* record);
 // Rewrites the record count at offset 4. Returns 1 when it was written.
 BOOL WriteRecordCount(HFILE catalog, DWORD count);
+
+// Appending in blocks, as the import does. The header's record count is the commit point: a
+// reader trusts it, so an append starts right after the last record that is both counted and
+// whole, and whatever lies past it (records of a run that was killed before it counted them, a
+// partial record, a trailing 0x1A) is cut away first. Records wait in a block of about 64 KiB;
+// each block is written whole and then the count is rewritten to cover it, so a run that is
+// killed loses at most the block it was filling. One append runs at a time, program-wide.
+//
+// Starts appending to a catalog just opened for update or just created (the handle standing at
+// the first record). *count: the records kept, which the appended ones add to. FALSE when the
+// file cannot be cut back (CatalogWriteError tells why).
+BOOL BeginAppend(HFILE catalog, DWORD* count);
+enum AppendResult : int {
+  kRecordQueued = 1,       // taken (it reaches the disk with its block)
+  kRecordRefused = 0,      // not of the record length: nothing changes
+  kRecordWriteFailed = -1  // a block could not be written: the append is over
+};
+// Takes one catalog record string; a full block is written (and counted) before it.
+AppendResult QueueRecord(const char* record);
+enum CommitResult : int { kCommitted = 0, kRecordsNotWritten, kCountNotWritten };
+// Writes the waiting records and rewrites the count. After kRecordsNotWritten the records that
+// reached the disk whole are kept and counted (the rest are cut off again).
+CommitResult CommitRecords();
+// Records stored and counted so far, those kept at BeginAppend included.
+DWORD CommittedRecordCount();
+// The system's error number of the last failed write or cut of the append (0: none).
+int CatalogWriteError();
+// The system's error number when the last OpenCatalog or CreateCatalog failed to open the file
+// (0: the file opened but is not a catalog this program can read).
+int CatalogOpenError();
 // Returns 1 when the file was closed without error.
 BOOL CloseCatalog(HFILE catalog);
 
@@ -77,6 +107,8 @@ void CopyHitRecord(int scanSlot, int resultsSlot);
 // longer than 120 bytes).
 int ResultsCapacity();
 
-// The catalog path with everything from its last dot replaced by "." + extension (a path without
-// a dot gets it appended). dest holds destSize bytes; the result is cut to fit. Returns dest.
+// The catalog path with the extension of its file name replaced by "." + extension (a name
+// without one gets it appended). Only the file name's dot counts: a dotted folder (v1.2/cat)
+// keeps its name, and a name that starts with its only dot (.cat) has no extension. dest holds
+// destSize bytes; the result is cut to fit. Returns dest.
 char* ChangeExtension(const char* path, char* dest, int destSize, const char* extension);

@@ -8,7 +8,9 @@
 #include "platform/window.h"
 #include "search/search_engine.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -16,6 +18,9 @@
 namespace {
 
 volatile std::sig_atomic_t g_interrupts = 0;
+MessageDetail g_messageDetail = nullptr;
+int g_standardOutputError = 0;
+bool g_standardOutputErrorReported = false;
 int g_promptAnswer = IDOK;
 bool g_statusLineShown = false;
 
@@ -25,7 +30,12 @@ void OnInterrupt(int) {
 }
 
 int AnswerMessageBox(const MessageBoxRecord& box) {
-  ReportProgramText(box.text);
+  const std::string detailed = g_messageDetail != nullptr ? g_messageDetail(box.text) : std::string();
+  if (detailed.empty()) {
+    ReportProgramText(box.text);
+  } else {
+    ReportLine(detailed);
+  }
   return (box.flags & 0x0F) == MB_OKCANCEL ? g_promptAnswer : IDOK;
 }
 
@@ -39,6 +49,40 @@ void StartConsole() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
+  // A file that reaches the file-size limit is a write that fails, reported as such, not a
+  // program killed between a block of records and its count.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void SetMessageDetail(MessageDetail detail) {
+  g_messageDetail = detail;
+}
+
+std::string FileCause(std::string_view path, int error) {
+  std::string cause = ": ";
+  cause += path;
+  if (error != 0) {
+    cause += ": ";
+    cause += std::strerror(error);
+  }
+  return cause;
+}
+
+bool CheckStandardOutput() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 && g_standardOutputError == 0)
+    g_standardOutputError = errno != 0 ? errno : EIO;
+  if (std::ferror(stdout) && g_standardOutputError == 0) g_standardOutputError = EIO;
+  return g_standardOutputError == 0;
+}
+
+bool ReportStandardOutputError() {
+  if (CheckStandardOutput()) return false;
+  if (!g_standardOutputErrorReported) {
+    g_standardOutputErrorReported = true;
+    ReportLine(std::string("write error: ") + std::strerror(g_standardOutputError));
+  }
+  return true;
 }
 
 void SetPromptAnswer(int answer) {
@@ -57,6 +101,10 @@ void ReportLine(std::string_view utf8) {
 }
 
 void ReportProgramText(std::string_view bytes) {
+  ReportLine(ProgramTextLine(bytes));
+}
+
+std::string ProgramTextLine(std::string_view bytes) {
   // Each line of the message is decoded on its own, so the line breaks never pass through the
   // code page table; runs of them become one space.
   std::string line;
@@ -70,7 +118,7 @@ void ReportProgramText(std::string_view bytes) {
     }
     start = end + 1;
   }
-  ReportLine(line);
+  return line;
 }
 
 bool StatusLineWanted() {

@@ -4,6 +4,7 @@
 // prints on standard output.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Scripted mode on, message boxes answered and written to standard error, Ctrl-C caught.
@@ -16,6 +17,22 @@ void SetPromptAnswer(int answer);
 // the program's 8-bit text, whose line breaks become spaces.
 void ReportLine(std::string_view utf8);
 void ReportProgramText(std::string_view bytes);
+// The program's 8-bit text as one UTF-8 line, as ReportProgramText writes it.
+std::string ProgramTextLine(std::string_view bytes);
+
+// A subcommand that knows more about a message box than its text (the file and the cause) gives
+// the line to write instead; an empty line leaves the box's own text.
+using MessageDetail = std::string (*)(std::string_view text);
+void SetMessageDetail(MessageDetail detail);
+// ": path: cause" for a message about a file: the cause is the system's text for the error
+// number, left out when it is 0.
+std::string FileCause(std::string_view path, int error);
+
+// Flushes standard output and notes the first error met writing it. True while nothing failed.
+bool CheckStandardOutput();
+// When standard output could not be written, says so once ("write error: No space left on
+// device") and returns true.
+bool ReportStandardOutputError();
 
 // True when standard error is a terminal (the status line is drawn only then).
 bool StatusLineWanted();

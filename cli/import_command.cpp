@@ -11,6 +11,7 @@
 #include "shell/state/program_state.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <strings.h>
@@ -53,6 +54,17 @@ std::string FilterLibrary(const std::string& requested) {
   return requested;
 }
 
+// The loop's messages about a file get the file as named and the cause after the desktop's text
+// ("Cannot open input file.: INDEX: Permission denied"). A text that names the cause on its
+// second line (a write that failed) keeps its first line only, the cause following the path.
+std::string ImportMessageLine(std::string_view text) {
+  const std::string whole(text);
+  const ImportFault& fault = LastImportFault();
+  if (!IsImportLoopMessage(whole.c_str()) || fault.path[0] == '\0') return "";
+  const std::string shown = fault.causeInText ? whole.substr(0, whole.find('\n')) : whole;
+  return ProgramTextLine(shown) + FileCause(fault.path, fault.error);
+}
+
 // A box owned by the bar that the loop did not show came from the filter while it read.
 bool FilterReportedFault(HWND bar) {
   for (const MessageBoxRecord& box : RecordedMessageBoxes()) {
@@ -86,9 +98,11 @@ int ImportCommand::Execute() {
   // The desktop's Open dialog lets only an existing file be chosen. Checking here keeps a missing
   // listing from replacing an existing catalog with an empty one.
   struct stat listingStat {};
-  if (stat(listing_.c_str(), &listingStat) != 0 || !S_ISREG(listingStat.st_mode)) {
+  const bool found = stat(listing_.c_str(), &listingStat) == 0;
+  if (!found || !S_ISREG(listingStat.st_mode)) {
+    const int error = !found ? errno : (S_ISDIR(listingStat.st_mode) ? EISDIR : EINVAL);
     FreeFilter();
-    ReportProgramText("Cannot open input file.");
+    ReportLine(ProgramTextLine("Cannot open input file.") + FileCause(listing_, error));
     return kExitFailed;
   }
 
@@ -101,6 +115,7 @@ int ImportCommand::Execute() {
     return kExitFailed;
   }
   SetPromptAnswer(onBad_ == "abort" ? IDCANCEL : IDOK);
+  SetMessageDetail(ImportMessageLine);
   ClearRecordedMessageBoxes();
 
   g_importMode = append_ ? 1 : 0;
@@ -112,11 +127,12 @@ int ImportCommand::Execute() {
   FreeFilter();
 
   const bool filterFault = FilterReportedFault(windows.progressBar);
-  const bool opened =
-      result.outcome != ImportOutcome::kCatalogFailed && result.outcome != ImportOutcome::kIndexFailed;
+  const bool opened = result.outcome != ImportOutcome::kCatalogFailed &&
+                      result.outcome != ImportOutcome::kIndexFailed &&
+                      result.outcome != ImportOutcome::kFilesClash;
   if (opened) {
     FinishImportProgress(result.appended, result.outcome == ImportOutcome::kCompleted && !filterFault);
-    const unsigned long skipped = result.delivered - result.appended;
+    const unsigned long skipped = result.rejected;
     char summary[160];
     const char* how = result.outcome == ImportOutcome::kCompleted && !filterFault ? "Import Completed:"
                       : result.outcome == ImportOutcome::kCancelled               ? "import cancelled:"
@@ -127,7 +143,11 @@ int ImportCommand::Execute() {
   }
   DestroyImportWindows(windows);
 
-  const bool success = result.outcome == ImportOutcome::kCompleted && !filterFault && result.countWritten;
+  SetMessageDetail(nullptr);
+  // A directory list that could not be written is reported and fails the run, though the
+  // catalog itself is whole.
+  const bool success = result.outcome == ImportOutcome::kCompleted && !filterFault && result.countWritten &&
+                       result.directoryListWritten;
   return success ? kExitSuccess : kExitFailed;
 }
 

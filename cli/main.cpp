@@ -56,5 +56,7 @@ int main(int argc, char** argv) {
     }
   }
   FreeWorkBlocks();
+  // Output that did not reach standard output is a failure, whatever the work itself gave.
+  if (ReportStandardOutputError() && status == kExitSuccess) status = kExitFailed;
   return status;
 }

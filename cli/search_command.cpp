@@ -29,7 +29,7 @@ class SearchCommand : public Command {
     ParseHitFormat(format_, &format);
     HitWriter writer(format, raw_, stdout);
     const SearchOutcome outcome = RunCatalogSearch(catalog_, options_, options_.limit, writer);
-    std::fflush(stdout);
+    CheckStandardOutput();
     if (outcome.limitReached) ReportHitLimit(options_.limit);
     return outcome.status;
   }

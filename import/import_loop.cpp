@@ -3,6 +3,12 @@
 // and every 25 records moves the progress bar, updates the counter text and lets the message
 // pump run so that Cancel and Minimize work. It owns the import flags and paths; choosing the
 // filter and the files, and the dialog around the loop, belong to the import command.
+//
+// No run may cost the user a file: the listing, the catalog and its directory list must be three
+// different files; the listing is opened before anything is written; a new catalog (and its
+// directory list) that replaces an old one is written beside it under a temporary name and
+// renamed over it when the loop ends, however it ends; records go to the catalog in blocks whose
+// count is committed as each block reaches the file; and a write that fails ends the run at once.
 #include "import/import_loop.h"
 
 #include "catalog/catalog.h"
@@ -10,8 +16,15 @@
 #include "platform/files.h"
 #include "platform/window.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 short g_importRunning = 0;
 short g_importMode = 0;
@@ -35,11 +48,18 @@ struct LoopForm {
 
 constexpr const char* kRecordPromptStart = "Error in Record ";
 constexpr const char* kDirectoryListStart = "The directory list (";
-constexpr const char* kCountNotWritten = "The record count of the database could not be written.";
+constexpr const char* kCountMessage = "The record count of the database could not be written.";
 constexpr const char* kIndexNotOpened = "Cannot open input file.";
+constexpr const char* kCatalogNotWritten = "Cannot write database file.";
+constexpr const char* kListingIsCatalog = "The input file cannot be the database file.";
+constexpr const char* kListingIsDirectoryList =
+    "The input file cannot be the directory list of the database.";
+constexpr const char* kCatalogIsDirectoryList = "The database file cannot be its own directory list.";
 
 constexpr LoopForm kNewCatalog{FALSE, "Cannot create new database file.", "Index Import", "w"};
 constexpr LoopForm kAppend{TRUE, "Cannot open database file.", "Import", "a"};
+
+ImportFault g_fault = {};
 
 // The directory of one record: the 20 bytes after status and Drive, or fewer when a record of a
 // foreign catalog's length ends before them (such a record passed the length check, so its
@@ -52,115 +72,371 @@ int DirectoryOf(const char* record, const char** start) {
   return rest < size_t(kDirectoryLength) ? int(rest) : kDirectoryLength;
 }
 
-ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
-  ImportResult result{ImportOutcome::kCompleted, 0, 0, TRUE};
+// A message box of the loop, with what it is about kept for LastImportFault.
+void Tell(HWND bar, const char* text, const char* path, int error, BOOL causeInText = FALSE) {
+  std::snprintf(g_fault.path, sizeof g_fault.path, "%s", path != nullptr ? path : "");
+  g_fault.error = error;
+  g_fault.causeInText = causeInText;
+  MessageBox(bar, text, "Vantro", MB_OK);
+}
 
-  HFILE catalog;
-  DWORD initialCount = 0;
-  if (form.append) {
-    catalog = OpenCatalog(g_importCatalogPath, TRUE);
-    if (catalog >= 0) {
-      initialCount = CatalogRecordCount();
-      SeekFile(catalog, 0, 2);
-    }
+// A path in a form two names of one file share: its folder resolved (links, "..", "."), then its
+// own name. Used for files that do not exist yet, which have no inode to compare.
+void CanonicalName(const char* path, char* out, size_t size) {
+  const char* slash = std::strrchr(path, '/');
+  char folder[PATH_MAX];
+  const char* name = path;
+  if (slash == nullptr) {
+    std::snprintf(folder, sizeof folder, ".");
   } else {
-    catalog = CreateCatalog(g_importCatalogPath, kCatalogSchema, g_indexPath);
+    std::snprintf(folder, sizeof folder, "%.*s", int(slash - path), path);
+    if (folder[0] == '\0') std::snprintf(folder, sizeof folder, "/");
+    name = slash + 1;
   }
-  if (catalog < 0) {
-    MessageBox(bar, form.catalogFailure, "Vantro", MB_OK);
-    result.outcome = ImportOutcome::kCatalogFailed;
-    return result;
-  }
+  char resolved[PATH_MAX];
+  if (realpath(folder, resolved) == nullptr) std::snprintf(resolved, sizeof resolved, "%s", folder);
+  std::snprintf(out, size, "%s/%s", resolved, name);
+}
 
-  int32_t indexSize = 0;
-  if (!OpenIndexFile(g_indexPath, &indexSize)) {
-    MessageBox(bar, kIndexNotOpened, "Vantro", MB_OK);
-    CloseCatalog(catalog);  // a catalog just created stays as an empty catalog
-    result.outcome = ImportOutcome::kIndexFailed;
-    return result;
-  }
-  SendMessage(bar, WM_COMMAND, kBarSetRange, LPARAM(indexSize));
+// Whether two paths name one file: the same device and inode when both exist (through links),
+// otherwise the same resolved folder and name.
+bool SameFile(const char* a, const char* b) {
+  struct stat first {
+  }, second{};
+  const bool aExists = stat(a, &first) == 0;
+  const bool bExists = stat(b, &second) == 0;
+  if (aExists && bExists) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  if (aExists != bExists) return false;
+  char canonicalA[PATH_MAX + 256], canonicalB[PATH_MAX + 256];
+  CanonicalName(a, canonicalA, sizeof canonicalA);
+  CanonicalName(b, canonicalB, sizeof canonicalB);
+  return std::strcmp(canonicalA, canonicalB) == 0;
+}
 
-  // The catalog does not depend on its directory list: when the list cannot be opened the user
-  // is told once and the records are imported all the same.
+// One file the run writes: where it ends up, and where it is written meanwhile. A new file that
+// would replace an existing one is written beside it under a temporary name in the same folder
+// (through a link, beside the file the link names) and renamed over it at the end, so the old
+// file stays whole until then; everything else is written in place.
+struct Output {
+  char target[PATH_MAX];
+  char written[PATH_MAX + 32];
+  bool replacing;
+};
+
+void PlanOutput(const char* path, bool replace, Output* out) {
+  std::snprintf(out->target, sizeof out->target, "%s", path);
+  out->replacing = false;
+  struct stat info {};
+  if (replace && stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
+    char resolved[PATH_MAX];
+    if (realpath(path, resolved) != nullptr) std::snprintf(out->target, sizeof out->target, "%s", resolved);
+    out->replacing = true;
+  }
+  if (out->replacing) {
+    std::snprintf(out->written, sizeof out->written, "%s.new-%ld", out->target, long(getpid()));
+  } else {
+    std::snprintf(out->written, sizeof out->written, "%s", out->target);
+  }
+}
+
+// Puts a finished replacement in place. 0 when done (or nothing to do), else the error number;
+// a replacement that cannot be renamed is removed, the old file stays.
+int FinishOutput(const Output& out) {
+  if (!out.replacing) return 0;
+  if (std::rename(out.written, out.target) == 0) return 0;
+  const int error = errno;
+  unlink(out.written);
+  return error != 0 ? error : EIO;
+}
+
+struct Run {
+  const LoopForm* form;
+  HWND bar;
+  HWND counter;
+  HFILE catalog;
+  HFILE oldCatalog;  // new catalog over an old one: the old one, held exclusively meanwhile
+  Output catalogOut;
+  Output listOut;
   char directoryListPath[kPathSize];
-  ChangeExtension(g_importCatalogPath, directoryListPath, kPathSize, "dir");
-  TextStream* directoryList = OpenTextStream(directoryListPath, form.directoryListMode);
-  if (directoryList == nullptr) {
-    char text[kPathSize + 64];
-    std::snprintf(text, sizeof text, "%s%s)\ncould not be written.", kDirectoryListStart, directoryListPath);
-    MessageBox(bar, text, "Vantro", MB_OK);
+  TextStream* directoryList;
+  DWORD initialCount;
+  bool writeFailed;
+  ImportResult result;
+};
+
+// Listing, catalog and directory list must be three files, or a write to one would empty or
+// overwrite another while the run reads or writes it.
+bool FilesAreDistinct(Run& run) {
+  const struct {
+    const char* a;
+    const char* b;
+    const char* text;
+    const char* path;
+  } pairs[] = {
+      {g_indexPath, g_importCatalogPath, kListingIsCatalog, g_importCatalogPath},
+      {g_indexPath, run.directoryListPath, kListingIsDirectoryList, run.directoryListPath},
+      {g_importCatalogPath, run.directoryListPath, kCatalogIsDirectoryList, run.directoryListPath},
+  };
+  for (const auto& pair : pairs) {
+    if (SameFile(pair.a, pair.b)) {
+      Tell(run.bar, pair.text, pair.path, 0);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Opens the listing through the filter, having first tried it ourselves so that a listing that
+// cannot be read is reported with its cause.
+bool OpenListing(Run& run) {
+  errno = 0;
+  const HFILE probe = OpenFile(g_indexPath, OF_READ | OF_SHARE_DENY_NONE);
+  const int error = errno;
+  if (probe >= 0) CloseFile(probe);
+  int32_t indexSize = 0;
+  if (probe < 0 || !OpenIndexFile(g_indexPath, &indexSize)) {
+    Tell(run.bar, kIndexNotOpened, g_indexPath, probe < 0 ? (error != 0 ? error : ENOENT) : 0);
+    return false;
+  }
+  SendMessage(run.bar, WM_COMMAND, kBarSetRange, LPARAM(indexSize));
+  return true;
+}
+
+void CatalogFailed(Run& run, int error) {
+  Tell(run.bar, run.form->catalogFailure, g_importCatalogPath, error);
+}
+
+bool OpenForAppend(Run& run) {
+  run.catalog = OpenCatalog(g_importCatalogPath, TRUE);
+  if (run.catalog < 0) {
+    CatalogFailed(run, CatalogOpenError());
+    return false;
+  }
+  return true;
+}
+
+// A new catalog: over an old one, the old one is first taken exclusively (so that a catalog in
+// use elsewhere, or one we may not write, is refused as before) and the new one is written beside it.
+bool CreateNew(Run& run) {
+  PlanOutput(g_importCatalogPath, true, &run.catalogOut);
+  if (run.catalogOut.replacing) {
+    errno = 0;
+    run.oldCatalog = OpenFile(run.catalogOut.target, OF_WRITE | OF_SHARE_EXCLUSIVE);
+    if (run.oldCatalog < 0) {
+      CatalogFailed(run, errno != 0 ? errno : EIO);
+      return false;
+    }
+  }
+  run.catalog = CreateCatalog(run.catalogOut.written, kCatalogSchema, g_indexPath);
+  if (run.catalog < 0) {
+    CatalogFailed(run, CatalogOpenError());
+    return false;
+  }
+  return true;
+}
+
+void DirectoryListFailed(Run& run, int error) {
+  char text[kPathSize + 64];
+  std::snprintf(text, sizeof text, "%s%s)\ncould not be written.", kDirectoryListStart,
+                run.directoryListPath);
+  Tell(run.bar, text, run.directoryListPath, error);
+  run.result.directoryListWritten = FALSE;
+}
+
+// The catalog does not depend on its directory list: when the list cannot be opened or written
+// the user is told once and the records are imported all the same.
+void OpenDirectoryList(Run& run) {
+  PlanOutput(run.directoryListPath, !run.form->append, &run.listOut);
+  errno = 0;
+  run.directoryList = OpenTextStream(run.listOut.written, run.form->directoryListMode);
+  if (run.directoryList == nullptr) DirectoryListFailed(run, errno);
+}
+
+void WriteDirectory(Run& run, const char* directory, int length) {
+  if (run.directoryList == nullptr) return;
+  errno = 0;
+  if (WriteText(run.directoryList, directory, length) < 0 || WriteTextChar(run.directoryList, '\n') < 0) {
+    const int error = errno;
+    CloseTextStream(run.directoryList);
+    run.directoryList = nullptr;
+    if (run.listOut.replacing) unlink(run.listOut.written);
+    run.listOut.replacing = false;
+    DirectoryListFailed(run, error);
+  }
+}
+
+void CloseDirectoryList(Run& run) {
+  if (run.directoryList == nullptr) return;
+  errno = 0;
+  const bool closed = CloseTextStream(run.directoryList) == 0;
+  const int error = errno;
+  run.directoryList = nullptr;
+  if (!closed) {
+    if (run.listOut.replacing) unlink(run.listOut.written);
+    DirectoryListFailed(run, error);
+    return;
+  }
+  const int renameError = FinishOutput(run.listOut);
+  if (renameError != 0) DirectoryListFailed(run, renameError);
+}
+
+// A write that failed is no fault of a record: the run stops with one message that names the
+// cause, and the catalog keeps the records that reached it whole, counted.
+void WriteFailed(Run& run) {
+  run.writeFailed = true;
+  run.result.outcome = ImportOutcome::kWriteFailed;
+  const int error = CatalogWriteError();
+  char text[160];
+  std::snprintf(text, sizeof text, "%s\n%s", kCatalogNotWritten, std::strerror(error != 0 ? error : EIO));
+  Tell(run.bar, text, g_importCatalogPath, error, TRUE);
+}
+
+// One record from the filter into the catalog. False when the loop must end.
+bool TakeRecord(Run& run, const char* record, char* previousDirectory, int* previousLength,
+                bool* havePrevious) {
+  ++run.result.delivered;
+  const AppendResult appended = QueueRecord(record);
+  if (appended == kRecordWriteFailed) {
+    WriteFailed(run);
+    return false;
+  }
+  if (appended == kRecordRefused) {
+    // What was taken so far reaches the file before the user is asked, so nothing waits in
+    // memory while the prompt does.
+    if (CommitRecords() != kCommitted) {
+      WriteFailed(run);
+      return false;
+    }
+    ++run.result.rejected;
+    g_fault = ImportFault{};  // the prompt is about a record, not a file
+    char prompt[160];
+    std::snprintf(prompt, sizeof prompt,
+                  "%s%lu\nChoose OK to ignore this record\n"
+                  "Choose Cancel to abort the import",
+                  kRecordPromptStart, static_cast<unsigned long>(run.result.delivered));
+    if (MessageBox(run.bar, prompt, run.form->promptCaption, MB_OKCANCEL) == IDCANCEL) {
+      run.result.outcome = ImportOutcome::kAbortedAtRecord;
+      return false;
+    }
+    return true;
   }
 
+  const char* directory;
+  const int directoryLength = DirectoryOf(record, &directory);
+  if (!*havePrevious || directoryLength != *previousLength ||
+      std::memcmp(directory, previousDirectory, size_t(directoryLength)) != 0) {
+    WriteDirectory(run, directory, directoryLength);
+    std::memcpy(previousDirectory, directory, size_t(directoryLength));
+    *previousLength = directoryLength;
+    *havePrevious = true;
+  }
+
+  ++run.result.appended;
+  if (run.result.appended % kProgressStep == 0) {
+    SendMessage(run.bar, WM_COMMAND, kBarSetPosition, LPARAM(GetImportStatus()));
+    char counter[48];
+    std::snprintf(counter, sizeof counter, "%lu records imported",
+                  static_cast<unsigned long>(run.result.appended));
+    SetWindowText(run.counter, counter);
+    PumpWaitingMessages();
+    if (!g_importRunning) {
+      run.result.outcome = ImportOutcome::kCancelled;
+      return false;
+    }
+  }
+  return true;
+}
+
+void RunRecords(Run& run) {
   char record[FILTER_RECORD_BUFFER];
   char previousDirectory[kDirectoryLength];
   int previousLength = 0;
   bool havePrevious = false;  // the first record of every run writes its directory
-
   for (;;) {
     record[0] = '\0';
-    const FilterResult got = ReadNextRecord(bar, record);
-    // A filter must end its record inside our buffer; if it did not, the length check below
-    // refuses what is there.
+    const FilterResult got = ReadNextRecord(run.bar, record);
+    // A filter must end its record inside our buffer; if it did not, the length check refuses
+    // what is there.
     record[FILTER_RECORD_BUFFER - 1] = '\0';
     if (!got) break;
     if (!g_importRunning) {
-      result.outcome = ImportOutcome::kCancelled;
+      run.result.outcome = ImportOutcome::kCancelled;
       break;
     }
-    ++result.delivered;
-
-    if (!AppendRecord(catalog, record)) {
-      char prompt[160];
-      std::snprintf(prompt, sizeof prompt,
-                    "%s%lu\nChoose OK to ignore this record\n"
-                    "Choose Cancel to abort the import",
-                    kRecordPromptStart, static_cast<unsigned long>(result.delivered));
-      if (MessageBox(bar, prompt, form.promptCaption, MB_OKCANCEL) == IDCANCEL) {
-        result.outcome = ImportOutcome::kAbortedAtRecord;
-        break;
-      }
-      continue;
-    }
-
-    const char* directory;
-    const int directoryLength = DirectoryOf(record, &directory);
-    if (!havePrevious || directoryLength != previousLength ||
-        std::memcmp(directory, previousDirectory, size_t(directoryLength)) != 0) {
-      if (directoryList != nullptr) {
-        WriteText(directoryList, directory, directoryLength);
-        WriteTextChar(directoryList, '\n');
-      }
-      std::memcpy(previousDirectory, directory, size_t(directoryLength));
-      previousLength = directoryLength;
-      havePrevious = true;
-    }
-
-    ++result.appended;
-    if (result.appended % kProgressStep == 0) {
-      SendMessage(bar, WM_COMMAND, kBarSetPosition, LPARAM(GetImportStatus()));
-      char counter[48];
-      std::snprintf(counter, sizeof counter, "%lu records imported",
-                    static_cast<unsigned long>(result.appended));
-      SetWindowText(counterText, counter);
-      PumpWaitingMessages();
-      if (!g_importRunning) {
-        result.outcome = ImportOutcome::kCancelled;
-        break;
-      }
-    }
+    if (!TakeRecord(run, record, previousDirectory, &previousLength, &havePrevious)) break;
   }
+}
 
-  // Every way out of the loop leaves a catalog whose header counts exactly the records in it.
-  const BOOL countWritten = WriteRecordCount(catalog, initialCount + result.appended);
-  const BOOL closed = CloseCatalog(catalog);
+// Every way out of the loop leaves a catalog whose header counts exactly the whole records in it,
+// and a new catalog in its place.
+void Finish(Run& run) {
+  const CommitResult committed = CommitRecords();
+  if (committed == kRecordsNotWritten && !run.writeFailed) WriteFailed(run);
+  run.result.appended = CommittedRecordCount() - run.initialCount;
+  errno = 0;
+  const BOOL closed = CloseCatalog(run.catalog);
+  const int closeError = errno;
   CloseIndexFile();
-  if (directoryList != nullptr) CloseTextStream(directoryList);
-  if (!countWritten || !closed) {
-    result.countWritten = FALSE;
-    MessageBox(bar, kCountNotWritten, "Vantro", MB_OK);
+  CloseDirectoryList(run);
+  if (committed == kCountNotWritten || !closed) {
+    run.result.countWritten = FALSE;
+    Tell(run.bar, kCountMessage, g_importCatalogPath,
+         committed == kCountNotWritten ? CatalogWriteError() : closeError);
   }
-  return result;
+  const int renameError = FinishOutput(run.catalogOut);
+  if (run.oldCatalog >= 0) CloseFile(run.oldCatalog);
+  if (renameError != 0) {
+    run.result.countWritten = FALSE;
+    CatalogFailed(run, renameError);
+  }
+}
+
+ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
+  Run run = {};
+  run.form = &form;
+  run.bar = bar;
+  run.counter = counterText;
+  run.catalog = -1;
+  run.oldCatalog = -1;
+  run.result = ImportResult{ImportOutcome::kCompleted, 0, 0, 0, TRUE, TRUE};
+  PlanOutput(g_importCatalogPath, false, &run.catalogOut);
+  ChangeExtension(g_importCatalogPath, run.directoryListPath, kPathSize, "dir");
+
+  if (!FilesAreDistinct(run)) {
+    run.result.outcome = ImportOutcome::kFilesClash;
+    return run.result;
+  }
+  // Appending opens the catalog first, as it changes nothing until the first record; a new
+  // catalog is made only once the listing is open, so a listing that cannot be read costs nothing.
+  if (form.append && !OpenForAppend(run)) {
+    run.result.outcome = ImportOutcome::kCatalogFailed;
+    return run.result;
+  }
+  if (!OpenListing(run)) {
+    if (run.catalog >= 0) CloseCatalog(run.catalog);
+    run.result.outcome = ImportOutcome::kIndexFailed;
+    return run.result;
+  }
+  if (!form.append && !CreateNew(run)) {
+    if (run.oldCatalog >= 0) CloseFile(run.oldCatalog);
+    CloseIndexFile();
+    run.result.outcome = ImportOutcome::kCatalogFailed;
+    return run.result;
+  }
+  if (!BeginAppend(run.catalog, &run.initialCount)) {
+    // The bytes past the count could not be cut back: nothing is appended to such a file.
+    CloseCatalog(run.catalog);
+    CloseIndexFile();
+    if (run.catalogOut.replacing) unlink(run.catalogOut.written);
+    if (run.oldCatalog >= 0) CloseFile(run.oldCatalog);
+    WriteFailed(run);
+    return run.result;
+  }
+
+  OpenDirectoryList(run);
+  RunRecords(run);
+  Finish(run);
+  return run.result;
 }
 
 }  // namespace
@@ -177,8 +453,14 @@ BOOL IsImportLoopMessage(const char* text) {
   const auto startsWith = [text](const char* start) {
     return std::strncmp(text, start, std::strlen(start)) == 0;
   };
-  return std::strcmp(text, kNewCatalog.catalogFailure) == 0 ||
-         std::strcmp(text, kAppend.catalogFailure) == 0 || std::strcmp(text, kIndexNotOpened) == 0 ||
-         std::strcmp(text, kCountNotWritten) == 0 || startsWith(kRecordPromptStart) ||
-         startsWith(kDirectoryListStart);
+  for (const char* whole :
+       {kNewCatalog.catalogFailure, kAppend.catalogFailure, kIndexNotOpened, kCountMessage, kListingIsCatalog,
+        kListingIsDirectoryList, kCatalogIsDirectoryList}) {
+    if (std::strcmp(text, whole) == 0) return TRUE;
+  }
+  return startsWith(kRecordPromptStart) || startsWith(kDirectoryListStart) || startsWith(kCatalogNotWritten);
+}
+
+const ImportFault& LastImportFault() {
+  return g_fault;
 }

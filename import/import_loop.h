@@ -19,12 +19,16 @@ enum class ImportOutcome {
   kAbortedAtRecord,  // Cancel at the record prompt
   kCatalogFailed,    // the catalog could not be created or opened
   kIndexFailed,      // the index file could not be opened
+  kFilesClash,       // listing, catalog and directory list are not three different files
+  kWriteFailed,      // the catalog could not be written (a full disk, an I/O error)
 };
 struct ImportResult {
   ImportOutcome outcome;
-  DWORD delivered;    // records the filter delivered, rejected ones included
-  DWORD appended;     // records appended in this run
-  BOOL countWritten;  // the final record count and close succeeded
+  DWORD delivered;            // records the filter delivered, rejected ones included
+  DWORD appended;             // records appended in this run and counted in the catalog
+  DWORD rejected;             // records refused (the record prompt)
+  BOOL countWritten;          // the final record count and close succeeded
+  BOOL directoryListWritten;  // the directory list was opened, written and closed whole
 };
 
 // Both report every outcome themselves, in message boxes owned by the bar window.
@@ -34,3 +38,14 @@ ImportResult AppendToCatalog(HWND counterText, HWND progressBar);
 // True for the texts of the loop's own message boxes, so that a caller can tell them from a
 // message the filter showed (a filter reports a fault in its listing in a box of its own).
 BOOL IsImportLoopMessage(const char* text);
+
+// What the loop's latest message box was about, for a caller that tells more than the box does
+// (the batch program adds the path and the cause): the file as the user named it (empty: none),
+// the system's error number (0: not known), and whether the box's text already names the cause
+// after its first line.
+struct ImportFault {
+  char path[kPathSize];
+  int error;
+  BOOL causeInText;
+};
+const ImportFault& LastImportFault();

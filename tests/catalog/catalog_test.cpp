@@ -360,7 +360,7 @@ TEST_F(CatalogTest, ResultsCapacityFollowsTheRecordLength) {
   }
 }
 
-TEST(ChangeExtension, ReplacesFromTheLastDotOfTheWholePath) {
+TEST(ChangeExtension, ReplacesTheExtensionOfTheFileNameOnly) {
   const struct {
     const char* path;
     int size;
@@ -368,12 +368,17 @@ TEST(ChangeExtension, ReplacesFromTheLastDotOfTheWholePath) {
   } cases[] = {
       {"/lists/main.dbf", 64, "/lists/main.dir"},
       {"/lists/MAIN", 64, "/lists/MAIN.dir"},
-      {"/a.b/c", 64, "/a.dir"},
+      {"/a.b/c", 64, "/a.b/c.dir"},
+      {"v1.2/catalog", 64, "v1.2/catalog.dir"},
+      {"A.B\\C", 64, "A.B\\C.dir"},
+      {"C:\\X.DBF", 64, "C:\\X.dir"},
+      {"/lists/.cat", 64, "/lists/.cat.dir"},
+      {"/lists/a.b.c", 64, "/lists/a.b.dir"},
       {"NAME", 64, "NAME.dir"},
       {"", 64, ".dir"},
       {"/lists/main.dbf", 10, "/lists/ma"},  // cut to fit
       {"main.dbf", 8, "main.di"},
-      {"x.y/abc.dbf", 8, "x.y/abc"},  // the dot that counts is the one of the whole path
+      {"x.y/abc.dbf", 8, "x.y/abc"},  // the dot that counts is the file name's
   };
   for (const auto& c : cases) {
     char dest[64];

@@ -142,7 +142,8 @@ TEST_F(CliImport, MissingListingOrFilterLeavesAnExistingCatalogAlone) {
 
   CliRun run = RunCli({"import", "--filter", TEST_FILTER_PATH, folder_.File("gone.tst"), catalog_});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "vantro-cli: Cannot open input file.\n");
+  EXPECT_EQ(run.err, "vantro-cli: Cannot open input file.: " + folder_.File("gone.tst") +
+                         ": No such file or directory\n");
   run = RunCli({"import", "--filter", folder_.File("nofilter.so"), folder_.File("listing.tst"), catalog_});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "vantro-cli: Cannot Load Filter DLL\n");

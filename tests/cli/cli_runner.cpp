@@ -44,14 +44,14 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
   _exit(127);
 }
 
-CliRun Collect(pid_t child, const std::string& outPath, const std::string& errPath) {
+CliRun Collect(pid_t child, const std::string& outPath, const std::string& errPath, bool ownOut = true) {
   int status = 0;
   waitpid(child, &status, 0);
   CliRun run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = ReadAll(outPath);
+  if (ownOut) run.out = ReadAll(outPath);
   if (!errPath.empty()) run.err = ReadAll(errPath);
-  unlink(outPath.c_str());
+  if (ownOut) unlink(outPath.c_str());
   if (!errPath.empty()) unlink(errPath.c_str());
   return run;
 }
@@ -110,6 +110,11 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd) {
 CliRun RunCliIntoBrokenPipe(const std::vector<std::string>& args) {
   const std::string out = OutputPath("out");
   return Collect(Spawn(CliPath(), args, "", out, ""), out, "");
+}
+
+CliRun RunCliWithOutput(const std::vector<std::string>& args, const std::string& outPath) {
+  const std::string err = OutputPath("err");
+  return Collect(Spawn(CliPath(), args, "", outPath, err), outPath, err, false);
 }
 
 pid_t StartCli(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath) {

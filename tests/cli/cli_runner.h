@@ -33,6 +33,9 @@ std::string CliPath();
 CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd = "");
 // Standard error is a pipe whose reading end is already closed.
 CliRun RunCliIntoBrokenPipe(const std::vector<std::string>& args);
+// Standard output goes to outPath (a device such as /dev/full), which is neither read nor removed
+// afterwards; out stays empty.
+CliRun RunCliWithOutput(const std::vector<std::string>& args, const std::string& outPath);
 // Starts the child without waiting; FinishCli waits for it and collects what it wrote.
 pid_t StartCli(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath);
 CliRun FinishCli(pid_t child, const std::string& outPath, const std::string& errPath);

@@ -4,6 +4,7 @@
 #include "catalog/catalog.h"
 #include "import/filter_host.h"
 #include "import/import_loop.h"
+#include "platform/files.h"
 #include "platform/scripted.h"
 #include "platform/window.h"
 
@@ -15,7 +16,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -256,15 +261,246 @@ TEST_F(ImportLoopTest, AppendWritesItsFirstDirectoryEvenWhenItRepeatsTheLastLine
   EXPECT_EQ(ReadAll(dir_ + "/cat.dir"), DirectoryList({"A", "B", "B", "C"}));
 }
 
-TEST_F(ImportLoopTest, IndexThatCannotBeOpenedLeavesAnEmptyCatalogAndNoDirectoryList) {
-  const ImportResult result = Run(dir_ + "/gone.tst", false);
+// A listing that cannot be read is found out before anything is written: an old catalog and
+// its directory list of that name stay as they were, and no new catalog appears. The unreadable
+// listing is opened as a user the file's permissions keep out (root reads everything), in a
+// child process whose exit status tells what the loop did.
+TEST_F(ImportLoopTest, ListingThatCannotBeReadCostsNoCatalog) {
+  const struct {
+    const char* name;
+    bool unreadable;
+    bool oldCatalog;
+  } cases[] = {
+      {"missing listing, no catalog yet", false, false},
+      {"missing listing over a catalog", false, true},
+      {"unreadable listing over a catalog", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::system(("rm -f '" + dir_ + "'/cat.*").c_str());
+    std::string oldCatalog, oldList;
+    if (c.oldCatalog) {
+      Run(Listing("old.tst", "N 30 OLD\n"), false);
+      oldCatalog = ReadAll(catalog_);
+      oldList = ReadAll(dir_ + "/cat.dir");
+    }
+    ClearRecordedMessageBoxes();
+    std::string listing = dir_ + "/gone.tst";
+    int expectedError = ENOENT;
+    if (c.unreadable) {
+      listing = Listing("locked.tst", "N 5 NEW\n");
+      ASSERT_EQ(chmod(listing.c_str(), 0), 0);
+      expectedError = EACCES;
+    }
+    int status = 0;
+    if (c.unreadable) {
+      ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+      ASSERT_EQ(chmod(catalog_.c_str(), 0666), 0);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(99);
+        const ImportResult result = Run(listing, false);
+        const bool told = MessageTexts() == std::vector<std::string>{"Cannot open input file."} &&
+                          LastImportFault().error == EACCES && listing == LastImportFault().path;
+        _exit(result.outcome == ImportOutcome::kIndexFailed && told ? 0 : 1);
+      }
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+      EXPECT_EQ(Run(listing, false).outcome, ImportOutcome::kIndexFailed);
+      EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Cannot open input file."});
+      EXPECT_EQ(RecordedMessageBoxes()[0].caption, "Vantro");
+      EXPECT_EQ(LastImportFault().error, expectedError);
+    }
+    if (c.oldCatalog) {
+      EXPECT_EQ(ReadAll(catalog_), oldCatalog);
+      EXPECT_EQ(ReadAll(dir_ + "/cat.dir"), oldList);
+    } else {
+      EXPECT_NE(access(catalog_.c_str(), F_OK), 0);
+      EXPECT_NE(access((dir_ + "/cat.dir").c_str(), F_OK), 0);
+    }
+  }
+}
 
-  EXPECT_EQ(result.outcome, ImportOutcome::kIndexFailed);
-  EXPECT_EQ(ReadAll(catalog_).size(), size_t(kCatalogHeaderLength));
-  EXPECT_EQ(HeaderCount(catalog_), 0u);
-  EXPECT_NE(access((dir_ + "/cat.dir").c_str(), F_OK), 0);
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Cannot open input file."});
-  EXPECT_EQ(RecordedMessageBoxes()[0].caption, "Vantro");
+// Bytes past the last record the header counts: the whole records of a run that was killed before
+// it counted them, a partial record, the 0x1A end byte other dBase programs write, or a count the
+// file falls short of. The append starts right after the last record both counted and whole.
+TEST_F(ImportLoopTest, AppendStartsAfterTheLastCountedWholeRecord) {
+  const std::string stale(2 * kCatalogRecordLength, 'S');
+  const struct {
+    const char* name;
+    std::string tail;  // added after the two counted records
+    DWORD count;       // the header's count
+    DWORD kept;
+  } cases[] = {
+      {"records of a killed run", stale, 2, 2},
+      {"a partial record", std::string(50, 'P'), 2, 2},
+      {"the end-of-file byte", "\x1A", 2, 2},
+      {"a record and a half, and 0x1A", std::string(kCatalogRecordLength + 60, 'Q') + "\x1A", 2, 2},
+      {"a count past the end of the file", "", 5, 2},
+      {"a count that leaves out a whole record", stale.substr(0, kCatalogRecordLength), 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run(Listing("old.tst", "R A|OLD1|||||\nR A|OLD2|||||\n"), false);
+    std::string bytes = ReadAll(catalog_) + c.tail;
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = char((c.count >> (8 * i)) & 0xFF);
+    std::ofstream(catalog_, std::ios::binary) << bytes;
+
+    const ImportResult result = Run(Listing("new.tst", "R B|NEW1|||||\nR B|NEW2|||||\n"), true);
+
+    EXPECT_EQ(result.outcome, ImportOutcome::kCompleted);
+    EXPECT_EQ(result.appended, 2u);
+    EXPECT_EQ(HeaderCount(catalog_), c.kept + 2);
+    EXPECT_EQ(ReadAll(catalog_).size(), size_t(kCatalogHeaderLength + (c.kept + 2) * kCatalogRecordLength));
+    std::vector<std::string> expected{"OLD1", "OLD2"};
+    expected.resize(c.kept);
+    expected.push_back("NEW1");
+    expected.push_back("NEW2");
+    EXPECT_EQ(Names(catalog_), expected);
+  }
+}
+
+// A new catalog over an old one is written beside it and takes its place when the loop ends,
+// also when it ends early: the records appended before a Cancel are the new catalog.
+TEST_F(ImportLoopTest, NewCatalogReplacesTheOldOneWhenTheLoopEnds) {
+  Run(Listing("old.tst", "N 40 OLD\n"), false);
+  g_barCommands.clear();
+  g_cancelAtPosition = 1;
+  const ImportResult result = Run(Listing("new.tst", "N 1000 NEW\n"), false);
+
+  EXPECT_EQ(result.outcome, ImportOutcome::kCancelled);
+  EXPECT_EQ(HeaderCount(catalog_), 25u);
+  EXPECT_EQ(Names(catalog_).size(), 25u);
+  EXPECT_EQ(Names(catalog_)[0], "F1");
+  EXPECT_EQ(ReadAll(dir_ + "/cat.dir"), DirectoryList({"NEW"}));
+  // Nothing is left beside it.
+  EXPECT_EQ(std::system(("test $(ls '" + dir_ + "' | wc -l) -eq 4").c_str()), 0);  // 2 listings, cat.*
+
+  // A catalog held exclusively elsewhere is not replaced: the run is refused before it starts.
+  const std::string before = ReadAll(catalog_);
+  const HFILE held = OpenFile(catalog_.c_str(), OF_READWRITE | OF_SHARE_EXCLUSIVE);
+  ASSERT_GE(held, 0);
+  ClearRecordedMessageBoxes();
+  EXPECT_EQ(Run(Listing("new.tst", "N 10 NEW\n"), false).outcome, ImportOutcome::kCatalogFailed);
+  CloseFile(held);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Cannot create new database file."});
+  EXPECT_EQ(ReadAll(catalog_), before);
+}
+
+// Listing, catalog and directory list must be three files; any two that are one (by name, or
+// through a link) are refused before anything is opened for writing, and the listing is kept.
+TEST_F(ImportLoopTest, ListingCatalogAndDirectoryListMustBeThreeFiles) {
+  const std::string listingText = "N 30 X\n";
+  const struct {
+    const char* name;
+    const char* listing;  // in the folder
+    const char* catalog;
+    const char* link;  // made as a link to the listing first, if any
+    bool append;
+    const char* message;
+  } cases[] = {
+      {"the catalog's directory list as listing", "files.dir", "files.dbf", nullptr, false,
+       "The input file cannot be the directory list of the database."},
+      {"appending from the directory list", "files.dir", "files.dbf", nullptr, true,
+       "The input file cannot be the directory list of the database."},
+      {"the listing as catalog", "list.dbf", "list.dbf", nullptr, false,
+       "The input file cannot be the database file."},
+      {"a link from the catalog to the listing", "INDEX", "link.dbf", "link.dbf", false,
+       "The input file cannot be the database file."},
+      {"a link from the directory list to the listing", "INDEX", "other.dbf", "other.dir", false,
+       "The input file cannot be the directory list of the database."},
+      {"a catalog that is its own directory list", "INDEX", "cat.dir", nullptr, false,
+       "The database file cannot be its own directory list."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::system(("rm -f '" + dir_ + "'/*").c_str());
+    const std::string listing = Listing(c.listing, listingText);
+    if (c.link != nullptr) {
+      ASSERT_EQ(symlink(listing.c_str(), (dir_ + "/" + c.link).c_str()), 0);
+    }
+    if (c.append) Run(Listing("seed.tst", "N 1 S\n"), false);  // catalog_ is cat.dbf; remade below
+    catalog_ = dir_ + "/" + c.catalog;
+    if (c.append) {
+      std::ofstream(catalog_, std::ios::binary) << ReadAll(dir_ + "/cat.dbf");
+    }
+    ClearRecordedMessageBoxes();
+
+    EXPECT_EQ(Run(listing, c.append).outcome, ImportOutcome::kFilesClash);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(ReadAll(listing), listingText);
+    if (!c.append && std::strcmp(c.listing, c.catalog) != 0 && c.link == nullptr) {
+      EXPECT_NE(access(catalog_.c_str(), F_OK), 0);
+    }
+    catalog_ = dir_ + "/cat.dbf";
+  }
+}
+
+// The directory list takes the extension of the file name only: a dotted folder keeps its name,
+// and an unrelated file beside the folder stays untouched.
+TEST_F(ImportLoopTest, DirectoryListOfACatalogInADottedFolder) {
+  ASSERT_EQ(mkdir((dir_ + "/v1.2").c_str(), 0755), 0);
+  std::ofstream(dir_ + "/v1.dir", std::ios::binary) << "unrelated";
+  catalog_ = dir_ + "/v1.2/catalog";
+  Run(Listing("a.tst", "R A|ONE|||||\n"), false);
+
+  EXPECT_EQ(HeaderCount(catalog_), 1u);
+  EXPECT_EQ(ReadAll(dir_ + "/v1.2/catalog.dir"), DirectoryList({"A"}));
+  EXPECT_EQ(ReadAll(dir_ + "/v1.dir"), "unrelated");
+}
+
+// A disk that fills during the import (here the file-size limit): the run stops at once with one
+// message that names the cause, and the catalog keeps the records that reached it whole, counted.
+TEST_F(ImportLoopTest, FullDiskStopsTheImportWithTheCatalogWholeAndCounted) {
+  for (const bool append : {false, true}) {
+    SCOPED_TRACE(append ? "append" : "new");
+    DWORD initial = 0;
+    if (append) {
+      Run(Listing("seed.tst", "N 7 OLD\n"), false);
+      initial = 7;
+    }
+    ClearRecordedMessageBoxes();
+    rlimit old = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = kCatalogHeaderLength + (initial + 1000) * kCatalogRecordLength + 50;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const ImportResult result = Run(Listing("big.tst", "N 3000 BIG\n"), append);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(result.outcome, ImportOutcome::kWriteFailed);
+    EXPECT_EQ(result.appended, 1000u);
+    EXPECT_EQ(HeaderCount(catalog_), initial + 1000);
+    EXPECT_EQ(ReadAll(catalog_).size(),
+              size_t(kCatalogHeaderLength + (initial + 1000) * kCatalogRecordLength));
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Cannot write database file.\nFile too large"});
+    EXPECT_EQ(LastImportFault().error, EFBIG);
+    EXPECT_TRUE(IsImportLoopMessage(MessageTexts()[0].c_str()));
+  }
+}
+
+// A directory list that cannot be written to its end is reported; the catalog is not affected.
+TEST_F(ImportLoopTest, DirectoryListWriteErrorIsReported) {
+  for (const bool append : {false, true}) {
+    SCOPED_TRACE(append ? "append" : "new");
+    std::system(("rm -f '" + dir_ + "'/cat.*").c_str());
+    if (append) Run(Listing("seed.tst", "N 1 S\n"), false);
+    std::remove((dir_ + "/cat.dir").c_str());
+    ASSERT_EQ(symlink("/dev/full", (dir_ + "/cat.dir").c_str()), 0);
+    ClearRecordedMessageBoxes();
+    const ImportResult result = Run(Listing("a.tst", "N 30 X\n"), append);
+
+    EXPECT_EQ(result.outcome, ImportOutcome::kCompleted);
+    EXPECT_FALSE(result.directoryListWritten);
+    EXPECT_EQ(HeaderCount(catalog_), append ? 31u : 30u);
+    EXPECT_EQ(MessageTexts(),
+              std::vector<std::string>{"The directory list (" + dir_ + "/cat.dir)\ncould not be written."});
+    EXPECT_EQ(LastImportFault().error, ENOSPC);
+  }
 }
 
 TEST_F(ImportLoopTest, CatalogThatCannotBeMadeOrOpened) {

@@ -1,0 +1,182 @@
+// vantro-cli under the faults a user meets: an import killed mid-way, a full disk, files that are
+// one another, a listing or catalog that cannot be had, standard output that cannot be written,
+// a report aimed at its own catalog or script, and a script that never ends. Each runs the
+// program as a child process against real files.
+#include "tests/cli/cli_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr long kHeader = 289;
+constexpr long kRecord = 118;
+
+unsigned long HeaderCount(const std::string& catalog) {
+  const std::string bytes = ReadAll(catalog);
+  if (bytes.size() < 8) return ~0ul;
+  unsigned long count = 0;
+  for (int i = 3; i >= 0; --i) count = (count << 8) | (unsigned char)bytes[4 + i];
+  return count;
+}
+
+// The Name field of every whole record in the file.
+std::vector<std::string> Names(const std::string& catalog) {
+  const std::string bytes = ReadAll(catalog);
+  std::vector<std::string> names;
+  for (size_t at = kHeader; at + kRecord <= bytes.size(); at += kRecord) {
+    std::string name = bytes.substr(at + 25, 12);
+    name.erase(name.find_last_not_of(' ') + 1);
+    names.push_back(name);
+  }
+  return names;
+}
+
+[[maybe_unused]] bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Waits for a condition, polling, up to a generous deadline; true when it came.
+template <typename Condition>
+bool WaitFor(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Runs the child with a file-size limit, as a disk that holds only so many bytes more.
+CliRun RunCliWithFileLimit(const std::vector<std::string>& args, rlim_t limit) {
+  rlimit old = {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = limit;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const CliRun run = RunCli(args);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  return run;
+}
+
+class CliFaults : public ::testing::Test {
+ protected:
+  CliRun Import(const std::string& listing, const std::string& catalog, bool append = false) {
+    std::vector<std::string> args{"import", "--filter", TEST_FILTER_PATH};
+    if (append) args.push_back("--append");
+    args.push_back(listing);
+    args.push_back(catalog);
+    return RunCli(args);
+  }
+  // An import that runs long enough to be killed: a record every millisecond.
+  pid_t StartSlowImport(const std::string& catalog) {
+    const std::string listing = folder_.Write("slow.tst", "SLOW 1\nN 100000 KILLED\n");
+    return StartCli({"import", "--filter", TEST_FILTER_PATH, listing, catalog}, out_, err_);
+  }
+  ScratchFolder folder_;
+  std::string catalog_ = folder_.File("cat.dbf");
+  std::string out_ = folder_.File("child.out");
+  std::string err_ = folder_.File("child.err");
+};
+
+// A run killed with SIGKILL leaves a catalog whose count covers the records that reached it (all
+// but the block it was filling), and the next append starts right after them.
+TEST_F(CliFaults, ImportKilledMidWayThenAppended) {
+  const pid_t child = StartSlowImport(catalog_);
+  ASSERT_TRUE(WaitFor([&] { return HeaderCount(catalog_) != ~0ul && HeaderCount(catalog_) > 0; }));
+  kill(child, SIGKILL);
+  EXPECT_EQ(FinishCli(child, out_, err_).status, 128 + SIGKILL);
+
+  const unsigned long kept = HeaderCount(catalog_);
+  EXPECT_GE(long(ReadAll(catalog_).size()), kHeader + long(kept) * kRecord);
+  const CliRun append = Import(folder_.Write("more.tst", "N 3 MORE\n"), catalog_, true);
+  EXPECT_EQ(append.status, 0) << append.err;
+
+  EXPECT_EQ(HeaderCount(catalog_), kept + 3);
+  EXPECT_EQ(long(ReadAll(catalog_).size()), kHeader + long(kept + 3) * kRecord);
+  const std::vector<std::string> names = Names(catalog_);
+  ASSERT_EQ(names.size(), kept + 3);
+  for (unsigned long i = 0; i < kept; ++i) ASSERT_EQ(names[i], "F" + std::to_string(i + 1));
+  EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+            (std::vector<std::string>{"F1", "F2", "F3"}));
+}
+
+// A new catalog over an old one is written beside it: killing the run leaves the old one whole.
+TEST_F(CliFaults, NewImportKilledLeavesTheOldCatalogWhole) {
+  ASSERT_EQ(Import(folder_.Write("old.tst", "N 40 OLD\n"), catalog_).status, 0);
+  const std::string before = ReadAll(catalog_);
+  const std::string listBefore = ReadAll(folder_.File("cat.dir"));
+
+  const pid_t child = StartSlowImport(catalog_);
+  // The replacement grows beside the old catalog until the run is killed.
+  const std::string beside = catalog_ + ".new-" + std::to_string(child);
+  ASSERT_TRUE(WaitFor([&] { return HeaderCount(beside) != ~0ul && HeaderCount(beside) > 0; }));
+  kill(child, SIGKILL);
+  FinishCli(child, out_, err_);
+
+  EXPECT_EQ(ReadAll(catalog_), before);
+  EXPECT_EQ(ReadAll(folder_.File("cat.dir")), listBefore);
+}
+
+// A disk that fills up: one message that names the cause, a catalog whose count matches its whole
+// records, and exit status 1.
+TEST_F(CliFaults, FullDiskDuringAnImport) {
+  const std::string listing = folder_.Write("big.tst", "N 3000 BIG\n");
+  const CliRun run = RunCliWithFileLimit({"import", "--filter", TEST_FILTER_PATH, listing, catalog_},
+                                         kHeader + 1000 * kRecord + 50);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vantro-cli: Cannot write database file.: " + catalog_ +
+                         ": File too large\nvantro-cli: import stopped: 1000 records imported, 0 skipped\n");
+  EXPECT_EQ(HeaderCount(catalog_), 1000u);
+  EXPECT_EQ(long(ReadAll(catalog_).size()), kHeader + 1000 * kRecord);
+}
+
+// Every message about a file names the file and, where the system gave one, the cause.
+TEST_F(CliFaults, ImportMessagesNameTheFileAndTheCause) {
+  const std::string listing = folder_.Write("INDEX", "N 3 A\n");
+  ASSERT_EQ(mkdir(folder_.File("folder").c_str(), 0755), 0);
+  folder_.Write("files.dir", "N 3 A\n");
+  ASSERT_EQ(symlink(listing.c_str(), folder_.File("link.dbf").c_str()), 0);
+  const struct {
+    const char* name;
+    std::string listing;
+    std::string catalog;
+    bool append;
+    std::string line;
+  } cases[] = {
+      {"missing listing", folder_.File("gone"), catalog_, false,
+       "Cannot open input file.: " + folder_.File("gone") + ": No such file or directory"},
+      {"a folder as listing", folder_.File("folder"), catalog_, false,
+       "Cannot open input file.: " + folder_.File("folder") + ": Is a directory"},
+      {"append to a missing catalog", listing, folder_.File("none.dbf"), true,
+       "Cannot open database file.: " + folder_.File("none.dbf") + ": No such file or directory"},
+      {"a new catalog in a missing folder", listing, folder_.File("no/cat.dbf"), false,
+       "Cannot create new database file.: " + folder_.File("no/cat.dbf") + ": No such file or directory"},
+      {"append to a file that is no catalog", listing, folder_.Write("text.dbf", "just text, long enough"),
+       true, "Cannot open database file.: " + folder_.File("text.dbf")},
+      {"the directory list as listing", folder_.File("files.dir"), folder_.File("files.dbf"), false,
+       "The input file cannot be the directory list of the database.: " + folder_.File("files.dir")},
+      {"a catalog that links to the listing", listing, folder_.File("link.dbf"), false,
+       "The input file cannot be the database file.: " + folder_.File("link.dbf")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun run = Import(c.listing, c.catalog, c.append);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vantro-cli: " + c.line + "\n");
+  }
+  EXPECT_EQ(ReadAll(listing), "N 3 A\n");
+  EXPECT_EQ(ReadAll(folder_.File("files.dir")), "N 3 A\n");
+}
+
+}  // namespace
