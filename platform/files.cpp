@@ -24,6 +24,9 @@ namespace {
 // Big enough that a search reading one record per call makes one system call per few hundred
 // records.
 constexpr long kReadAhead = 64 * 1024;
+// A read of at least this much goes straight to the caller's memory: a search's chunk of some
+// 60,000 bytes is copied once, from the file into the scan buffer.
+constexpr long kDirectRead = 16 * 1024;
 constexpr long kTextBuffer = 64 * 1024;
 
 enum class Sharing { kNone, kShared, kExclusive };
@@ -216,8 +219,8 @@ long ReadFile(HFILE file, void* buffer, long count) {
       continue;
     }
     long rest = count - done;
-    if (rest >= kReadAhead) {
-      // A read at least as large as the buffer goes straight to the caller.
+    if (rest >= kDirectRead) {
+      // A large read goes straight to the caller.
       long got = ReadAt(state->fd, out + done, rest, state->position);
       if (got < 0) return done > 0 ? done : HFILE_ERROR;
       done += got;

@@ -11,6 +11,8 @@
 #include "platform/resources.h"
 #include "platform/types.h"
 
+#include <atomic>
+
 // ---- Start-up -----------------------------------------------------------------------------
 // Starts the toolkit for a windowed program (takes the toolkit's own arguments out of argv).
 PLATFORM_API void InitializeWindowSystem(int& argc, char** argv);
@@ -103,6 +105,13 @@ PLATFORM_API LRESULT DispatchMessage(const MSG* msg);
 // return as soon as nothing is pending. No dialog keyboard handling is applied here. Costs
 // nanoseconds when nothing is pending; a click on Cancel takes effect within 0.1 s.
 PLATFORM_API void PumpWaitingMessages();
+// Raised when a pump call has something to look at (a posted message, or the toolkit's poll is
+// due), lowered by the pump. PumpIfPending reads it inline, so a work loop may check on every
+// record at the cost of one load.
+PLATFORM_API extern std::atomic<bool> g_pumpPending;
+inline void PumpIfPending() {
+  if (g_pumpPending.load(std::memory_order_relaxed)) PumpWaitingMessages();
+}
 
 // ---- Window classes and windows ---------------------------------------------------------------
 constexpr UINT CS_VREDRAW = 0x0001;

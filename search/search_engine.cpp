@@ -52,15 +52,33 @@ long DecimalValue(const char* text) {
   return long(value);
 }
 
+// How common a byte is in catalog text, roughly, letters counted in both cases: 255 for the
+// space that pads every field, then digits and the commonest letters, down to the bytes that
+// hardly ever occur. The candidate pass looks for the rarest two bytes of a criterion.
+int ByteRank(BYTE c) {
+  static const char kLetters[] = "ETAOINSRHLDCUMFPGWYBVKXJQZ";
+  const BYTE u = UpperCase(c);
+  if (u >= 'A' && u <= 'Z') return 250 - 6 * int(std::strchr(kLetters, u) - kLetters);
+  if (c == ' ') return 255;
+  if (c == '0' || c == '.' || c == '1' || c == '9') return 235;
+  if (c >= '2' && c <= '8') return 225;
+  if (c == '/' || c == '-' || c == ',' || c == '_') return 160;
+  if (c > ' ' && c < 0x7F) return 120;
+  return 40;
+}
+
 // One criterion made ready for comparing: each byte c is tested as (field byte | fold) == want,
 // where fold is 0x20 for an upper-case letter when case does not matter (the field byte may then
-// be c or its lower-case form, exactly the bytes that upper-case to c) and 0 otherwise.
+// be c or its lower-case form, exactly the bytes that upper-case to c) and 0 otherwise. `rare`
+// and `other` are the places of its two rarest bytes (the same place for a single byte).
 struct Needle {
   int length;
   BYTE fold[kCriterionSize];
   BYTE want[kCriterionSize];
+  int rare, other;
 #if defined(__SSE2__)
   __m128i firstFold, firstWant, lastFold, lastWant;
+  __m128i rareFold, rareWant, otherFold, otherWant;
 #endif
 };
 
@@ -71,11 +89,24 @@ void PrepareNeedle(Needle& needle, const char* criterion, int length, bool match
     needle.fold[k] = (!matchCase && c >= 'A' && c <= 'Z') ? 0x20 : 0x00;
     needle.want[k] = BYTE(c | needle.fold[k]);
   }
+  needle.rare = 0;
+  for (int k = 1; k < length; ++k)
+    if (ByteRank(BYTE(criterion[k])) < ByteRank(BYTE(criterion[needle.rare]))) needle.rare = k;
+  needle.other = needle.rare;
+  for (int k = 0; k < length; ++k) {
+    if (k == needle.rare) continue;
+    if (needle.other == needle.rare || ByteRank(BYTE(criterion[k])) < ByteRank(BYTE(criterion[needle.other])))
+      needle.other = k;
+  }
 #if defined(__SSE2__)
   needle.firstFold = _mm_set1_epi8(char(needle.fold[0]));
   needle.firstWant = _mm_set1_epi8(char(needle.want[0]));
   needle.lastFold = _mm_set1_epi8(char(needle.fold[length - 1]));
   needle.lastWant = _mm_set1_epi8(char(needle.want[length - 1]));
+  needle.rareFold = _mm_set1_epi8(char(needle.fold[needle.rare]));
+  needle.rareWant = _mm_set1_epi8(char(needle.want[needle.rare]));
+  needle.otherFold = _mm_set1_epi8(char(needle.fold[needle.other]));
+  needle.otherWant = _mm_set1_epi8(char(needle.want[needle.other]));
 #endif
 }
 
@@ -133,6 +164,127 @@ bool Contains(const BYTE* field, int fieldLength, const Needle& needle, long rea
   return ContainsScalar(field, fieldLength, needle);
 }
 
+// The first position p in [from, to) of the block whose bytes p + rare and p + other are the
+// criterion's bytes there: where a match may start. -1 when there is none. Reads no byte at or
+// past blockSize.
+long NextCandidate(const BYTE* base, long blockSize, long from, long to, const Needle& needle) {
+  const int reach = needle.rare > needle.other ? needle.rare : needle.other;
+  long p = from;
+#if defined(__SSE2__)
+  for (; p < to && p + reach + 16 <= blockSize; p += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p + needle.rare));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p + needle.other));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, needle.rareFold), needle.rareWant),
+                                       _mm_cmpeq_epi8(_mm_or_si128(b, needle.otherFold), needle.otherWant));
+    unsigned candidates = unsigned(_mm_movemask_epi8(both));
+    if (candidates == 0) continue;
+    const long at = p + __builtin_ctz(candidates);
+    return at < to ? at : -1;
+  }
+#endif
+  for (; p < to && p + reach < blockSize; ++p) {
+    if (BYTE(base[p + needle.rare] | needle.fold[needle.rare]) == needle.want[needle.rare] &&
+        BYTE(base[p + needle.other] | needle.fold[needle.other]) == needle.want[needle.other])
+      return p;
+  }
+  return -1;
+}
+
+// The matching of one search: the criteria prepared once, then asked for the next hit in a
+// range of scan-buffer slots as often as the scan needs. Records are looked at exactly as the
+// field rules say (every criterion in field order, then the date); the candidate pass only skips
+// the records whose first criterion cannot occur in its field.
+class Matcher {
+ public:
+  Matcher(Criteria criteria, const RecordLayout& layout) : criteria_(criteria), layout_(layout) {
+    matchCase_ = g_matchCase != 0;
+    const int fieldCount = layout.fieldCount < kCriteriaSlots ? layout.fieldCount : kCriteriaSlots;
+    for (int i = 0; i < kCriteriaSlots; ++i) length_[i] = int(std::strlen(criteria[i]));
+    for (int i = 0; i < fieldCount; ++i) {
+      if (length_[i] == 0) continue;
+      if (first_ < 0) first_ = i;
+      char upper[kCriterionSize];
+      for (int k = 0; k < length_[i]; ++k) upper[k] = char(UpperCase(BYTE(criteria[i][k])));
+      PrepareNeedle(needles_[i], matchCase_ ? criteria[i] : upper, length_[i], matchCase_);
+    }
+  }
+
+  // The first slot in [first, end) that is a hit, or -1 (none, or cancelled). The pump runs once
+  // after each record whose fields are compared and once at the end of the range, so Cancel and
+  // Minimize are answered within one record's work; no hit is reported after a Cancel.
+  int Next(const BYTE* base, long blockSize, int first, int end) {
+    if (first_ >= 0) {
+      // Every record compares the first criterion; the field rules upper-case it there.
+      UpperCaseInPlace(first_);
+      const long L = layout_.recordLength;
+      const long fieldStart = layout_.offset[first_];
+      const long lastStart = fieldStart + layout_.length[first_] - needles_[first_].length;
+      if (lastStart >= fieldStart) {
+        const long to = long(end - 1) * L + lastStart + 1;
+        long from = long(first) * L + fieldStart;
+        while (from < to) {
+          const long at = NextCandidate(base, blockSize, from, to, needles_[first_]);
+          if (at < 0) break;
+          const long r = at / L;
+          const long inRecord = at - r * L;
+          if (inRecord < fieldStart) {
+            from = r * L + fieldStart;
+            continue;
+          }
+          if (inRecord > lastStart) {
+            from = (r + 1) * L + fieldStart;
+            continue;
+          }
+          const bool hit = IsHit(base, blockSize, r * L);
+          PumpIfPending();
+          if (!g_searchRunning) return -1;
+          if (hit) return int(r);
+          from = (r + 1) * L + fieldStart;
+        }
+      }
+    }
+    PumpIfPending();
+    return -1;
+  }
+
+ private:
+  void UpperCaseInPlace(int i) {
+    if (matchCase_ || upperCased_[i]) return;
+    for (int k = 0; k < length_[i]; ++k) criteria_[i][k] = char(UpperCase(BYTE(criteria_[i][k])));
+    upperCased_[i] = true;
+  }
+
+  // Every criterion in field order, the first mismatch ending the comparison; then the date.
+  bool IsHit(const BYTE* base, long blockSize, long recordStart) {
+    int matched = 0;
+    for (int i = 0; i < layout_.fieldCount && i < kCriteriaSlots; ++i) {
+      if (length_[i] == 0) continue;
+      UpperCaseInPlace(i);
+      const long fieldStart = recordStart + layout_.offset[i];
+      if (!Contains(base + fieldStart, layout_.length[i], needles_[i], blockSize - fieldStart)) return false;
+      ++matched;
+    }
+    if (matched == 0) return false;
+    char date[256];
+    int n = 0;
+    const BYTE* field = base + recordStart + layout_.offset[FIELD_DATE];
+    while (n < layout_.length[FIELD_DATE] && field[n] != 0x00) {
+      date[n] = char(field[n]);
+      ++n;
+    }
+    date[n] = '\0';
+    return DateInRange(date, g_dateFrom, g_dateTo) != 0;
+  }
+
+  char (*criteria_)[kCriterionSize];
+  const RecordLayout& layout_;
+  bool matchCase_ = false;
+  int first_ = -1;  // the first field with a criterion
+  int length_[kCriteriaSlots] = {};
+  bool upperCased_[kCriteriaSlots] = {};
+  Needle needles_[kCriteriaSlots];
+};
+
 }  // namespace
 
 int DateInRange(const char* date, const char* from, const char* to) {
@@ -160,64 +312,10 @@ int MatchRecords(int first, int end, Criteria criteria) {
   if (first < 0) first = 0;
   if (end > slots) end = slots;
   if (first >= end) return -1;
-
-  const bool matchCase = g_matchCase != 0;
-  const int fieldCount = layout.fieldCount;
-  int criterionLength[kCriteriaSlots];
-  for (int i = 0; i < kCriteriaSlots; ++i) criterionLength[i] = int(std::strlen(criteria[i]));
-  // The criteria as the comparison takes them; without Match Case a criterion is upper-cased
-  // in place the first time it is compared, and stays so for the rest of the search.
-  Needle needles[kCriteriaSlots];
-  bool upperCased[kCriteriaSlots] = {};
-  for (int i = 0; i < kCriteriaSlots && i < fieldCount; ++i) {
-    if (criterionLength[i] == 0) continue;
-    char upper[kCriterionSize];
-    for (int k = 0; k < criterionLength[i]; ++k) upper[k] = char(UpperCase(BYTE(criteria[i][k])));
-    PrepareNeedle(needles[i], matchCase ? criteria[i] : upper, criterionLength[i], matchCase);
-  }
-
   const BYTE* base = static_cast<const BYTE*>(GlobalLock(g_hScanBuffer));
   if (base == nullptr) return -1;
-  const long blockSize = long(GlobalSize(g_hScanBuffer));
-  int found = -1;
-  for (int r = first; r < end && found < 0; ++r) {
-    const long recordStart = long(r) * layout.recordLength;
-    int matched = 0;
-    for (int i = 0; i < fieldCount; ++i) {
-      bool mismatch = false;
-      if (i < kCriteriaSlots && criterionLength[i] > 0) {
-        if (!matchCase && !upperCased[i]) {
-          for (int k = 0; k < criterionLength[i]; ++k) criteria[i][k] = char(UpperCase(BYTE(criteria[i][k])));
-          upperCased[i] = true;
-        }
-        const long fieldStart = recordStart + layout.offset[i];
-        if (Contains(base + fieldStart, layout.length[i], needles[i], blockSize - fieldStart)) {
-          ++matched;
-        } else {
-          matched = 0;
-          mismatch = true;
-        }
-      }
-      // The queue is drained after every field, so Cancel and repainting keep working.
-      PumpWaitingMessages();
-      if (!g_searchRunning) {
-        GlobalUnlock(g_hScanBuffer);
-        return -1;
-      }
-      if (mismatch) break;
-    }
-    if (matched > 0) {
-      char date[256];
-      int n = 0;
-      const BYTE* field = base + recordStart + layout.offset[FIELD_DATE];
-      while (n < layout.length[FIELD_DATE] && field[n] != 0x00) {
-        date[n] = char(field[n]);
-        ++n;
-      }
-      date[n] = '\0';
-      if (DateInRange(date, g_dateFrom, g_dateTo)) found = r;
-    }
-  }
+  Matcher matcher(criteria, layout);
+  const int found = matcher.Next(base, long(GlobalSize(g_hScanBuffer)), first, end);
   GlobalUnlock(g_hScanBuffer);
   return found;
 }
@@ -228,30 +326,38 @@ long ScanCatalog(HFILE catalog, Criteria criteria, SearchObserver& observer) {
   long hits = 0;
   long recordsRead = 0;
   observer.OnRange(recordCount);
-  if (layout.recordLength == 0) return 0;
+  if (layout.recordLength == 0 || criteria == nullptr) return 0;
   long perChunk = CatalogOpenedLast().recordsPerChunk;
   const long fit = kWorkBlockSize / layout.recordLength;
   if (perChunk < 1 || perChunk > fit) perChunk = fit;
+  const long blockSize = long(GlobalSize(g_hScanBuffer));
+  Matcher matcher(criteria, layout);
 
   while (recordsRead < recordCount && g_searchRunning) {
     const long wanted = recordCount - recordsRead < perChunk ? recordCount - recordsRead : perChunk;
+    // The chunk is read straight into the scan buffer, which stays locked while it is matched.
     BYTE* scan = static_cast<BYTE*>(GlobalLock(g_hScanBuffer));
     if (scan == nullptr) break;
     const long bytes = ReadCatalogBytes(catalog, scan, wanted * layout.recordLength);
-    GlobalUnlock(g_hScanBuffer);
     // A file shorter than its count ends the search at its last whole record: slots the read did
     // not fill are never matched, so nothing of an earlier chunk turns up again.
     const long n = bytes / layout.recordLength;
     recordsRead += n;
 
     int start = 0;
+    bool more = true;
     while (start < n) {
-      const int r = MatchRecords(start, int(n), criteria);
+      const int r = matcher.Next(scan, blockSize, start, int(n));
       if (r < 0) break;
       ++hits;
-      if (!observer.OnHit(r)) return hits;
+      if (!observer.OnHit(r)) {
+        more = false;
+        break;
+      }
       start = r + 1;
     }
+    GlobalUnlock(g_hScanBuffer);
+    if (!more) return hits;
     observer.OnChunkDone(recordsRead);
     if (n < wanted) break;
   }

@@ -49,16 +49,24 @@ HWND g_capture = nullptr;
 // The pump looks at the toolkit and the timers when the poll clock says a poll is due. A small
 // thread of ours raises the flag every few milliseconds, so that an empty pump call is one load
 // and a Cancel click lands within a few milliseconds whatever the caller does between calls (a
-// search pumps after every field, an import every 25 records, a report after every template).
-// The thread touches nothing but the flag; all window work stays on the program's thread. It
-// sleeps for good when a whole interval passes without a poll, and the next poll wakes it.
+// search pumps after every record it looks at, an import every 25 records, a report after every
+// template). The flag is g_pumpPending, which window.h reads inline; a posted message raises it
+// too. The thread touches nothing but the flag; all window work stays on the program's thread.
+// It sleeps for good when a whole interval passes without a poll, and the next poll wakes it.
 class PollClock;
 extern PollClock* g_poll;
+
+}  // namespace
+
+std::atomic<bool> g_pumpPending{true};
+
+namespace {
 
 class PollClock {
  public:
   static constexpr auto kInterval = std::chrono::milliseconds(3);
 
+  PollClock() { due_.store(true); }
   bool Due() const { return due_.load(std::memory_order_relaxed); }
   void Raise() { due_.store(true, std::memory_order_relaxed); }
   // Called when the pump polls: lowers the flag and makes sure it will be raised again.
@@ -97,7 +105,7 @@ class PollClock {
     }
   }
 
-  std::atomic<bool> due_{true};
+  std::atomic<bool>& due_ = g_pumpPending;
   std::atomic<bool> idle_{false};
   bool started_ = false;
   std::mutex mutex_;
@@ -401,6 +409,7 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL PostQueued(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!ValidWindow(window)) return FALSE;
   g_queue.push_back(MSG{window, message, wParam, lParam});
+  g_poll->Raise();  // the inline check of the next pump call lets it through
   return TRUE;
 }
 
