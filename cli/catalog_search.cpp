@@ -38,9 +38,14 @@ void PutDate(char* dest, const std::string& utf8) {
 class Observer : public SearchObserver {
  public:
   Observer(HitSink& sink, long limit) : sink_(sink), limit_(limit) {}
+  ~Observer() override { Release(); }
   void OnRange(long) override {}
   bool OnHit(int scanSlot) override {
-    const bool more = sink_.OnHit(scanSlot, chunkStart_ + scanSlot);
+    // The scan buffer is locked at the chunk's first hit and released when the chunk is done.
+    if (base_ == nullptr) base_ = static_cast<const BYTE*>(GlobalLock(g_hScanBuffer));
+    if (base_ == nullptr) return false;
+    const BYTE* record = base_ + size_t(scanSlot) * CatalogRecordLength();
+    const bool more = sink_.OnHit(scanSlot, chunkStart_ + scanSlot, record);
     ++hits_;
     if (!more || (limit_ > 0 && hits_ >= limit_)) {
       limitReached_ = true;
@@ -50,14 +55,20 @@ class Observer : public SearchObserver {
   }
   // The position after a chunk is the number of records read so far: where the next chunk starts.
   void OnChunkDone(long position) override {
+    Release();
     chunkStart_ = position;
     StopWorkIfInterrupted();
+  }
+  void Release() {
+    if (base_ != nullptr) GlobalUnlock(g_hScanBuffer);
+    base_ = nullptr;
   }
   long hits() const { return hits_; }
   bool limitReached() const { return limitReached_; }
 
  private:
   HitSink& sink_;
+  const BYTE* base_ = nullptr;
   long limit_;
   long chunkStart_ = 0;
   long hits_ = 0;
@@ -114,6 +125,8 @@ SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptio
   sink.OnStart();
   Observer observer(sink, limit);
   ScanCatalog(catalog, criteria, observer);
+  observer.Release();
+  sink.OnEnd();
   CloseCatalog(catalog);
   g_searchRunning = 0;
 

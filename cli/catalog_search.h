@@ -4,6 +4,8 @@
 // while the chunk that holds them is in the buffer.
 #pragma once
 
+#include "platform/types.h"
+
 #include <string>
 #include <vector>
 
@@ -28,8 +30,11 @@ class HitSink {
   // Once the catalog is open and the dates are accepted, before the first hit.
   virtual void OnStart() {}
   // scanSlot: where the record lies in the scan buffer; recordIndex: its number in the file,
-  // 0 for the first record. Returns false to end the search there.
-  virtual bool OnHit(int scanSlot, long recordIndex) = 0;
+  // 0 for the first record; record: its bytes in the scan buffer, which stays locked for the
+  // hits of one chunk. Returns false to end the search there.
+  virtual bool OnHit(int scanSlot, long recordIndex, const BYTE* record) = 0;
+  // After the last hit, whichever way the search ended.
+  virtual void OnEnd() {}
 };
 
 struct SearchOutcome {

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+
 namespace {
 
 // The extra columns of --raw.
@@ -55,6 +57,30 @@ void AppendCsv(std::string& line, const std::string& value) {
     line += c;
   }
   line += '"';
+}
+
+// The UTF-8 form of every code page 437 byte, and which ASCII bytes a TSV cell escapes or make a
+// CSV cell quoted; worked out once.
+struct Utf8Forms {
+  char bytes[256][4];
+  BYTE length[256];
+  BYTE tsvSpecial[256];
+  BYTE csvSpecial[256];
+};
+
+const Utf8Forms& Cp437Utf8Forms() {
+  static const Utf8Forms forms = [] {
+    Utf8Forms f{};
+    for (int b = 0; b < 256; ++b) {
+      const std::string text = Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(&b), 1));
+      f.length[b] = BYTE(text.size() < 4 ? text.size() : 4);
+      std::memcpy(f.bytes[b], text.data(), f.length[b]);
+    }
+    for (BYTE c : {'\t', '\n', '\r', '\\'}) f.tsvSpecial[c] = 1;
+    for (BYTE c : {',', '"', '\r', '\n'}) f.csvSpecial[c] = 1;
+    return f;
+  }();
+  return forms;
 }
 
 // Characters in a UTF-8 text (every byte of code page 437 decodes to one character).
@@ -108,13 +134,16 @@ void HitWriter::OnStart() {
   }
 }
 
-bool HitWriter::OnHit(int scanSlot, long recordIndex) {
+bool HitWriter::OnHit(int /*scanSlot*/, long recordIndex, const BYTE* record) {
+  if (!raw_ && format_ != HitFormat::kJson) {
+    AppendPlainRow(record);
+    return true;
+  }
   cells_.clear();
   cellLengths_.clear();
-  char value[256];
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    GetField(g_hScanBuffer, WORD(scanSlot), int(i), value);
-    size_t n = std::strlen(value);
+  for (const FieldInfo& field : fields_) {
+    const char* value = reinterpret_cast<const char*>(record) + 1 + field.offset;
+    size_t n = strnlen(value, size_t(field.length));
     if (!raw_) {
       while (n > 0 && value[n - 1] == ' ') --n;
     }
@@ -123,12 +152,9 @@ bool HitWriter::OnHit(int scanSlot, long recordIndex) {
   }
   if (raw_) {
     const int recordLength = CatalogRecordLength();
-    const BYTE* buffer = static_cast<const BYTE*>(GlobalLock(g_hScanBuffer));
-    const BYTE* record = buffer + size_t(scanSlot) * size_t(recordLength);
     cells_.push_back(std::to_string(recordIndex));
     cells_.push_back(Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(record), 1)));
     cells_.push_back(Hex(record, recordLength));
-    GlobalUnlock(g_hScanBuffer);
     for (size_t i = fields_.size(); i < cells_.size(); ++i) {
       cellLengths_.push_back(CharCount(cells_[i]));
     }
@@ -142,15 +168,73 @@ bool HitWriter::OnHit(int scanSlot, long recordIndex) {
       object["status"] = cells_[fields_.size() + 1];
       object["record"] = cells_[fields_.size() + 2];
     }
-    line_ = object.dump();
-    line_ += '\n';
-    std::fwrite(line_.data(), 1, line_.size(), out_);
+    pending_ += object.dump();
+    pending_ += '\n';
+    RowDone();
   } else if (format_ == HitFormat::kText) {
     WriteTextRow(cells_, cellLengths_);
   } else {
     WriteRow(cells_);
   }
   return true;
+}
+
+void HitWriter::AppendPlainRow(const BYTE* record) {
+  const Utf8Forms& utf8 = Cp437Utf8Forms();
+  // The longest row: every byte three UTF-8 bytes, escaped or quoted, plus padding and ends.
+  size_t room = 8;
+  for (const FieldInfo& field : fields_) room += size_t(field.length) * 6 + 4 + size_t(widths_.size());
+  const size_t start = pending_.size();
+  pending_.resize(start + room);
+  char* out = pending_.data() + start;
+  const BYTE* const classes = format_ == HitFormat::kCsv ? utf8.csvSpecial : utf8.tsvSpecial;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const BYTE* value = record + 1 + fields_[i].offset;
+    const BYTE* zero = static_cast<const BYTE*>(std::memchr(value, 0x00, size_t(fields_[i].length)));
+    size_t n = zero != nullptr ? size_t(zero - value) : size_t(fields_[i].length);
+    while (n > 0 && value[n - 1] == ' ') --n;
+    if (i > 0) *out++ = format_ == HitFormat::kTsv ? '\t' : (format_ == HitFormat::kCsv ? ',' : ' ');
+    bool special = false;
+    if (format_ != HitFormat::kText)
+      for (size_t k = 0; k < n && !special; ++k) special = classes[value[k]] != 0;
+    const bool quoted = special && format_ == HitFormat::kCsv;
+    if (quoted) *out++ = '"';
+    for (size_t k = 0; k < n; ++k) {
+      const BYTE b = value[k];
+      if (b < 0x80) {
+        if (special && classes[b] != 0) {
+          if (format_ == HitFormat::kCsv) {
+            if (b == '"') *out++ = '"';
+          } else {
+            *out++ = '\\';
+            *out++ = b == '\t' ? 't' : b == '\n' ? 'n' : b == '\r' ? 'r' : '\\';
+            continue;
+          }
+        }
+        *out++ = char(b);
+      } else {
+        for (int j = 0; j < utf8.length[b]; ++j) *out++ = utf8.bytes[b][j];
+      }
+    }
+    if (quoted) *out++ = '"';
+    if (format_ == HitFormat::kText && i + 1 < fields_.size()) {
+      // Aligned text: every byte is one character, so the padding counts bytes.
+      for (int pad = int(n); pad < widths_[i]; ++pad) *out++ = ' ';
+    }
+  }
+  if (format_ == HitFormat::kCsv) *out++ = '\r';
+  *out++ = '\n';
+  pending_.resize(size_t(out - pending_.data()));
+  RowDone();
+}
+
+void HitWriter::RowDone() {
+  if (pending_.size() >= 64 * 1024) OnEnd();
+}
+
+void HitWriter::OnEnd() {
+  if (!pending_.empty()) std::fwrite(pending_.data(), 1, pending_.size(), out_);
+  pending_.clear();
 }
 
 void HitWriter::WriteRow(const std::vector<std::string>& cells) {
@@ -165,7 +249,8 @@ void HitWriter::WriteRow(const std::vector<std::string>& cells) {
     }
   }
   line_ += format_ == HitFormat::kCsv ? "\r\n" : "\n";
-  std::fwrite(line_.data(), 1, line_.size(), out_);
+  pending_ += line_;
+  RowDone();
 }
 
 void HitWriter::WriteTextRow(const std::vector<std::string>& cells, const std::vector<int>& lengths) {
@@ -178,5 +263,6 @@ void HitWriter::WriteTextRow(const std::vector<std::string>& cells, const std::v
     }
   }
   line_ += '\n';
-  std::fwrite(line_.data(), 1, line_.size(), out_);
+  pending_ += line_;
+  RowDone();
 }

@@ -18,11 +18,16 @@ class HitWriter : public HitSink {
   HitWriter(HitFormat format, bool raw, std::FILE* out);
   // Reads the schema of the catalog just opened and writes the header row.
   void OnStart() override;
-  bool OnHit(int scanSlot, long recordIndex) override;
+  bool OnHit(int scanSlot, long recordIndex, const BYTE* record) override;
+  // Writes what is still buffered.
+  void OnEnd() override;
 
  private:
   void WriteRow(const std::vector<std::string>& cells);
   void WriteTextRow(const std::vector<std::string>& cells, const std::vector<int>& lengths);
+  // Text, TSV and CSV rows without --raw, converted and escaped byte by byte into the buffer.
+  void AppendPlainRow(const BYTE* record);
+  void RowDone();
 
   HitFormat format_;
   bool raw_;
@@ -33,4 +38,6 @@ class HitWriter : public HitSink {
   std::vector<std::string> cells_;
   std::vector<int> cellLengths_;
   std::string line_;
+  // Rows wait here and go out in blocks of some 64 KiB.
+  std::string pending_;
 };

@@ -28,7 +28,7 @@ constexpr UINT kWatchPeriodMs = 50;
 class ResultsCollector : public HitSink {
  public:
   void OnStart() override { capacity_ = ResultsCapacity(); }
-  bool OnHit(int scanSlot, long) override {
+  bool OnHit(int scanSlot, long, const BYTE*) override {
     CopyHitRecord(scanSlot, count_++);
     return count_ < capacity_;
   }

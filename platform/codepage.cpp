@@ -56,8 +56,21 @@ unsigned char UnicodeToCp437(char32_t codePoint) {
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (unsigned char b : bytes) AppendUtf8(out, Cp437ToUnicode(b));
+  AppendCp437AsUtf8(out, bytes);
   return out;
+}
+
+void AppendCp437AsUtf8(std::string& out, std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // A run of ASCII bytes is its own UTF-8 and goes over in one piece.
+    std::size_t run = i;
+    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+    out.append(bytes.data() + i, run - i);
+    if (run == bytes.size()) break;
+    AppendUtf8(out, Cp437ToUnicode(static_cast<unsigned char>(bytes[run])));
+    i = run + 1;
+  }
 }
 
 std::string Utf8ToCp437(std::string_view utf8) {

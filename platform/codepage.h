@@ -13,4 +13,6 @@ PLATFORM_API char32_t Cp437ToUnicode(unsigned char byte);
 PLATFORM_API unsigned char UnicodeToCp437(char32_t codePoint);
 // Whole texts: 8-bit bytes to UTF-8, and UTF-8 back to bytes (unknown characters become '?').
 PLATFORM_API std::string Cp437ToUtf8(std::string_view bytes);
+// The same, appended to `out`: for loops that convert many texts into one buffer.
+PLATFORM_API void AppendCp437AsUtf8(std::string& out, std::string_view bytes);
 PLATFORM_API std::string Utf8ToCp437(std::string_view utf8);
