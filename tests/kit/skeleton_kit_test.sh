@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix, configures and builds the installed skeleton filter
+# against that prefix alone (CMAKE_PREFIX_PATH, nothing from the source tree), checks what the
+# plug-in exports, and imports listings through it with the installed vantro-cli.
+# Arguments: the build folder, cmake, the C++ compiler.
+set -euo pipefail
+build=$1
+cmake=$2
+cxx=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/vantro-kit.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# Runs a step with its output kept aside, and shows that output when the step fails.
+step() {
+  local what=$1
+  shift
+  "$@" >"$work/step.log" 2>&1 || { cat "$work/step.log" >&2; fail "$what"; }
+}
+
+prefix=$work/prefix
+step "cmake --install" "$cmake" --install "$build" --prefix "$prefix"
+for f in include/vantro/filter_contract.h include/vantro/filter_info_dialog.h include/vantro/platform/window.h \
+         lib/vantro/libvantro-platform.so lib/vantro/bbsimp.so bin/vantro-cli \
+         share/vantro/filter-skeleton/CMakeLists.txt share/vantro/filter-skeleton/writing-a-filter.md; do
+  [ -e "$prefix/$f" ] || fail "$f is not installed"
+done
+
+# Out of tree: the installed skeleton is copied away from the prefix, as a user would start.
+cp -r "$prefix/share/vantro/filter-skeleton" "$work/myfilter"
+step "configuring the skeleton" "$cmake" -S "$work/myfilter" -B "$work/myfilter/build" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
+step "building the skeleton" "$cmake" --build "$work/myfilter/build"
+plugin=$work/myfilter/build/skelimp.so
+[ -f "$plugin" ] || fail "the skeleton built no skelimp.so"
+
+# The six entry points, the load hook and the resource table, and nothing else.
+exports=$(nm -D --defined-only "$plugin" | awk '{print $3}' | grep -vxE '_edata|_end|__bss_start|_init|_fini' |
+  sort | tr '\n' ' ')
+expected="CLOSEINDEXFILE GETFILTERINFO GETIMPORTSTATUS INFOFILTER LIBMAIN OPENINDEXFILE PlatformModuleResources READNEXTRECORD "
+[ "$exports" = "$expected" ] || fail "the plug-in exports: $exports"
+
+cli=$prefix/bin/vantro-cli
+ini=$work/vantro.ini
+printf '[Filters]\nskelimp.so=Skeleton listing\nbbsimp.so=FILES.BBS area listing (FILES.BBS)\n' >"$ini"
+
+step "importing the skeleton's sample" "$cli" --ini "$ini" import --filter "$plugin" \
+  "$work/myfilter/SAMPLE.LST" "$work/sample.dbf"
+"$cli" search "$work/sample.dbf" --name . --format tsv >"$work/sample.tsv" || fail "search"
+tab=$'\t'
+cat >"$work/expected.tsv" <<TSV
+Drive${tab}Directory${tab}Name${tab}Version${tab}Size${tab}Type${tab}Date${tab}Descript
+${tab}utils${tab}PKTOOL.ZIP${tab}${tab}48213${tab}${tab}940312${tab}Packs and unpacks archives
+${tab}utils${tab}DIRSORT.EXE${tab}${tab}9120${tab}${tab}930801${tab}Sorts directory listings by date
+${tab}games${tab}MAZE3D.ZIP${tab}${tab}201877${tab}${tab}940105${tab}A maze seen from the inside
+${tab}games${tab}CARDS.ZIP${tab}${tab}${tab}${tab}921130${tab}Solitaire, no size given
+TSV
+diff "$work/expected.tsv" "$work/sample.tsv" >&2 || fail "the sample's records"
+
+# A faulty line: the filter's own message, exit 1, the record before it kept.
+printf 'A.ZIP|1|930101|kept\r\nno bars here\r\nB.ZIP|2|930102|never read\r\n' >"$work/bad.lst"
+status=0
+"$cli" --ini "$ini" import --filter "$plugin" "$work/bad.lst" "$work/bad.dbf" 2>"$work/bad.err" || status=$?
+[ $status -eq 1 ] || fail "a faulty listing exits $status"
+grep -qF "Line 2 is not NAME|SIZE|DATE|text." "$work/bad.err" || fail "no fault message: $(cat "$work/bad.err")"
+"$cli" info "$work/bad.dbf" >"$work/bad.info" || fail "info"
+grep -qE '^# records: +1$' "$work/bad.info" || fail "the record before the fault is not kept"
+
+# The installed area filter, named by its bare name as the default INI does.
+mkdir -p "$work/area/UTILS"
+printf 'A.ZIP 1200 03-15-94 First\r\n  | and more\r\n' >"$work/area/UTILS/FILES.BBS"
+step "importing through the installed bbsimp.so" "$cli" --ini "$ini" import --filter bbsimp.so \
+  "$work/area/UTILS/FILES.BBS" "$work/area.dbf"
+"$cli" search "$work/area.dbf" --name . --format tsv | tail -n 1 >"$work/area.tsv"
+printf '\tUTILS\tA.ZIP\t\t1200\t\t940315\tFirst and more\n' | diff - "$work/area.tsv" >&2 || fail "the area listing"
+echo "the kit builds the skeleton out of tree, and both plug-ins import"
