@@ -8,7 +8,7 @@ const ControlTemplate kInfoControls[] = {
     InfoText("Version 1.0", 0, 14),
     InfoText("(c) the Vantro developers", 0, 22),
     InfoRule(36),
-    InfoText("Imports the FILES.BBS listing of a\nbulletin board's file area or a disc.", 0, 41, 17),
+    InfoText("Imports the FILES.BBS listing of a\nboard's file area or a disc folder.", 0, 41, 17),
     InfoText("Each folder keeps its own listing;\nthe folder's name is the directory.", 0, 60, 17),
     InfoOkButton(85),
 };

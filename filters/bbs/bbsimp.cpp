@@ -20,7 +20,9 @@ static_assert(sizeof szFilterName <= FILTER_NAME_BUFFER && sizeof szFileExtentio
 
 BbsState state = {};
 
+// Each listing starts without a held entry, its directory named by its own folder.
 void Opened(const char* fn) {
+  state = {};
   char current[PATH_MAX];
   // Without a current folder a bare file name names no folder: the directory stays empty.
   if (getcwd(current, sizeof current) == nullptr) current[0] = '\0';

@@ -90,7 +90,7 @@ const ControlTemplate kInfoControls[] = {
     InfoText("Version 1.0", 0, 14),
     InfoText("A filter to start from", 0, 22),
     InfoRule(36),
-    InfoText("Imports listings of NAME|SIZE|DATE|text\nlines, one file per line.", 0, 41, 17),
+    InfoText("Imports NAME|SIZE|DATE|text lines,\none file per line.", 0, 41, 17),
     InfoOkButton(66),
 };
 const DialogTemplate kInfoDialog =
