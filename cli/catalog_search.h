@@ -23,6 +23,13 @@ struct SearchOptions {
   long limit = 500;  // 0: no limit
 };
 void DefineSearchOptions(CLI::App& app, SearchOptions& options);
+// A search needs text for at least one of the three fields: without, the desktop finds nothing,
+// so the batch program takes it for a usage error and says why.
+inline bool HasFieldCriterion(const SearchOptions& options) {
+  return !options.directory.empty() || !options.name.empty() || !options.description.empty();
+}
+constexpr const char* kNoFieldCriterion =
+    "give at least one of --dir, --name and --desc: a search without one finds nothing";
 
 class HitSink {
  public:

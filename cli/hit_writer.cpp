@@ -83,14 +83,13 @@ const Utf8Forms& Cp437Utf8Forms() {
   return forms;
 }
 
-// Characters in a UTF-8 text (every byte of code page 437 decodes to one character).
+}  // namespace
+
 int CharCount(const std::string& utf8) {
   int n = 0;
   for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
   return n;
 }
-
-}  // namespace
 
 bool ParseHitFormat(const std::string& text, HitFormat* format) {
   if (text == "text")
@@ -99,6 +98,8 @@ bool ParseHitFormat(const std::string& text, HitFormat* format) {
     *format = HitFormat::kTsv;
   else if (text == "csv")
     *format = HitFormat::kCsv;
+  else if (text == "jsonl")
+    *format = HitFormat::kJsonLines;
   else if (text == "json")
     *format = HitFormat::kJson;
   else
@@ -108,10 +109,36 @@ bool ParseHitFormat(const std::string& text, HitFormat* format) {
 
 HitWriter::HitWriter(HitFormat format, bool raw, std::FILE* out) : format_(format), raw_(raw), out_(out) {}
 
+void HitWriter::SetCatalog(const std::string& catalog, int width) {
+  labelled_ = true;
+  catalog_ = catalog;
+  catalogWidth_ = width > 7 ? width : 7;  // never narrower than its name
+  // The path is the user's own UTF-8 text: escaped or quoted as any cell, not decoded.
+  catalogCell_.clear();
+  if (format_ == HitFormat::kTsv) {
+    AppendTsv(catalogCell_, catalog);
+    catalogCell_ += '\t';
+  } else if (format_ == HitFormat::kCsv) {
+    AppendCsv(catalogCell_, catalog);
+    catalogCell_ += ',';
+  } else {
+    catalogCell_ = catalog;
+    for (int pad = CharCount(catalog); pad < catalogWidth_; ++pad) catalogCell_ += ' ';
+    catalogCell_ += ' ';
+  }
+}
+
 void HitWriter::OnStart() {
   fields_ = CatalogFields();
+  // Later catalogs' hits go under the first one's header.
+  if (started_) return;
+  started_ = true;
   names_.clear();
   widths_.clear();
+  if (labelled_) {
+    names_.push_back("catalog");
+    widths_.push_back(catalogWidth_);
+  }
   for (const FieldInfo& field : fields_) {
     names_.push_back(field.name);
     const int nameLength = CharCount(field.name);
@@ -124,7 +151,8 @@ void HitWriter::OnStart() {
       widths_.push_back(rawWidths[i]);
     }
   }
-  if (format_ == HitFormat::kJson) return;
+  if (format_ == HitFormat::kJson) pending_ += '[';
+  if (format_ == HitFormat::kJson || format_ == HitFormat::kJsonLines) return;
   std::vector<int> lengths;
   for (const std::string& name : names_) lengths.push_back(CharCount(name));
   if (format_ == HitFormat::kText) {
@@ -135,12 +163,18 @@ void HitWriter::OnStart() {
 }
 
 bool HitWriter::OnHit(int /*scanSlot*/, long recordIndex, const BYTE* record) {
-  if (!raw_ && format_ != HitFormat::kJson) {
+  const bool json = format_ == HitFormat::kJson || format_ == HitFormat::kJsonLines;
+  if (!raw_ && !json) {
     AppendPlainRow(record);
     return true;
   }
   cells_.clear();
   cellLengths_.clear();
+  const size_t first = labelled_ ? 1 : 0;  // the first field's cell
+  if (labelled_) {
+    cells_.push_back(catalog_);
+    cellLengths_.push_back(CharCount(catalog_));
+  }
   for (const FieldInfo& field : fields_) {
     const char* value = reinterpret_cast<const char*>(record) + 1 + field.offset;
     size_t n = strnlen(value, size_t(field.length));
@@ -155,21 +189,25 @@ bool HitWriter::OnHit(int /*scanSlot*/, long recordIndex, const BYTE* record) {
     cells_.push_back(std::to_string(recordIndex));
     cells_.push_back(Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(record), 1)));
     cells_.push_back(Hex(record, recordLength));
-    for (size_t i = fields_.size(); i < cells_.size(); ++i) {
+    for (size_t i = first + fields_.size(); i < cells_.size(); ++i) {
       cellLengths_.push_back(CharCount(cells_[i]));
     }
   }
 
-  if (format_ == HitFormat::kJson) {
+  if (json) {
     nlohmann::ordered_json object;
-    for (size_t i = 0; i < fields_.size(); ++i) object[names_[i]] = cells_[i];
+    if (labelled_) object["catalog"] = catalog_;
+    // Keyed by this catalog's own field names, which a later catalog need not share.
+    for (size_t i = 0; i < fields_.size(); ++i) object[fields_[i].name] = cells_[first + i];
     if (raw_) {
       object["index"] = recordIndex;
-      object["status"] = cells_[fields_.size() + 1];
-      object["record"] = cells_[fields_.size() + 2];
+      object["status"] = cells_[first + fields_.size() + 1];
+      object["record"] = cells_[first + fields_.size() + 2];
     }
+    if (format_ == HitFormat::kJson) pending_ += written_ == 0 ? "\n" : ",\n";
     pending_ += object.dump();
-    pending_ += '\n';
+    if (format_ == HitFormat::kJsonLines) pending_ += '\n';
+    ++written_;
     RowDone();
   } else if (format_ == HitFormat::kText) {
     WriteTextRow(cells_, cellLengths_);
@@ -184,6 +222,8 @@ void HitWriter::AppendPlainRow(const BYTE* record) {
   // The longest row: every byte three UTF-8 bytes, escaped or quoted, plus padding and ends.
   size_t room = 8;
   for (const FieldInfo& field : fields_) room += size_t(field.length) * 6 + 4 + size_t(widths_.size());
+  pending_ += catalogCell_;
+  const size_t column = labelled_ ? 1 : 0;  // widths_ of the first field
   const size_t start = pending_.size();
   pending_.resize(start + room);
   char* out = pending_.data() + start;
@@ -219,7 +259,7 @@ void HitWriter::AppendPlainRow(const BYTE* record) {
     if (quoted) *out++ = '"';
     if (format_ == HitFormat::kText && i + 1 < fields_.size()) {
       // Aligned text: every byte is one character, so the padding counts bytes.
-      for (int pad = int(n); pad < widths_[i]; ++pad) *out++ = ' ';
+      for (int pad = int(n); pad < widths_[column + i]; ++pad) *out++ = ' ';
     }
   }
   if (format_ == HitFormat::kCsv) *out++ = '\r';
@@ -230,6 +270,14 @@ void HitWriter::AppendPlainRow(const BYTE* record) {
 
 void HitWriter::RowDone() {
   if (pending_.size() >= 64 * 1024) OnEnd();
+}
+
+void HitWriter::Finish() {
+  if (format_ == HitFormat::kJson) {
+    if (!started_) pending_ += '[';  // no catalog could be opened: still one array
+    pending_ += written_ == 0 ? "]\n" : "\n]\n";
+  }
+  OnEnd();
 }
 
 void HitWriter::OnEnd() {

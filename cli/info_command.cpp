@@ -1,4 +1,5 @@
-// `info`: what the desktop's Database Information dialog shows, and the catalog's schema.
+// `info`: what the desktop's Database Information dialog shows, and the catalog's schema; as
+// text in the dialog's own date form, or as one JSON object with ISO dates for scripts.
 #include "catalog/catalog.h"
 #include "cli/catalog_search.h"
 #include "cli/command.h"
@@ -8,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -19,6 +21,8 @@ class InfoCommand : public Command {
   }
   void Define(CLI::App& app) override {
     app.add_option("CATALOG", catalog_, "The catalog file (.dbf)")->required();
+    app.add_option("--format", format_, "Output form: text or json (one object, ISO dates)")
+        ->check(CLI::IsMember({"text", "json"}));
   }
   int Execute() override {
     const HFILE catalog = OpenCatalog(catalog_.c_str(), FALSE);
@@ -38,6 +42,7 @@ class InfoCommand : public Command {
     std::snprintf(indexDate, sizeof indexDate, "%02d/%02d/%02d", header[2], header[3], header[1]);
     const std::vector<FieldInfo> fields = CatalogFields();
     CloseCatalog(catalog);
+    if (format_ == "json") return PrintJson(modified, header, fields);
 
     std::printf("Filename:    %s\n", catalog_.c_str());
     std::printf("Date:        %s\n", fileDate);
@@ -52,7 +57,31 @@ class InfoCommand : public Command {
   }
 
  private:
+  // The dates as YYYY-MM-DD: the file's from the clock, the index date's year counted from 1900
+  // as the header stores it; null when there is none (a header month or day out of range).
+  int PrintJson(const LocalDate& modified, const BYTE* header, const std::vector<FieldInfo>& fields) {
+    nlohmann::ordered_json info;
+    info["filename"] = catalog_;
+    info["date"] = IsoDate(modified.year, modified.month, modified.day);
+    info["index_date"] = IsoDate(1900 + header[1], header[2], header[3]);
+    info["records"] = static_cast<unsigned long>(CatalogRecordCount());
+    info["record_size"] = unsigned(CatalogRecordLength());
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const FieldInfo& field : fields) list.push_back({{"name", field.name}, {"length", field.length}});
+    info["fields"] = list;
+    const std::string text = info.dump(2) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return kExitSuccess;
+  }
+  static nlohmann::ordered_json IsoDate(int year, int month, int day) {
+    if (month < 1 || month > 12 || day < 1 || day > 31) return nullptr;
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    return text;
+  }
+
   std::string catalog_;
+  std::string format_ = "text";
 };
 
 }  // namespace

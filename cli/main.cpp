@@ -9,10 +9,50 @@
 #include "shell/state/program_state.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
 GlobalOptions g_globalOptions;
+
+namespace {
+
+// The first operand before any subcommand, when it names none: the parser would only say that a
+// subcommand is required. --ini's value is no operand.
+const char* UnknownSubcommand(int argc, char** argv, const CLI::App& app) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--ini") == 0) {
+      ++i;
+      continue;
+    }
+    if (std::strcmp(arg, "--") == 0) return i + 1 < argc ? argv[i + 1] : nullptr;
+    if (arg[0] == '-') continue;
+    for (const CLI::App* sub : app.get_subcommands({})) {
+      if (sub->get_name() == arg) return nullptr;
+    }
+    return arg;
+  }
+  return nullptr;
+}
+
+// What a usage error says: the parser's text, or for arguments it did not expect the first of
+// them by name, as an unknown option or an operand too many.
+std::string UsageText(const CLI::ParseError& e, const CLI::App& app) {
+  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+    const std::vector<std::string> extras = app.remaining(true);
+    if (!extras.empty()) {
+      const std::string& first = extras.front();
+      if (first.size() > 1 && first[0] == '-') return "Unknown option: " + first;
+      return "Unexpected argument: " + first;
+    }
+  }
+  return e.what();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Import, search and report on Vantro catalogs from the command line."};
@@ -32,13 +72,23 @@ int main(int argc, char** argv) {
     commands.emplace_back(sub, std::move(command));
   }
 
+  if (const char* unknown = UnknownSubcommand(argc, argv, app)) {
+    std::fprintf(stderr, "vantro-cli: Unknown subcommand: %s\nRun with --help for more information.\n",
+                 unknown);
+    return kExitUsage;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     // Help and version go to standard output with status 0; every other parse error is a usage
-    // error, status 2.
-    const int code = app.exit(e);
-    return code == 0 ? kExitSuccess : kExitUsage;
+    // error, status 2, named on standard error as the other messages are.
+    if (e.get_exit_code() == 0) {
+      app.exit(e);
+      return kExitSuccess;
+    }
+    std::fprintf(stderr, "vantro-cli: %s\nRun with --help for more information.\n",
+                 UsageText(e, app).c_str());
+    return kExitUsage;
   }
 
   // The report interpreter runs its script inside the program's SCRIPT dialog, whose Cancel

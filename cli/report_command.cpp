@@ -155,6 +155,10 @@ int ReportCommand::Execute() {
     ReportLine("--mark: expected all or a list such as 0,3,5-9, got " + mark_);
     return kExitUsage;
   }
+  if (!HasFieldCriterion(options_)) {
+    ReportLine(kNoFieldCriterion);
+    return kExitUsage;
+  }
 
   ResultsCollector results;
   const SearchOutcome outcome = RunCatalogSearch(catalog_, options_, options_.limit, results);

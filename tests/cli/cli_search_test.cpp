@@ -78,7 +78,6 @@ TEST_F(CliSearch, HitsAndTheirOrderForEachCriterion) {
       {{"--name", "zip"}, {"PKZIP.EXE", "CHESS.ZIP", "ZIPPER.ZIP", "EDIT.ZIP"}},
       {{"--name", "zip", "--from", "930101"}, {"PKZIP.EXE", "ZIPPER.ZIP"}},  // no date passes any range
       {{"--name", ".", "--to", "931231"}, {"PKZIP.EXE", "CHESS.ZIP", "ZIPPER.ZIP", "EDIT.ZIP"}},
-      {{"--from", "930101", "--to", "931231"}, {}},  // dates alone find nothing
       {{"--dir", "UTIL", "--name", "arj"}, {"ARJ.EXE"}},
       {{"--dir", "GAMES               "}, {"CHESS.ZIP", "ZIPPER.ZIP"}},
       {{"--dir", "GAMES                "}, {}},  // one space more than the field holds
@@ -113,7 +112,7 @@ TEST_F(CliSearch, DateTextsAreCheckedAsTheDesktopChecksThem) {
     }
   }
   // The catalog is opened before the dates are looked at.
-  const CliRun run = RunCli({"search", folder_->File("none.dbf"), "--from", "1"});
+  const CliRun run = RunCli({"search", folder_->File("none.dbf"), "--name", "X", "--from", "1"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "vantro-cli: The database (" + folder_->File("none.dbf") + ") could not be opened.\n");
 }
@@ -128,7 +127,7 @@ TEST_F(CliSearch, FiveHundredHitsByDefaultAndLimitZeroLiftsIt) {
   EXPECT_EQ(LineCount(run.out), 601u);
   EXPECT_EQ(NamesOf(run.out).back(), "F600");
   EXPECT_EQ(run.err, "");
-  run = RunCli({"search", many_, "--limit", "7", "--name", "F", "--format", "json"});
+  run = RunCli({"search", many_, "--limit", "7", "--name", "F", "--format", "jsonl"});
   EXPECT_EQ(LineCount(run.out), 7u);
 }
 
@@ -146,7 +145,7 @@ TEST_F(CliSearch, TsvEscapesAndRawAddsTheStoredBytes) {
             "Drive\tDirectory\tName\tVersion\tSize\tType\tDate\tDescript\n"
             "\tTEXT\tT\\tB.TXT\t\t1\tB\t950505\tback\\\\slash and\\ttab\n");
 
-  run = Search({"--name", "EDIT", "--format", "json", "--raw"});
+  run = Search({"--name", "EDIT", "--format", "jsonl", "--raw"});
   const std::string record = " " + std::string(4, ' ') + "TEXT" + std::string(16, ' ') + "EDIT.ZIP    " +
                              "   " + "800    " + "B" + "000101" + "Editor from 2000" + std::string(48, ' ');
   ASSERT_EQ(record.size(), 118u);
@@ -168,7 +167,7 @@ TEST_F(CliSearch, CsvParsedByPythonEqualsJson) {
   for (const bool raw : {false, true}) {
     SCOPED_TRACE(raw ? "raw" : "plain");
     std::vector<std::string> csvArgs{"--name", " ", "--format", "csv"},
-        jsonArgs{"--name", " ", "--format", "json"};
+        jsonArgs{"--name", " ", "--format", "jsonl"};
     if (raw) {
       csvArgs.push_back("--raw");
       jsonArgs.push_back("--raw");
