@@ -119,7 +119,8 @@ ParsedLine Parse(std::string_view text) {
 
 int CopyValue(std::string_view value, char* buffer, int size) {
   size_t length = value.size() < size_t(size - 1) ? value.size() : size_t(size - 1);
-  std::memcpy(buffer, value.data(), length);
+  // An empty view (a null default) may have no data at all: nothing to copy then.
+  if (length > 0) std::memcpy(buffer, value.data(), length);
   buffer[length] = '\0';
   return int(length);
 }
@@ -141,7 +142,7 @@ class NameList {
     }
     full_ = true;
     size_t take = left >= 2 ? left - 2 : 0;
-    std::memcpy(buffer_ + used_, name.data(), take);
+    if (take > 0) std::memcpy(buffer_ + used_, name.data(), take);
     used_ += int(take);
   }
   int Finish() {
@@ -195,6 +196,31 @@ Location Locate(const std::vector<Line>& lines, std::string_view section, std::s
   return where;
 }
 
+// Whether a write of these names and value gives exactly one key line that reads back as written.
+// A line break would start a line of its own (another key, or a whole section of someone else's
+// choosing); a "]" would end the section name early; a key holding "=" or starting with "[" or ";"
+// would read back as another key, a section or a comment. Such a write is refused, not cleaned up:
+// a changed name would quietly write some other key.
+bool WritesOneKey(const char* section, const char* key, const char* value) {
+  auto hasLineBreak = [](const char* text) { return text && std::strpbrk(text, "\r\n") != nullptr; };
+  if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) return false;
+  if (std::strchr(section, ']') != nullptr) return false;
+  if (key) {
+    std::string_view name = Trim(key);
+    if (name.find('=') != std::string_view::npos || name.front() == '[' || name.front() == ';') return false;
+  }
+  return true;
+}
+
+// Whether the file's own permission lets us change it. The temporary file and the rename need
+// only the folder's permission, so without this check a read-only INI in a writable folder would
+// be replaced all the same. The privileged user passes every permission check; a file that has no
+// write permission for anyone was made read-only on purpose and is left alone for them too.
+bool MayChange(const std::string& target, const struct stat& info) {
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 // A temporary file beside target. A new INI gets the mode any new file of the user gets (the
 // kernel applies the umask and a folder's default permissions); one that will take an old file's
 // place stays private until it has been given the old file's mode.
@@ -218,6 +244,10 @@ bool ReplaceFile(const char* path, const std::string& content) {
 
   struct stat old;
   bool existed = stat(target.c_str(), &old) == 0;
+  if (existed && !MayChange(target, old)) {
+    errno = EACCES;
+    return false;
+  }
 
   std::string temp;
   int fd = CreateTemporary(target, existed, temp);
@@ -298,6 +328,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   std::string_view sectionName = Trim(section);
   std::string_view keyName = key ? Trim(key) : std::string_view();
   if (sectionName.empty() || (key && keyName.empty())) return FALSE;
+  if (!WritesOneKey(section, key, value)) return FALSE;
 
   std::string content;
   if (!ReadWholeFile(path, content)) {

@@ -14,6 +14,9 @@ PLATFORM_API int GetPrivateProfileString(const char* section, const char* key, c
 
 // Replaces the key's value where it stands or adds the key (creating the section and the file as
 // needed). With section, key and value all null: flushes any cached copy of the file so that the
-// next read sees the file on disk. Returns 1 on success, 0 on failure.
+// next read sees the file on disk. Returns 1 on success, 0 on failure: the file cannot be read or
+// written, it is read-only (for the privileged user too when no one may write it), or a name or the
+// value holds a line break (or a name could not be read back as written: "]" in a section name, a
+// key holding "=" or starting with "[" or ";"). Nothing changes on failure.
 PLATFORM_API BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                             const char* path);

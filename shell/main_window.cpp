@@ -57,6 +57,18 @@ constexpr int kSavedDateSize = 80;  // the dates are saved with at most 79 chara
 
 HICON g_icon = nullptr;
 bool g_pendingOpen = false;
+bool g_toldSettingsUnsaved = false;
+
+// Writes one setting back to the INI file. The first time in a run that the file cannot take it
+// (read-only, a folder without write permission, a full disk) the user is told; later settings
+// that fail pass quietly, so that every click on Match Case does not bring up a box.
+void SaveSetting(HWND owner, const char* key, const char* value) {
+  if (WritePrivateProfileString("Settings", key, value, g_iniPath) || g_toldSettingsUnsaved) return;
+  g_toldSettingsUnsaved = true;
+  char text[kPathSize + 80];
+  std::snprintf(text, sizeof text, "The settings could not be saved in\n%s.", g_iniPath);
+  MessageBox(owner, text, "VANTRO", MB_ICONEXCLAMATION | MB_OK);
+}
 
 void SetMainTitle(HWND window) {
   char title[kPathSize + 32];
@@ -222,10 +234,10 @@ void OnReport(HWND window, int command) {
   ShowScriptResult(window);
 }
 
-void OnMatchCase() {
+void OnMatchCase(HWND window) {
   // The box has toggled itself already; the setting follows the clicks, not the box.
   g_matchCase = g_matchCase ? 0 : 1;
-  WritePrivateProfileString("Settings", "Case", g_matchCase ? "on" : "off", g_iniPath);
+  SaveSetting(window, "Case", g_matchCase ? "on" : "off");
 }
 
 void OnImport(HWND window, int command) {
@@ -268,7 +280,7 @@ BOOL OnCommand(HWND window, int id, int notification) {
       OnOpen(window);
       break;
     case kCmdMatchCase:
-      OnMatchCase();
+      OnMatchCase(window);
       break;
     default:
       if (id >= kCmdFirstReport && id < kCmdFirstReport + kMaxKeys) OnReport(window, id);
@@ -292,10 +304,11 @@ BOOL OnDestroy(HWND window) {
   g_icon = nullptr;
   FreeWorkBlocks();
   char date[kSavedDateSize];
+  // The window is on its way out: a box about the settings has no owner.
   GetDlgItemText(window, kFromBox, date, sizeof date);
-  WritePrivateProfileString("Settings", "StartDate", date, g_iniPath);
+  SaveSetting(nullptr, "StartDate", date);
   GetDlgItemText(window, kToBox, date, sizeof date);
-  WritePrivateProfileString("Settings", "StopDate", date, g_iniPath);
+  SaveSetting(nullptr, "StopDate", date);
   return FALSE;
 }
 

@@ -218,3 +218,66 @@ TEST_F(ProfileTest, WriteThroughASymbolicLinkKeepsTheLink) {
   // Nothing but the file itself is left in its folder.
   EXPECT_EQ(std::system(("test $(ls -A '" + dir_ + "/real' | wc -l) -eq 1").c_str()), 0);
 }
+
+TEST_F(ProfileTest, WritesThatWouldMakeMoreThanOneLineAreRefused) {
+  // Each of these, written as it is, would add keys or sections of the caller's text, or write a
+  // line that reads back as something else; the file must stay as it was.
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"Settings", "StartDate", "900101\n[Filters]\n../evil.so=Evil"},
+      {"Settings", "StartDate", "900101\r\n[Filters]\r\n"},
+      {"Settings", "StartDate", "9001\r01"},
+      {"Settings", "Case\nmeraimp.so", "x"},
+      {"Settings]\r\n[Filters", "evil.so", "Evil"},
+      {"Settings\n", "Case", "on"},
+      {"Filters] x", "evil.so", "Evil"},
+      {"Settings", "Case=on\r", "x"},
+      {"Settings", "Case=on", "x"},
+      {"Settings", "[Filters", "x"},
+      {"Settings", ";Case", "x"},
+      {"Settings\r", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, path_.c_str()), FALSE)
+        << c.section << "/" << (c.key ? c.key : "(null)");
+    EXPECT_EQ(Get(path_), kIni) << c.section << "/" << (c.key ? c.key : "(null)");
+  }
+  // Line ends and blanks around a value are no part of it, and a value may hold brackets.
+  ASSERT_EQ(WritePrivateProfileString("Settings", "StartDate", "[900101]=a;b", path_.c_str()), TRUE);
+  EXPECT_EQ(Read("Settings", "StartDate", ""), "[900101]=a;b");
+}
+
+TEST_F(ProfileTest, AReadOnlyFileIsNotRewritten) {
+  ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+  // The folder is writable, so only the file's own permission stands in the way; a privileged
+  // writer is held by it too.
+  EXPECT_EQ(WritePrivateProfileString("Settings", "Case", "on", path_.c_str()), FALSE);
+  EXPECT_EQ(WritePrivateProfileString("Settings", "Case", nullptr, path_.c_str()), FALSE);
+  EXPECT_EQ(WritePrivateProfileString("Reports", nullptr, nullptr, path_.c_str()), FALSE);
+  EXPECT_EQ(Get(path_), kIni);
+  struct stat info;
+  ASSERT_EQ(stat(path_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0444u);
+  EXPECT_EQ(std::system(("test $(ls -A '" + dir_ + "' | wc -l) -eq 1").c_str()), 0) << "a temporary file stayed";
+
+  // Another user's file that only its owner may write, in a folder that anyone may write.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(chmod(path_.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(WritePrivateProfileString("Settings", "Case", "on", path_.c_str()) == FALSE ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's write was not refused";
+  EXPECT_EQ(Get(path_), kIni);
+  ASSERT_EQ(stat(path_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
+}

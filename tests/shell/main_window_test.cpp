@@ -238,6 +238,23 @@ TEST_F(MainWindowTest, DatesAreSavedWhateverTheyAreWhenTheWindowEnds) {
   EXPECT_EQ(IniValue("Settings", "StopDate"), "not a date");
 }
 
+TEST_F(MainWindowTest, SettingsThatCannotBeSavedAreReportedOnce) {
+  UseIni("[Settings]\nCase=off\n");
+  const fs::path ini = dir_ / "vantro.ini";
+  fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  RunMainWindow([&](HWND main) {
+    ClickControl(main, 3000);
+    ClickControl(main, 3000);
+    TypeText(main, 2100, "940101");
+  });
+  const std::vector<MessageBoxRecord> boxes = BoxesCaptioned("VANTRO");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The settings could not be saved in\n" + ini.string() + ".");
+  EXPECT_EQ(boxes[0].flags, UINT(MB_ICONEXCLAMATION | MB_OK));
+  EXPECT_EQ(IniValue("Settings", "Case"), "off");
+  EXPECT_EQ(IniValue("Settings", "StartDate"), "<missing>");
+}
+
 TEST_F(MainWindowTest, EscapeDoesNothingAndQuitEndsWithOne) {
   auto quitByUs = std::make_shared<bool>(false);
   RunWhenDialogShows("About", [](HWND splash) { SendMessage(splash, WM_LBUTTONDOWN, 0, 0); });
