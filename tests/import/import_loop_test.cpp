@@ -90,6 +90,7 @@ class ImportLoopTest : public ::testing::Test {
     barClass.lpszClassName = "TestBar";
     RegisterClass(&barClass);
   }
+  static void TearDownTestSuite() { FreeWorkBlocks(); }
 
   void SetUp() override {
     char pattern[] = "/tmp/vantro-import-XXXXXX";

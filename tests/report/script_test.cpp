@@ -1,6 +1,7 @@
 // Report scripts run through RunScript and the real "SCRIPT" dialog under the platform's scripted
 // mode: what each script writes to its file or the clipboard, and the outcome it reports. Built
 // twice: once headless (the batch program's way) and once with the window system started.
+#include "catalog/catalog.h"
 #include "platform/files.h"
 #include "platform/library.h"
 #include "platform/memory.h"
@@ -91,6 +92,7 @@ class ReportScriptTest : public ::testing::Test {
     EnableScriptedMode(TRUE);
     LoadHits(MakeTestFolder("script-hits"), MakeHits());
   }
+  static void TearDownTestSuite() { FreeWorkBlocks(); }
 
   void SetUp() override {
     folder_ = MakeTestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());

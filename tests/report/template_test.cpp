@@ -1,5 +1,6 @@
 // Template expansion over a fixed set of hits: placeholders, description cuts, escapes, padding
 // and the output limit.
+#include "catalog/catalog.h"
 #include "report/report.h"
 #include "tests/report/report_fixture.h"
 
@@ -28,6 +29,7 @@ class ReportTemplateTest : public ::testing::Test {
     LoadHits(MakeTestFolder("template"), kHits);
     MarkHits({1, 2, 3, 4, 5});
   }
+  static void TearDownTestSuite() { FreeWorkBlocks(); }
   void SetUp() override { ASSERT_EQ(g_markedCount, kMarked); }
 
   static std::string Expand(const std::string& text, DWORD position, short page = 1) {
