@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when any is missing.
 # As root it runs apt-get; otherwise it prints the apt-get line to run and fails.
-# Usage: scripts/deps.sh build|test|run
+# Usage: scripts/deps.sh build|test|run|fuzz
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
             libbenchmark-dev libcli11-dev nlohmann-json3-dev)
 test_pkgs=(python3 python3-dbfread python3-dbf ripgrep fonts-dejavu-core dpkg-dev desktop-file-utils)
 run_pkgs=(xvfb xauth imagemagick x11-apps x11-utils fonts-dejavu-core)
+# libFuzzer's runtime comes with libclang-rt-14-dev; llvm gives the sanitizers' symbolizer.
+fuzz_pkgs=(clang libclang-rt-14-dev llvm)
 
 wanted=("${build_pkgs[@]}")
 case "${1:-build}" in
   test) wanted+=("${test_pkgs[@]}") ;;
   run) wanted+=("${run_pkgs[@]}") ;;
+  fuzz) wanted+=("${fuzz_pkgs[@]}") ;;
   build) ;;
-  *) echo "usage: $0 build|test|run" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|run|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()
