@@ -6,10 +6,11 @@ set(CPACK_PACKAGE_VENDOR "The Vantro developers")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "catalog of the files in software-archive index listings")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Vantro imports software-archive index listings through filter plug-ins into a dBase III\n"
-    "catalog, searches it by directory, file name, description and date range, and runs report\n"
-    "scripts over the hits. It comes as the desktop program vantro and the batch program\n"
-    "vantro-cli, with its filters and sample listings and reports.")
+    "Vantro imports software-archive index listings through filter plug-ins\n"
+    "into a dBase III catalog, searches it by directory, file name, description\n"
+    "and date range, and runs report scripts over the hits. It comes as the\n"
+    "desktop program vantro and the batch program vantro-cli, with its filters\n"
+    "and sample listings and reports.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_CONTACT "Vantro developers <vantro@example.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
@@ -20,4 +21,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/bin")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/vantro")
+# Debian keeps manual pages gzipped; the staged copies are compressed before packing.
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/compress_man.cmake")
 include(CPack)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,9 +160,10 @@ void CopyPath(const std::string& from, char* path) {
 }  // namespace
 
 void AddInstalledFolders() {
-  const std::string folder = ProgramFolder();
-  AddLibraryFolder((folder + "/" + VANTRO_PLUGIN_FOLDER_FROM_PROGRAM).c_str());
-  AddDataFolder(DataFolder().c_str());
+  // Written out without the "..", as messages and the help window show them.
+  const std::filesystem::path folder = ProgramFolder();
+  AddLibraryFolder((folder / VANTRO_PLUGIN_FOLDER_FROM_PROGRAM).lexically_normal().c_str());
+  AddDataFolder(std::filesystem::path(DataFolder()).lexically_normal().c_str());
 }
 
 void ChooseIniPath(const char* named, char* path) {

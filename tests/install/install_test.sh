@@ -119,7 +119,7 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
     for f in ./usr/bin/vantro ./usr/bin/vantro-cli ./usr/lib/vantro/libvantro-platform.so \
              ./usr/lib/vantro/meraimp.so ./usr/lib/vantro/discimp.so ./usr/lib/vantro/halvimp.so \
              ./usr/lib/vantro/bbsimp.so \
-             ./usr/share/vantro/vantro.ini ./usr/share/man/man1/vantro.1 ./usr/share/man/man1/vantro-cli.1 \
+             ./usr/share/vantro/vantro.ini ./usr/share/man/man1/vantro.1.gz ./usr/share/man/man1/vantro-cli.1.gz \
              ./usr/share/applications/vantro.desktop ./usr/share/icons/hicolor/48x48/apps/vantro.png \
              ./usr/share/bash-completion/completions/vantro-cli; do
       expect_has "the package's files" "$f" "$files"

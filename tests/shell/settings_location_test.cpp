@@ -145,5 +145,25 @@ TEST_F(SettingsLocationTest, TheDesktopProgramSavesAndReadsBackItsSettingsThere)
   EXPECT_NE(text.find("meraimp.so=MERA"), std::string::npos) << text;
 }
 
+// The help file and the plug-ins of an installed copy are found in its data and plug-in folders,
+// seen from the program's own.
+TEST_F(SettingsLocationTest, TheInstalledFoldersHoldTheHelpAndThePlugins) {
+  WriteText(prefix_ / "share/vantro/vthelp.hlp", "<html></html>");
+  fs::create_directories(prefix_ / "lib/vantro");
+  const char* bin = std::getenv("VANTRO_BIN");
+  ASSERT_NE(bin, nullptr);
+  fs::copy_file(fs::path(bin) / "halvimp.so", prefix_ / "lib/vantro/halvimp.so");
+  AddInstalledFolders();
+  char path[kPathSize];
+  FindDataFile("vthelp.hlp", path, kPathSize);
+  EXPECT_EQ(std::string(path), (prefix_ / "share/vantro/vthelp.hlp").string());
+  EXPECT_TRUE(WinHelp(nullptr, "vthelp.hlp", HELP_INDEX, 0));
+  HINSTANCE plugin = LoadLibrary("halvimp.so");
+  ASSERT_NE(plugin, nullptr);
+  GetModuleFileName(plugin, path, kPathSize);
+  EXPECT_EQ(std::string(path), (prefix_ / "lib/vantro/halvimp.so").string());
+  FreeLibrary(plugin);
+}
+
 }  // namespace
 }  // namespace shelltest
