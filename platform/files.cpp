@@ -430,23 +430,35 @@ TextStream* OpenTextStream(const char* path, const char* mode) {
   return stream;
 }
 
-char* ReadTextLine(TextStream* stream, char* buffer, int size) {
-  if (!stream || !stream->reading || !buffer || size <= 0) return nullptr;
-  if (size == 1) {
-    // No room for a character: nothing can be read.
-    buffer[0] = '\0';
-    return nullptr;
-  }
+int ReadTextLineCounted(TextStream* stream, char* buffer, int size) {
+  if (!stream || !stream->reading || !buffer || size <= 0) return 0;
   int count = 0;
+  // Each pass takes what the buffer holds up to the line feed or the room left, whichever comes
+  // first, and drops the carriage returns in it.
   while (count < size - 1) {
     if (stream->next == stream->filled && !Refill(stream)) break;
-    char c = stream->buffer[size_t(stream->next++)];
-    if (c == '\r') continue;
-    buffer[count++] = c;
-    if (c == '\n') break;
+    const char* from = stream->buffer.get() + stream->next;
+    long span = stream->filled - stream->next;
+    if (span > size - 1 - count) span = size - 1 - count;
+    const char* feed = static_cast<const char*>(std::memchr(from, '\n', size_t(span)));
+    if (feed != nullptr) span = feed - from + 1;
+    stream->next += span;
+    const char* end = from + span;
+    while (from < end) {
+      const char* cr = static_cast<const char*>(std::memchr(from, '\r', size_t(end - from)));
+      const char* stop = cr != nullptr ? cr : end;
+      std::memcpy(buffer + count, from, size_t(stop - from));
+      count += int(stop - from);
+      from = cr != nullptr ? cr + 1 : end;
+    }
+    if (feed != nullptr) break;
   }
   buffer[count] = '\0';
-  return count > 0 ? buffer : nullptr;
+  return count;
+}
+
+char* ReadTextLine(TextStream* stream, char* buffer, int size) {
+  return ReadTextLineCounted(stream, buffer, size) > 0 ? buffer : nullptr;
 }
 
 BOOL TextStreamAtEnd(TextStream* stream) {

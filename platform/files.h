@@ -52,6 +52,9 @@ PLATFORM_API TextStream* OpenTextStream(const char* path, const char* mode);
 // a NUL (the rest of a longer line comes with the next read). Carriage returns are dropped.
 // Returns buffer, or nullptr when nothing could be read (end of file or error).
 PLATFORM_API char* ReadTextLine(TextStream* stream, char* buffer, int size);
+// The same, returning how many characters were stored (0 when nothing could be read), so that a
+// caller can measure a line that holds a NUL.
+PLATFORM_API int ReadTextLineCounted(TextStream* stream, char* buffer, int size);
 // The end-of-file indicator: set once a read has met the end of the file.
 PLATFORM_API BOOL TextStreamAtEnd(TextStream* stream);
 // Writes text; each line feed becomes CR LF. Returns the number of characters taken, -1 on error.

@@ -9,15 +9,18 @@
 #include <cstring>
 
 char* ReadListingLine(TextStream* stream, char* line, int size) {
-  if (stream == nullptr || ReadTextLine(stream, line, size) == nullptr) return nullptr;
-  std::size_t length = std::strlen(line);
+  if (stream == nullptr) return nullptr;
+  // Lines are measured by the characters read, not by their first NUL: a NUL inside a line
+  // neither ends it early nor makes its tail a line of its own.
+  const int length = ReadTextLineCounted(stream, line, size);
+  if (length == 0) return nullptr;
   // Only a full buffer without its line feed means the line goes on; a shorter piece without one
   // is the last line of a file that lacks its final line end.
-  if (length + 1 < std::size_t(size) || (length > 0 && line[length - 1] == '\n')) return line;
+  if (length + 1 < size || line[length - 1] == '\n') return line;
   char rest[256];
-  while (!TextStreamAtEnd(stream) && ReadTextLine(stream, rest, int(sizeof rest)) != nullptr) {
-    std::size_t n = std::strlen(rest);
-    if (n + 1 < sizeof rest || rest[n - 1] == '\n') break;
+  while (!TextStreamAtEnd(stream)) {
+    const int n = ReadTextLineCounted(stream, rest, int(sizeof rest));
+    if (n == 0 || n + 1 < int(sizeof rest) || rest[n - 1] == '\n') break;
   }
   return line;
 }

@@ -1,20 +1,47 @@
 // Record formatting shared by the three filters; see filter_record.h.
 #include "filters/common/filter_record.h"
 
-#include <cstdio>
 #include <cstring>
+
+namespace {
+
+// Appends a value padded with spaces to at least `width` characters (never cut, as "%-*s" does),
+// within the record's room; returns the new length of the whole record, which may exceed the room.
+int PutPadded(char* record, int at, const char* value, int width) {
+  constexpr int kRoom = FILTER_RECORD_BUFFER - 1;
+  const std::size_t length = std::strlen(value);
+  if (at < kRoom) {
+    const std::size_t fits = std::size_t(kRoom - at);
+    std::memcpy(record + at, value, length < fits ? length : fits);
+  }
+  const int end = at + int(length);
+  if (end < at + width && end < kRoom) {
+    const int padEnd = at + width < kRoom ? at + width : kRoom;
+    std::memset(record + end, ' ', std::size_t(padEnd - end));
+  }
+  return end > at + width ? end : at + width;
+}
+
+}  // namespace
 
 int FormatRecord(char* record, const char* drive, const char* directory, const char* name,
                  const char* version, const char* size, const char* type, const char* date,
                  const char* description) {
-  // snprintf stops at 199 characters and its NUL: an over-long record arrives cut, never spilled.
-  int full = std::snprintf(record, FILTER_RECORD_BUFFER, FILTER_RECORD_FORMAT, drive, directory, name,
-                           version, size, type, date, description);
-  if (full < 0) {
-    record[0] = '\0';
-    return 0;
-  }
-  return full < FILTER_RECORD_BUFFER ? full : FILTER_RECORD_BUFFER - 1;
+  // The common record format field by field: a status space, then each value padded to its
+  // width. An over-long record stops at 199 characters and its NUL, never spilled.
+  record[0] = ' ';
+  int n = 1;
+  n = PutPadded(record, n, drive, 4);
+  n = PutPadded(record, n, directory, 20);
+  n = PutPadded(record, n, name, 12);
+  n = PutPadded(record, n, version, 3);
+  n = PutPadded(record, n, size, 7);
+  n = PutPadded(record, n, type, 1);
+  n = PutPadded(record, n, date, 6);
+  n = PutPadded(record, n, description, 64);
+  if (n > FILTER_RECORD_BUFFER - 1) n = FILTER_RECORD_BUFFER - 1;
+  record[n] = '\0';
+  return n;
 }
 
 void CopyCut(char* out, const char* text, std::size_t length, std::size_t limit) {

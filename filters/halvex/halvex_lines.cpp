@@ -16,8 +16,19 @@ constexpr std::size_t kValueBuffer = 200;
 // may hold commas.
 constexpr const char* kDelimiters[kValueCount] = {"\",", "\",", "\",", ",", ",", ",", ",", "\""};
 
-bool InSet(const char* set, char c) {
-  return c != '\0' && std::strchr(set, c) != nullptr;
+// The delimiter sets as tables of the 256 byte values, worked out once.
+struct DelimiterTables {
+  bool in[kValueCount][256];
+};
+
+const DelimiterTables& Delimiters() {
+  static const DelimiterTables tables = [] {
+    DelimiterTables t{};
+    for (int i = 0; i < kValueCount; ++i)
+      for (const char* c = kDelimiters[i]; *c != '\0'; ++c) t.in[i][static_cast<unsigned char>(*c)] = true;
+    return t;
+  }();
+  return tables;
 }
 
 }  // namespace
@@ -26,11 +37,13 @@ bool HalvexTakeLine(const char* line, char* record) {
   char values[kValueCount][kValueBuffer];
   const char* cursor = line;
   for (int i = 0; i < kValueCount; ++i) {
+    const bool* in = Delimiters().in[i];
+    const auto delimiter = [in](char c) { return in[static_cast<unsigned char>(c)]; };
     // A run of delimiters counts as one, so an empty value is no value: the ones after it shift.
-    while (InSet(kDelimiters[i], *cursor)) ++cursor;
+    while (delimiter(*cursor)) ++cursor;
     if (*cursor == '\0') return false;
     const char* start = cursor;
-    while (*cursor != '\0' && !InSet(kDelimiters[i], *cursor)) ++cursor;
+    while (*cursor != '\0' && !delimiter(*cursor)) ++cursor;
     CopyCut(values[i], start, std::size_t(cursor - start), kValueBuffer - 1);
     if (*cursor != '\0') ++cursor;
   }

@@ -11,8 +11,17 @@ constexpr std::size_t kNameWidth = 12;
 constexpr std::size_t kDirectoryWidth = 20;
 constexpr std::size_t kValueBuffer = 81;  // a word or the description: at most 80 characters
 
+// White space as the C library's isspace sees it in the C locale, as a table of the 256 bytes.
+constexpr struct WhiteTable {
+  bool white[256];
+  constexpr WhiteTable() : white() {
+    constexpr unsigned char kSpaces[] = {' ', '\t', '\n', '\v', '\f', '\r'};
+    for (unsigned char c : kSpaces) white[c] = true;
+  }
+} kWhite;
+
 bool IsWhite(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  return kWhite.white[static_cast<unsigned char>(c)];
 }
 
 // The folder a marker line names: what follows "win3" and the slash after it, up to a space or

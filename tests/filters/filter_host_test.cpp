@@ -135,6 +135,14 @@ std::string Repeat(const std::string& text, int times) {
   return out;
 }
 
+// An over-long line: `head`, then filler with a NUL at `nulAt`, up to `tailAt`, where `tail` stands.
+std::string WithNul(const std::string& head, size_t nulAt, size_t tailAt, const std::string& tail) {
+  std::string line = head;
+  line.resize(tailAt, 'y');
+  line[nulAt] = '\0';
+  return line + tail;
+}
+
 void PrintTo(const LongLine& c, std::ostream* os) {
   *os << c.library;
 }
@@ -172,7 +180,30 @@ INSTANTIATE_TEST_SUITE_P(
         // carries its description on.
         LongLine{"bbsimp.so",
                  "LONG.ZIP " + std::string(190, 'x') + "FAKE.ZIP 1 x\n  | more\nNEXT.ZIP ok\n",
-                 {"LONG.ZIP    ", "NEXT.ZIP    "}}));
+                 {"LONG.ZIP    ", "NEXT.ZIP    "}},
+        // A NUL inside an over-long line, within the line buffer or in the tail that is dropped,
+        // neither ends the line there nor makes what follows a line of its own: a fake entry
+        // stands where a reader that measured the line by its NUL would start the next line.
+        LongLine{"meraimp.so",
+                 "Title\n" + WithNul("long.zip 930101 ab", 18, 79, "fake.zip 930109 x\n") +
+                     WithNul("nul.zip 930102 ", 99, 79 + 255, "fake.zip 930109 x\n") + "next.zip 930104 ok\n",
+                 {"long.zip    ", "nul.zip     ", "next.zip    "}},
+        LongLine{"discimp.so",
+                 WithNul("LONG.ZIP B 1 930101  ab", 23, 79, "FAKE.ZIP B 9 930109  x\n") +
+                     WithNul("NUL.ZIP B 2 930102  ", 99, 79 + 255, "FAKE.ZIP B 9 930109  x\n") +
+                     "NEXT.ZIP B 4 930104  ok\n",
+                 {"LONG.ZIP    ", "NUL.ZIP     ", "NEXT.ZIP    "}},
+        LongLine{"halvimp.so",
+                 WithNul("\"1\",\"d\",\"LONG.ZIP\",1,2,B,930101,\"ab", 34, 199,
+                         "\"1\",\"d\",\"FAKE.ZIP\",1,2,B,930109,\"x\"\n") +
+                     WithNul("\"1\",\"d\",\"NUL.ZIP\",1,2,B,930102,\"", 219, 199 + 255,
+                             "\"1\",\"d\",\"FAKE.ZIP\",1,2,B,930109,\"x\"\n") +
+                     "\"1\",\"d\",\"NEXT.ZIP\",1,2,B,930104,\"ok\"\n",
+                 {"LONG.ZIP    ", "NUL.ZIP     ", "NEXT.ZIP    "}},
+        LongLine{"bbsimp.so",
+                 WithNul("LONG.ZIP ab", 11, 199, "FAKE.ZIP 1 x\n") +
+                     WithNul("NUL.ZIP ", 219, 199 + 255, "FAKE.ZIP 1 x\n") + "NEXT.ZIP ok\n",
+                 {"LONG.ZIP    ", "NUL.ZIP     ", "NEXT.ZIP    "}}));
 
 TEST_F(FilterHost, AListingLongerThanTheHostBufferArrivesCutTo199) {
   // A directory of 70 characters and a line of 79: the record would be longer than the buffer.

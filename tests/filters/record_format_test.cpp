@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -25,6 +26,30 @@ TEST(RecordFormat, ARecordLongerThanTheBufferIsCutTo199Characters) {
   EXPECT_EQ(std::strlen(block), 199u);
   EXPECT_EQ(std::string(block, 21), " " + std::string(4, ' ') + std::string(16, 'x'));
   for (std::size_t i = FILTER_RECORD_BUFFER; i < sizeof block; ++i) ASSERT_EQ(block[i], '#');
+}
+
+// Against the C library's own reading of the format, over values shorter than their field, as
+// long, longer, and long enough to overflow the record, whose returned length must be the cut.
+TEST(RecordFormat, EqualsTheFormatStringForValuesOfEveryLength) {
+  const int widths[8] = {4, 20, 12, 3, 7, 1, 6, 64};
+  for (int round = 0; round < 200; ++round) {
+    std::string values[8];
+    for (int i = 0; i < 8; ++i) {
+      const int lengths[] = {0, widths[i] - 1, widths[i], widths[i] + 1, 2, 70, 150};
+      const int n = (round * 7 + i * 3) % 11 < 7 ? lengths[(round + i * i) % 7] : (round % 5);
+      values[i] = std::string(size_t(n < 0 ? 0 : n), char('a' + i));
+    }
+    char expected[FILTER_RECORD_BUFFER];
+    const int full = std::snprintf(expected, sizeof expected, FILTER_RECORD_FORMAT, values[0].c_str(),
+                                   values[1].c_str(), values[2].c_str(), values[3].c_str(), values[4].c_str(),
+                                   values[5].c_str(), values[6].c_str(), values[7].c_str());
+    char record[FILTER_RECORD_BUFFER];
+    const int n = FormatRecord(record, values[0].c_str(), values[1].c_str(), values[2].c_str(),
+                               values[3].c_str(), values[4].c_str(), values[5].c_str(), values[6].c_str(),
+                               values[7].c_str());
+    ASSERT_STREQ(record, expected) << "round " << round;
+    ASSERT_EQ(n, full < FILTER_RECORD_BUFFER ? full : FILTER_RECORD_BUFFER - 1) << "round " << round;
+  }
 }
 
 }  // namespace
