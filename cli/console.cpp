@@ -122,7 +122,9 @@ std::string ProgramTextLine(std::string_view bytes) {
 }
 
 bool StatusLineWanted() {
-  return isatty(STDERR_FILENO) != 0;
+  // Asked once: what standard error is does not change while the program runs.
+  static const bool wanted = isatty(STDERR_FILENO) != 0;
+  return wanted;
 }
 
 void DrawStatusLine(std::string_view utf8) {
