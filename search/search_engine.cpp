@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -367,7 +368,10 @@ long ScanCatalog(HFILE catalog, Criteria criteria, SearchObserver& observer) {
 namespace {
 
 // The desktop's side of a search: the results list and buffer in step, the found counter and
-// the progress bar of the search dialog.
+// the progress bar of the search dialog. Every hit and every chunk's position reach the list,
+// the buffer and the bar as they come; the counter's text and the dialog's repaint follow at
+// most every 50 ms of wall time (and the counter once more at the end), which is as often as
+// an eye can read them.
 class DesktopSearch final : public SearchObserver {
  public:
   DesktopSearch(HWND list, HWND counter, HWND bar) : list_(list), counter_(counter), bar_(bar) {}
@@ -381,24 +385,51 @@ class DesktopSearch final : public SearchObserver {
     SendMessage(list_, LB_ADDSTRING, 0, LPARAM(description));
     CopyHitRecord(scanSlot, hits_);
     ++hits_;
-    char text[32];
-    std::snprintf(text, sizeof text, "%d records found", hits_);
-    SetWindowText(counter_, text);
+    if (Due(lastCounter_)) ShowCounter();
     return hits_ < capacity_;
   }
 
   void OnChunkDone(long position) override {
     SendMessage(bar_, WM_COMMAND, 11, LPARAM(position));
+    if (!Due(lastRepaint_)) return;
+    if (shown_ != hits_) ShowCounter();
     UpdateWindow(GetParent(bar_));
+  }
+
+  // The counter shows the last hit.
+  void Finish() {
+    if (shown_ != hits_) ShowCounter();
   }
 
   int hits() const { return hits_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kRepaintEvery = std::chrono::milliseconds(50);
+
+  // Whether 50 ms have passed since `last`; if so, `last` becomes now.
+  static bool Due(Clock::time_point& last) {
+    const Clock::time_point now = Clock::now();
+    if (now - last < kRepaintEvery) return false;
+    last = now;
+    return true;
+  }
+
+  void ShowCounter() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d records found", hits_);
+    SetWindowText(counter_, text);
+    shown_ = hits_;
+    lastCounter_ = Clock::now();
+  }
+
   HWND list_;
   HWND counter_;
   HWND bar_;
   int hits_ = 0;
+  int shown_ = 0;
+  Clock::time_point lastCounter_{};
+  Clock::time_point lastRepaint_{};
   // Records longer than 120 bytes fill the results buffer before 500 hits; the search stops
   // there as it does at 500.
   const int capacity_ = ResultsCapacity();
@@ -409,5 +440,6 @@ class DesktopSearch final : public SearchObserver {
 int SearchCatalog(HFILE catalog, Criteria criteria, HWND resultsList, HWND foundCounter, HWND progressBar) {
   DesktopSearch desktop(resultsList, foundCounter, progressBar);
   ScanCatalog(catalog, criteria, desktop);
+  desktop.Finish();
   return desktop.hits();
 }

@@ -6,6 +6,7 @@
 
 #include "platform/window.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -15,10 +16,37 @@ LONG g_barPosition = 0;
 LONG g_barRange = 100;
 HBRUSH g_barBrush = nullptr;
 
+// Repaints follow the position at most every 50 ms of wall time: a position that comes sooner
+// is painted by a timer when the 50 ms are up, so the bar never stays behind for longer.
+constexpr UINT kRepaintTimer = 1;
+constexpr auto kRepaintEvery = std::chrono::milliseconds(50);
+std::chrono::steady_clock::time_point g_lastRepaint{};
+bool g_repaintWaiting = false;
+
+void RequestRepaint(HWND window) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - g_lastRepaint >= kRepaintEvery) {
+    g_lastRepaint = now;
+    InvalidateRect(window, nullptr, TRUE);
+  } else if (!g_repaintWaiting) {
+    g_repaintWaiting = SetTimer(window, kRepaintTimer, UINT(kRepaintEvery.count())) != 0;
+  }
+}
+
+LRESULT OnTimer(HWND window) {
+  KillTimer(window, kRepaintTimer);
+  g_repaintWaiting = false;
+  g_lastRepaint = std::chrono::steady_clock::now();
+  InvalidateRect(window, nullptr, TRUE);
+  return 0;
+}
+
 LRESULT OnCreate() {
   g_barPosition = 0;
   g_barRange = 100;
   g_barBrush = CreateSolidBrush(RGB(128, 128, 0));
+  g_lastRepaint = {};
+  g_repaintWaiting = false;
   return 1;
 }
 
@@ -30,7 +58,7 @@ LRESULT OnCommand(HWND window, WPARAM command, LPARAM value) {
       break;
     case kBarSetPosition:
       g_barPosition = LONG(value);
-      InvalidateRect(window, nullptr, TRUE);
+      RequestRepaint(window);
       break;
     default:
       break;
@@ -84,6 +112,8 @@ LRESULT BARWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return OnCommand(window, wParam, lParam);
     case WM_PAINT:
       return OnPaint(window);
+    case WM_TIMER:
+      return OnTimer(window);
     case WM_CLOSE:
       DestroyWindow(window);
       return 1;
