@@ -9,6 +9,7 @@
 #include "platform/scripted.h"
 #include "platform/window.h"
 #include "report/report.h"
+#include "shell/state/program_state.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -187,6 +188,8 @@ int ReportCommand::Execute() {
     return kExitFailed;
   }
 
+  // The catalog of the hits is the current one, as on the desktop: no device may write over it.
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
   for (const std::string& path : outputs_) QueueFileDialogAnswer(path.c_str());
   SetNextRunStartTime(runStart);
   const HWND watch = CreateInterruptWatch();
@@ -202,11 +205,18 @@ int ReportCommand::Execute() {
   if (!clipboard.empty()) {
     const std::string text = Cp437ToUtf8(clipboard);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
   }
+  // A clipboard report that did not reach standard output is a report that could not be written.
+  if (ReportStandardOutputError()) return kCannotWriteFile;
   char result[100];
   FormatScriptResult(result, sizeof result);
-  ReportProgramText(result);
+  // A message about a file adds the file and the cause, as the import's do.
+  const char* file = LastScriptFile();
+  if (file[0] != '\0') {
+    ReportLine(ProgramTextLine(result) + FileCause(file, LastScriptFileError()));
+  } else {
+    ReportProgramText(result);
+  }
   return LastScriptError();
 }
 

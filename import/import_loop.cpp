@@ -80,39 +80,6 @@ void Tell(HWND bar, const char* text, const char* path, int error, BOOL causeInT
   MessageBox(bar, text, "Vantro", MB_OK);
 }
 
-// A path in a form two names of one file share: its folder resolved (links, "..", "."), then its
-// own name. Used for files that do not exist yet, which have no inode to compare.
-void CanonicalName(const char* path, char* out, size_t size) {
-  const char* slash = std::strrchr(path, '/');
-  char folder[PATH_MAX];
-  const char* name = path;
-  if (slash == nullptr) {
-    std::snprintf(folder, sizeof folder, ".");
-  } else {
-    std::snprintf(folder, sizeof folder, "%.*s", int(slash - path), path);
-    if (folder[0] == '\0') std::snprintf(folder, sizeof folder, "/");
-    name = slash + 1;
-  }
-  char resolved[PATH_MAX];
-  if (realpath(folder, resolved) == nullptr) std::snprintf(resolved, sizeof resolved, "%s", folder);
-  std::snprintf(out, size, "%s/%s", resolved, name);
-}
-
-// Whether two paths name one file: the same device and inode when both exist (through links),
-// otherwise the same resolved folder and name.
-bool SameFile(const char* a, const char* b) {
-  struct stat first {
-  }, second{};
-  const bool aExists = stat(a, &first) == 0;
-  const bool bExists = stat(b, &second) == 0;
-  if (aExists && bExists) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-  if (aExists != bExists) return false;
-  char canonicalA[PATH_MAX + 256], canonicalB[PATH_MAX + 256];
-  CanonicalName(a, canonicalA, sizeof canonicalA);
-  CanonicalName(b, canonicalB, sizeof canonicalB);
-  return std::strcmp(canonicalA, canonicalB) == 0;
-}
-
 // One file the run writes: where it ends up, and where it is written meanwhile. A new file that
 // would replace an existing one is written beside it under a temporary name in the same folder
 // (through a link, beside the file the link names) and renamed over it at the end, so the old

@@ -13,10 +13,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 namespace {
@@ -497,4 +499,31 @@ int CloseTextStream(TextStream* stream) {
   if (close(stream->fd) != 0) ok = false;
   delete stream;
   return ok ? 0 : -1;
+}
+
+// ---- file identity -------------------------------------------------------------------------
+
+namespace {
+
+// A path in a form two names of one file share: its folder resolved (links, "..", "."), then its
+// own name.
+std::string CanonicalName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  std::string folder = slash == nullptr ? "." : std::string(path, size_t(slash - path));
+  if (folder.empty()) folder = "/";
+  char resolved[PATH_MAX];
+  if (realpath(folder.c_str(), resolved) != nullptr) folder = resolved;
+  return folder + "/" + (slash == nullptr ? path : slash + 1);
+}
+
+}  // namespace
+
+BOOL SameFile(const char* a, const char* b) {
+  if (!a || !b || !a[0] || !b[0]) return FALSE;
+  struct stat first, second;
+  const bool aExists = stat(a, &first) == 0;
+  const bool bExists = stat(b, &second) == 0;
+  if (aExists && bExists) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  if (aExists != bExists) return FALSE;
+  return CanonicalName(a) == CanonicalName(b);
 }

@@ -65,3 +65,7 @@ PLATFORM_API long TextStreamPosition(TextStream* stream);
 PLATFORM_API BOOL FlushTextStream(TextStream* stream);
 // Returns 0 when the stream was flushed and closed without error, -1 otherwise.
 PLATFORM_API int CloseTextStream(TextStream* stream);
+
+// Whether two paths name one file: the same device and inode when both exist (links followed),
+// otherwise the same resolved folder and the same name (a file not made yet has no inode).
+PLATFORM_API BOOL SameFile(const char* a, const char* b);

@@ -40,9 +40,13 @@ enum ScriptError : int {
   kFooterBeforeRecord = 7,
   kAbortedByUser = 8,
   kDeviceNotClosed = 9,
+  kCannotWriteFile = 10,  // the output file could not be written to its end (a full disk)
+  kOutputIsInput = 11,    // the output file named is the catalog reported on or the script
 };
-extern const char* const kScriptErrorMessages[10];
+extern const char* const kScriptErrorMessages[12];
 
+// The output file of a `device` is never the script being run nor the current catalog (the one
+// the hits come from): such a device stops the run with kOutputIsInput before anything is opened.
 // Runs a script over the marked hits; 1 when it was run (whatever its outcome), 0 when the script
 // file cannot be opened. The outcome is kept for ShowScriptResult.
 int RunScript(const char* path, HWND owner);
@@ -52,6 +56,10 @@ int ShowScriptResult(HWND owner);
 // ShowScriptResult shows.
 int LastScriptError();
 int LastScriptLine();
+// The file the outcome is about (the script, or the output file of the failing device; empty for
+// other outcomes) and the system's error number (0: none known), for the batch program's message.
+const char* LastScriptFile();
+int LastScriptFileError();
 void FormatScriptResult(char* text, int size);
 // The run start time that `rdate` shows for the next run (the batch program's --time); 0: now.
 void SetNextRunStartTime(std::time_t when);

@@ -13,11 +13,12 @@
 #include "shell/state/file_dialog.h"
 #include "shell/state/program_state.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-const char* const kScriptErrorMessages[10] = {
+const char* const kScriptErrorMessages[12] = {
     "script succesful",
     "unknown command",
     "cannot open file",
@@ -28,6 +29,8 @@ const char* const kScriptErrorMessages[10] = {
     "footer has to be declared before record",
     "Aborted by user",
     "device was not closed",
+    "cannot write file",
+    "output file is the catalog or the script",
 };
 
 namespace {
@@ -70,6 +73,10 @@ struct RunState {
   std::time_t runStart;
   TextStream* scriptFile;
   bool scriptEnded;  // a Ctrl-Z was met: nothing more is read
+  bool writeFailed;  // the output file refused a write: nothing more goes to it
+  char scriptPath[kPathSize];
+  char faultPath[kPathSize];  // the file the outcome is about
+  int faultError;
 };
 
 RunState g_run{};
@@ -105,12 +112,34 @@ void FreeClipboardBlock() {
   g_run.fillLength = 0;
 }
 
-void CloseOutputFile() {
+void NoteFileFault(const char* path, int error) {
+  std::snprintf(g_run.faultPath, sizeof g_run.faultPath, "%s", path != nullptr ? path : "");
+  g_run.faultError = error;
+}
+
+// A write to the output file that failed: the run stops with "cannot write file", and nothing more
+// is written to that file.
+void OutputWriteFailed(int error) {
+  g_run.writeFailed = true;
+  g_run.errorCode = kCannotWriteFile;
+  g_run.faultError = error != 0 ? error : EIO;
+}
+
+// Flushes and closes the output file; false when its text did not all reach the file.
+bool CloseOutputFile() {
+  bool whole = true;
   if (g_run.outputFile != nullptr) {
-    FlushTextStream(g_run.outputFile);
-    CloseTextStream(g_run.outputFile);
+    errno = 0;
+    whole = FlushTextStream(g_run.outputFile) != FALSE;
+    int error = errno;
+    if (CloseTextStream(g_run.outputFile) != 0 && whole) {
+      whole = false;
+      error = errno;
+    }
+    if (!whole && !g_run.writeFailed) OutputWriteFailed(error);
   }
   g_run.outputFile = nullptr;
+  return whole && !g_run.writeFailed;
 }
 
 // Drops the current device without writing its footer: a file is flushed and closed so that no
@@ -147,7 +176,8 @@ int EmitText(const char* text) {
   int lineFeeds = CountLineFeeds(text);
   size_t length = std::strlen(text);
   if (g_run.device == Device::kFile) {
-    WriteText(g_run.outputFile, text, long(length));
+    errno = 0;
+    if (!g_run.writeFailed && WriteText(g_run.outputFile, text, long(length)) < 0) OutputWriteFailed(errno);
   } else if (g_run.device == Device::kClipboard && !g_run.clipboardFull) {
     size_t room = kClipboardBlockSize - 1 - g_run.fillLength;
     if (length > room) {
@@ -181,7 +211,7 @@ int EmitTemplateLine(const char* templateText) {
     ExpandTemplate(g_run.storedHeader, g_expanded, CurrentContext());
     g_run.linesOnPage = static_cast<signed char>(g_run.linesOnPage + EmitText(g_expanded));
   }
-  return g_run.clipboardFull ? 0 : 1;
+  return g_run.clipboardFull || g_run.writeFailed ? 0 : 1;
 }
 
 namespace {
@@ -195,8 +225,12 @@ const char* RestOfLine(char* wordEnd, bool lineEndsAtWord) {
 int DoDevice(const char* argument) {
   // A new device while one is open: the earlier one is dropped as `close` would, but without its
   // footer, so the earlier file keeps what was written and no block is left behind.
-  if (g_run.device != Device::kNone) AbandonDevice();
+  if (g_run.device != Device::kNone) {
+    AbandonDevice();
+    if (g_run.writeFailed) return 0;
+  }
   g_run.deviceClosed = false;
+  NoteFileFault("", 0);
 
   while (*argument == ' ') ++argument;
   char word[kScriptLineSize];
@@ -233,12 +267,21 @@ int DoDevice(const char* argument) {
     return 1;
   }
 
+  // A report never writes over what it reads: the script it runs, or the catalog of its hits.
+  if (path[0] != '\0' && (SameFile(path, g_run.scriptPath) || SameFile(path, g_currentCatalog))) {
+    NoteFileFault(path, 0);
+    g_run.errorCode = kOutputIsInput;
+    return 0;
+  }
   // `device` with no word has no file to open: "cannot open file", like an empty Save dialog.
+  errno = 0;
   g_run.outputFile = path[0] != '\0' ? OpenTextStream(path, "w") : nullptr;
   if (g_run.outputFile == nullptr) {
+    NoteFileFault(path, path[0] != '\0' ? errno : 0);
     g_run.errorCode = kCannotOpenFile;
     return 0;
   }
+  NoteFileFault(path, 0);  // kept for a write that fails later
   g_run.device = Device::kFile;
   return 1;
 }
@@ -291,7 +334,10 @@ int DoClose(HWND dialog) {
     }
     HandOverClipboard(dialog);
   } else if (g_run.device == Device::kFile) {
-    CloseOutputFile();
+    if (!CloseOutputFile()) {
+      g_run.device = Device::kNone;
+      return 0;
+    }
   }
   g_run.device = Device::kNone;
   return 1;
@@ -318,13 +364,24 @@ int InterpretScriptLine(TextStream* script, HWND dialog) {
     g_run.scriptEnded = true;
     if (mark == line) return 0;
   }
-  if (line[0] == ';') return 1;
+  // Lines that write nothing let the dialog's Cancel through here (those that write do so after
+  // each template), so that a script of endless empty lines, such as a device that yields only
+  // zero bytes, can be stopped. A `device` line is the one exception: it opens its file and hands
+  // over to the next line, so the first template written is still where a Cancel pressed at the
+  // start is noticed, and a record section under way is always finished.
+  if (line[0] == ';') {
+    PumpWaitingMessages();
+    return 1;
+  }
   size_t length = std::strlen(line);
   if (length > 0) line[length - 1] = '\0';
 
   char* word = line;
   while (*word == ' ') ++word;
-  if (*word == '\0') return 1;
+  if (*word == '\0') {
+    PumpWaitingMessages();
+    return 1;
+  }
   char* wordEnd = word;
   while (*wordEnd != '\0' && *wordEnd != ' ') ++wordEnd;
   bool lineEndsAtWord = *wordEnd == '\0';
@@ -338,6 +395,7 @@ int InterpretScriptLine(TextStream* script, HWND dialog) {
     }
   }
   const char* argument = RestOfLine(wordEnd, lineEndsAtWord);
+  if (command == kTitle || command == kFooter || command == kPage) PumpWaitingMessages();
   switch (command) {
     case kTitle:
       return 1;
@@ -429,13 +487,19 @@ int RunScript(const char* path, HWND owner) {
   g_run.storedHeader[0] = '\0';
   g_run.storedFooter[0] = '\0';
   g_run.scriptEnded = false;
+  g_run.writeFailed = false;
+  g_run.faultPath[0] = '\0';
+  g_run.faultError = 0;
+  std::snprintf(g_run.scriptPath, sizeof g_run.scriptPath, "%s", path != nullptr ? path : "");
   g_reportRunning = 1;
 
   g_run.runStart = g_nextRunStart != 0 ? g_nextRunStart : std::time(nullptr);
   g_nextRunStart = 0;
 
+  errno = 0;
   g_run.scriptFile = OpenTextStream(path, "r");
   if (g_run.scriptFile == nullptr) {
+    NoteFileFault(path, errno);
     g_run.errorCode = kCannotOpenScriptFile;
     g_reportRunning = 0;
     return 0;
@@ -463,6 +527,15 @@ int LastScriptError() {
 }
 int LastScriptLine() {
   return g_run.lineCounter;
+}
+const char* LastScriptFile() {
+  const int code = g_run.errorCode;
+  const bool aboutAFile = code == kCannotOpenFile || code == kCannotOpenScriptFile ||
+                          code == kCannotWriteFile || code == kOutputIsInput;
+  return aboutAFile ? g_run.faultPath : "";
+}
+int LastScriptFileError() {
+  return LastScriptFile()[0] != '\0' ? g_run.faultError : 0;
 }
 
 void FormatScriptResult(char* text, int size) {

@@ -40,7 +40,7 @@ std::vector<std::string> Names(const std::string& catalog) {
   return names;
 }
 
-[[maybe_unused]] bool Contains(const std::string& text, const std::string& part) {
+bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
@@ -177,6 +177,102 @@ TEST_F(CliFaults, ImportMessagesNameTheFileAndTheCause) {
   }
   EXPECT_EQ(ReadAll(listing), "N 3 A\n");
   EXPECT_EQ(ReadAll(folder_.File("files.dir")), "N 3 A\n");
+}
+
+// A catalog of five hits, F1 to F5, for the report and search runs.
+class CliOutputFaults : public CliFaults {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Import(folder_.Write("five.tst", "N 5 A\n"), catalog_).status, 0);
+    catalog_bytes_ = ReadAll(catalog_);
+  }
+  std::string Script(const std::string& text) { return folder_.Write("s.rpt", text); }
+  std::string catalog_bytes_;
+};
+
+// Standard output that cannot be written fails the run, as GNU tools do, whatever the work gave.
+TEST_F(CliOutputFaults, StandardOutputOnAFullDevice) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {"search", {"search", catalog_, "--name", "F"}, 1},
+      {"search as JSON", {"search", catalog_, "--name", "F", "--format", "json"}, 1},
+      {"info", {"info", catalog_}, 1},
+      {"a clipboard report",
+       {"report", Script("device clipboard\nrecord %filename\\n\nclose\n"), catalog_, "--name", "F"},
+       10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun run = RunCliWithOutput(c.args, "/dev/full");
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(Contains(run.err, "vantro-cli: write error: No space left on device\n")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "succesful")) << run.err;
+  }
+}
+
+// A report never writes over the catalog it reads or the script it runs; the message names the file.
+TEST_F(CliOutputFaults, ReportOutputNamingItsCatalogOrScript) {
+  const std::string ask = Script("device ask\nrecord %filename\\n\nclose\n");
+  const std::string own = folder_.Write("own.rpt", "device " + folder_.File("own.rpt") + "\nclose\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string file;
+  } cases[] = {
+      {"--out naming the catalog", {"report", ask, catalog_, "--name", "F", "--out", catalog_}, catalog_},
+      {"a device line naming the catalog",
+       {"report", folder_.Write("cat.rpt", "device " + catalog_ + "\nclose\n"), catalog_, "--name", "F"},
+       catalog_},
+      {"a device line naming the script", {"report", own, catalog_, "--name", "F"}, own},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun run = RunCli(c.args);
+    EXPECT_EQ(run.status, 11);
+    EXPECT_EQ(run.err, "vantro-cli: Error in script: output file is the catalog or the script at line 1: " +
+                           c.file + "\n");
+  }
+  EXPECT_EQ(ReadAll(catalog_), catalog_bytes_);
+  EXPECT_EQ(ReadAll(own), "device " + own + "\nclose\n");
+}
+
+// A report cut short by a full disk ends with a script error, not "script succesful".
+TEST_F(CliOutputFaults, ReportOnAFullDisk) {
+  const std::string out = folder_.File("out.txt");
+  const CliRun run = RunCliWithFileLimit(
+      {"report", Script("device " + out + "\nrecord %filename " + std::string(300, 'x') + "\\n\nclose\n"),
+       catalog_, "--name", "F"},
+      600);
+  EXPECT_EQ(run.status, 10);
+  EXPECT_EQ(run.err,
+            "vantro-cli: Error in script: cannot write file at line 3: " + out + ": File too large\n");
+}
+
+// A script of endless empty lines is stopped by Ctrl-C like any other.
+TEST_F(CliOutputFaults, CtrlCStopsAScriptOfEndlessEmptyLines) {
+  const pid_t child = StartCli({"report", "/dev/zero", catalog_, "--name", "F"}, out_, err_);
+  // Ctrl-C once the script is being read: the child holds /dev/zero open.
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+    DIR* dir = opendir(fds.c_str());
+    if (dir == nullptr) return false;
+    bool reading = false;
+    while (dirent* entry = readdir(dir)) {
+      char target[64] = {};
+      const std::string link = fds + "/" + entry->d_name;
+      if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target) == "/dev/zero")
+        reading = true;
+    }
+    closedir(dir);
+    return reading;
+  }));
+  kill(child, SIGINT);
+  const CliRun run = FinishCli(child, out_, err_);
+  EXPECT_EQ(run.status, 8);
+  EXPECT_TRUE(Contains(run.err, "Error in script: Aborted by user at line")) << run.err;
 }
 
 }  // namespace

@@ -271,7 +271,8 @@ TEST_F(CliReport, ScriptErrorsBecomeTheExitStatus) {
   }
   const CliRun run = RunCli({"report", folder_->File("none.rpt"), catalog_, "--name", "ARJ"});
   EXPECT_EQ(run.status, 4);
-  EXPECT_EQ(run.err, "vantro-cli: Error in script: cannot open script file\n");
+  EXPECT_EQ(run.err, "vantro-cli: Error in script: cannot open script file: " + folder_->File("none.rpt") +
+                         ": No such file or directory\n");
 }
 
 TEST_F(CliReport, SampleScripts) {

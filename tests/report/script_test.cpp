@@ -9,17 +9,21 @@
 #include "platform/scripted.h"
 #include "platform/window.h"
 #include "report/report.h"
+#include "shell/state/program_state.h"
 #include "resources/resources.h"
 #include "tests/report/report_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -296,6 +300,77 @@ TEST_F(ReportScriptTest, CancelFinishesTheRecordSectionFirst) {
   const std::string output = Output();
   EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), kHitCount);
   EXPECT_TRUE(output.ends_with("F499.ZIP\r\n"));
+}
+
+// A script of endless empty lines (a device that yields only zero bytes) writes nothing, and so
+// never reaches the pump that writing runs: the lines themselves run it, and Cancel stops it.
+TEST_F(ReportScriptTest, CancelStopsAScriptOfEndlessEmptyLines) {
+  RunWhenDialogShows("SCRIPT", [](HWND dialog) { RunAfter(0, [dialog] { ClickControl(dialog, 100); }); });
+  EXPECT_EQ(RunScript("/dev/zero", nullptr), 1);
+  EXPECT_EQ(LastScriptError(), kAbortedByUser);
+}
+
+// A report never writes over what it reads: the script it runs or the catalog of its hits, named
+// as they are or through a link. The run stops before the file is opened.
+TEST_F(ReportScriptTest, OutputIsNeverTheScriptOrTheCatalog) {
+  const std::string catalog = folder_ + "/hits.dbf";
+  WriteWholeFile(catalog, "catalog bytes");
+  std::filesystem::create_symlink(catalog, folder_ + "/link.dbf");
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog.c_str());
+  const struct {
+    const char* what;
+    const char* device;
+  } cases[] = {
+      {"the script itself", "$DIR/script.rpt"},
+      {"the catalog", "$DIR/hits.dbf"},
+      {"a link to the catalog", "$DIR/link.dbf"},
+      {"the catalog by another path", "$DIR/../$NAME/hits.dbf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string device = Replace(c.device, "$NAME", std::filesystem::path(folder_).filename().string());
+    EXPECT_EQ(Run("device " + device + "\nrecord %filename\\n\nclose\n"),
+              "Error in script: output file is the catalog or the script at line 1");
+    EXPECT_EQ(LastScriptError(), kOutputIsInput);
+    EXPECT_EQ(ReadWholeFile(catalog), "catalog bytes");
+    EXPECT_EQ(ReadWholeFile(folder_ + "/script.rpt").substr(0, 7), "device ");
+  }
+  g_currentCatalog[0] = '\0';
+}
+
+// Output that cannot be written to its end (a full device, a file-size limit) ends the run with
+// "cannot write file", never with success; the message names the output file.
+TEST_F(ReportScriptTest, OutputThatCannotBeWrittenIsAnError) {
+  MarkFirst(kHitCount);
+  const struct {
+    const char* what;
+    const char* device;
+    const char* close;
+    long limit;  // file-size limit, 0: none
+    const char* message;
+  } cases[] = {
+      {"a full device", "/dev/full", "close\n", 0, "Error in script: cannot write file at line 3"},
+      {"a full device left open", "/dev/full", "", 0, "Error in script: cannot write file at line 3"},
+      {"a file-size limit", "$OUT", "close\n", 1000, "Error in script: cannot write file at line 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    rlimit old = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    if (c.limit > 0) small.rlim_cur = rlim_t(c.limit);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string message =
+        Run(std::string("device ") + c.device + "\nrecord %filename %desc\\n\n" + c.close);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(LastScriptError(), kCannotWriteFile);
+    EXPECT_EQ(std::string(LastScriptFile()), Replace(c.device, "$OUT", out_));
+    EXPECT_EQ(LastScriptFileError(), c.limit > 0 ? EFBIG : ENOSPC);
+  }
 }
 
 TEST_F(ReportScriptTest, ResultMessageBoxes) {
