@@ -28,9 +28,12 @@ PLATFORM_API const std::vector<MessageBoxRecord>& RecordedMessageBoxes();
 PLATFORM_API void ClearRecordedMessageBoxes();
 
 // File dialogs: each answer is a full path, or null for Cancel. With the queue empty, a file
-// dialog is cancelled. The titles of the dialogs asked for are recorded.
+// dialog is cancelled. The titles of the dialogs asked for are recorded, and the file types they
+// offer as the dialog takes them: the display text with the patterns that select the files in
+// parentheses after it ("MERA INDEX (INDEX) (index*)"; the dialog shows only the display text).
 PLATFORM_API void QueueFileDialogAnswer(const char* pathOrNull);
 PLATFORM_API const std::vector<std::string>& RecordedFileDialogTitles();
+PLATFORM_API const std::vector<std::vector<std::string>>& RecordedFileDialogTypes();
 PLATFORM_API void ClearScriptedQueues();
 
 // The text last handed to the clipboard (8-bit bytes, without the NUL).
@@ -45,6 +48,12 @@ PLATFORM_API void RunAfter(int milliseconds, std::function<void()> action);
 PLATFORM_API void ClickControl(HWND dialog, int id);
 PLATFORM_API void TypeText(HWND dialog, int id, const char* text);
 PLATFORM_API void PressKey(HWND window, WPARAM virtualKey);
+// A key pressed with Alt held (a mnemonic, "&Name" in a label or on a button).
+PLATFORM_API void PressAltKey(HWND window, char letter);
+// Picks item `index` from a combo box's list, as a click in the opened list would.
+PLATFORM_API void PickComboItem(HWND dialog, int id, int index);
+// Files dropped on a window from a file manager.
+PLATFORM_API void DropFiles(HWND window, const std::vector<std::string>& paths);
 // Selects list box items as Shift/Ctrl clicks would (extended selection).
 PLATFORM_API void SelectListItems(HWND dialog, int id, const std::vector<int>& indices);
 
@@ -61,5 +70,14 @@ PLATFORM_API int MenuBarItemGrayed(HWND window, int position);
 // The colour of one pixel of a window's client area as it is painted now (needs the window system;
 // returns FALSE without it).
 PLATFORM_API BOOL GetWindowPixel(HWND window, int x, int y, COLORREF* color);
+// How a window shows on screen, read from its view (needs the window system): the title-bar
+// buttons the window manager is asked for, the window that owns it there, its icon and title.
+constexpr UINT kTitleClose = 1, kTitleMinimize = 2, kTitleMaximize = 4, kTitleBar = 8;
+PLATFORM_API UINT ViewTitleBarButtons(HWND window);  // kTitle* bits
+PLATFORM_API HWND ViewOwner(HWND window);            // the owner the window system was told of
+PLATFORM_API BOOL ViewHasIcon(HWND window);
+PLATFORM_API std::string ViewTitle(HWND window);     // as the window system gets it
+// Whether a push button is drawn as the default button now.
+PLATFORM_API BOOL ButtonHasDefaultLook(HWND button);
 // The help files asked for through WinHelp, in order (scripted mode shows no help window).
 PLATFORM_API const std::vector<std::string>& RecordedHelpRequests();

@@ -31,12 +31,14 @@ struct PlatformMenu;
 struct PlatformBrush;
 struct PlatformIcon;
 struct PlatformPaintDC;
+struct PlatformDrop;
 using HWND = PlatformWindow*;
 using HINSTANCE = PlatformModule*;  // a loaded module: the program itself or one library
 using HMENU = PlatformMenu*;
 using HBRUSH = PlatformBrush*;
 using HICON = PlatformIcon*;
 using HDC = PlatformPaintDC*;
+using HDROP = PlatformDrop*;  // files dropped on a window
 using HGLOBAL = std::uintptr_t;  // movable memory block (global or local); 0 when allocation failed
 using HLOCAL = HGLOBAL;
 using HFILE = int;  // file handle; negative means failure

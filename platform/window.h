@@ -33,6 +33,7 @@ constexpr UINT WM_KEYDOWN = 0x0100;     // wParam: VK_*
 constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_DROPFILES = 0x0233;   // wParam: HDROP, the files dropped (see DragQueryFile)
 constexpr UINT WM_USER = 0x0400;
 
 constexpr WPARAM SC_MINIMIZE = 0xF020;
@@ -54,6 +55,8 @@ constexpr WORD BN_CLICKED = 0;
 constexpr WORD LBN_SELCHANGE = 1;
 constexpr WORD LBN_DBLCLK = 2;
 constexpr WORD EN_CHANGE = 0x0300;
+constexpr WORD CBN_SELCHANGE = 1;   // the user picked an item from the list
+constexpr WORD CBN_EDITCHANGE = 5;  // the text of the edit field changed by the user's hand
 
 // List box messages. Texts are passed as const char* in lParam.
 constexpr UINT LB_ADDSTRING = 0x0180;     // at the end (never sorted in)
@@ -74,7 +77,9 @@ constexpr LRESULT LB_ERR = -1;
 constexpr UINT CB_ADDSTRING = 0x0143;
 constexpr UINT CB_RESETCONTENT = 0x014B;  // empties the list and the edit field
 constexpr UINT CB_GETCOUNT = 0x0146;
+constexpr UINT CB_GETCURSEL = 0x0147;     // the item picked from the list, -1 (LB_ERR) when none
 constexpr UINT CB_GETLBTEXT = 0x0148;     // wParam: index; lParam: char* buffer (256 bytes)
+constexpr UINT CB_SETCURSEL = 0x014E;     // wParam: index (-1: none); the edit field shows it
 // Button messages.
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
@@ -148,6 +153,10 @@ PLATFORM_API BOOL IsWindow(HWND window);
 PLATFORM_API HWND GetDlgItem(HWND dialog, int id);
 PLATFORM_API int GetDlgCtrlID(HWND control);
 PLATFORM_API HWND GetParent(HWND window);
+// GW_OWNER: the window that owns a top-level window (a dialog's owner), or null. An owned window
+// stays above its owner, is minimised and restored with it, and has no task bar entry of its own.
+constexpr UINT GW_OWNER = 4;
+PLATFORM_API HWND GetWindow(HWND window, UINT relation);
 
 // Show states.
 constexpr int SW_HIDE = 0;
@@ -216,24 +225,38 @@ PLATFORM_API COLORREF SetTextColor(HDC dc, COLORREF color);
 PLATFORM_API int SetBkMode(HDC dc, int mode);
 // Draws text in the window's default font.
 PLATFORM_API int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format);
-// Marks the whole window (rect null) for repainting, its background erased when erase is set.
+// Marks the rectangle of the client area (the whole of it when rect is null) for repainting, its
+// background erased when erase is set. The next WM_PAINT's rcPaint covers what was marked, and
+// only that is painted.
 PLATFORM_API BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
-// Repaints at once whatever is marked.
+// Repaints at once whatever is marked, and nothing else.
 PLATFORM_API BOOL UpdateWindow(HWND window);
 
 // ---- Menus and icons ---------------------------------------------------------------------------
 PLATFORM_API HMENU GetMenu(HWND window);  // the template's menu bar
 PLATFORM_API HMENU CreatePopupMenu();
 // flags: MF_STRING, MF_POPUP (idOrPopup is an HMENU), MF_GRAYED, MF_SEPARATOR.
+// A text may name the command's key after a tab ("&Open...\tCtrl+O", "&Help\tF1"): the menu shows
+// it, and the key chooses the command wherever the window has the focus.
 PLATFORM_API BOOL AppendMenu(HMENU menu, UINT flags, std::uintptr_t idOrPopup, const char* text);
 PLATFORM_API BOOL DrawMenuBar(HWND window);
 PLATFORM_API HICON LoadIcon(HINSTANCE module, const char* name);
 PLATFORM_API BOOL DestroyIcon(HICON icon);
 
+// ---- Files dropped on a window ---------------------------------------------------------------
+// A window that accepts files gets WM_DROPFILES when the user drops files from the desktop's file
+// manager on it (never while it is disabled). DragQueryFile with index 0xFFFFFFFF returns the
+// number of files; with an index it copies that file's path (cut to size - 1) and returns its
+// length. DragFinish frees the handle.
+PLATFORM_API void DragAcceptFiles(HWND window, BOOL accept);
+PLATFORM_API UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size);
+PLATFORM_API void DragFinish(HDROP drop);
+
 // ---- Timers and mouse capture --------------------------------------------------------------------
 PLATFORM_API UINT SetTimer(HWND window, UINT id, UINT milliseconds);
 PLATFORM_API BOOL KillTimer(HWND window, UINT id);
-// Every mouse press comes to the capturing window wherever the pointer is.
+// Every mouse press comes to the capturing window wherever the pointer is: on an X11 desktop the
+// whole screen's presses (the pointer is grabbed), on Wayland those on the program's windows.
 PLATFORM_API HWND SetCapture(HWND window);
 PLATFORM_API BOOL ReleaseCapture();
 

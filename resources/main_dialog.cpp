@@ -59,12 +59,12 @@ const ControlTemplate kMainControls[] = {
 
 const MenuItemTemplate kMainMenuItems[] = {
     {MF_POPUP, "&File", 0},
-    {MF_STRING, "&Open...", 600},
+    {MF_STRING, "&Open...\tCtrl+O", 600},
     {MF_SEPARATOR, nullptr, 0},
     {MF_STRING, "&Import...", 101},
     {MF_STRING, "&Append...", 102},
     {MF_SEPARATOR, nullptr, 0},
-    {MF_STRING, "&Exit", 302},
+    {MF_STRING, "&Exit\tCtrl+Q", 302},
     {MF_END, nullptr, 0},
     {MF_POPUP, "&Info", 0},
     {MF_STRING, "&Promises...", 201},

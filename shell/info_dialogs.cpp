@@ -41,7 +41,9 @@ BOOL OnAboutInitDialog(HWND dialog, LPARAM form) {
     SetTimer(dialog, kSplashTimer, kSplashMilliseconds);
     ShowWindow(GetDlgItem(dialog, kAboutOk), SW_HIDE);
   }
-  return TRUE;
+  // The focus stays on the dialog, not on OK: Enter then presses no button, and only a click
+  // on OK (or Tab to it first) closes the About box.
+  return FALSE;
 }
 
 BOOL OnAboutSplashEnds(HWND dialog) {

@@ -95,6 +95,29 @@ void FillDirectoryBox(HWND window) {
   CloseTextStream(list);
 }
 
+// A desktop entry may hand the catalog over as a file URI ("file:///home/ann/My%20Cat.dbf"); the
+// catalog is the local path it names. Anything else is a path already and stays as it is.
+void LocalPathFromUri(char* path) {
+  constexpr char kScheme[] = "file://";
+  if (std::strncmp(path, kScheme, sizeof kScheme - 1) != 0) return;
+  const char* from = path + sizeof kScheme - 1;
+  if (std::strncmp(from, "localhost/", 10) == 0) from += 9;
+  if (*from != '/') return;  // a file on another host is not ours to open
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  char* to = path;
+  while (*from) {
+    if (from[0] == '%' && hex(from[1]) >= 0 && hex(from[2]) >= 0) {
+      *to++ = char(hex(from[1]) * 16 + hex(from[2]));
+      from += 3;
+    } else {
+      *to++ = *from++;
+    }
+  }
+  *to = '\0';
+}
+
 void TakeCurrentCatalog(HWND window) {
   SetMainTitle(window);
   FillDirectoryBox(window);
@@ -120,11 +143,14 @@ void BuildReportsMenu(HWND window) {
   HMENU bar = GetMenu(window);
   AppendMenu(bar, MF_POPUP | (g_reportKeys.count == 0 ? MF_GRAYED : 0),
              reinterpret_cast<std::uintptr_t>(reports), "&Reports");
-  AppendMenu(bar, MF_STRING, kCmdHelp, "&Help");
+  AppendMenu(bar, MF_STRING, kCmdHelp, "&Help\tF1");
   DrawMenuBar(window);
 }
 
 BOOL OnInitDialog(HWND window, LPARAM showState) {
+  // The icon first, so that the splash carries it too.
+  g_icon = LoadIcon(g_hInstance, "disks");
+  SetClassIcon(window, g_icon);
   DialogBoxParam(g_hInstance, "About", window, ABOUTPROC, 1);
 
   char value[kSettingSize];
@@ -142,12 +168,12 @@ BOOL OnInitDialog(HWND window, LPARAM showState) {
 
   ShowWindow(window, int(showState));
   BuildReportsMenu(window);
-
-  g_icon = LoadIcon(g_hInstance, "disks");
-  SetClassIcon(window, g_icon);
+  // A catalog dropped from the file manager opens as one chosen with Open.
+  DragAcceptFiles(window, TRUE);
 
   AllocateWorkBlocks();
 
+  LocalPathFromUri(g_currentCatalog);
   if (g_currentCatalog[0] != '\0') {
     TakeCurrentCatalog(window);
   } else {
@@ -176,6 +202,21 @@ void OnOpen(HWND window) {
   char filter[] = "DBase III Files (*.dbf)|*.dbf|";
   char path[kFileDialogPathSize];
   if (FileDialog(window, filter, path, kOpenFileDialog) != kFileChosen) return;
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", path);
+  TakeCurrentCatalog(window);
+}
+
+void OnDropFiles(HWND window, HDROP drop) {
+  char path[kPathSize];
+  // Only the first of several files is taken, as Open takes one.
+  UINT length = DragQueryFile(drop, 0, path, sizeof path);
+  UINT full = DragQueryFile(drop, 0, nullptr, 0);
+  DragFinish(drop);
+  if (length == 0 || g_searchRunning) return;
+  if (full >= sizeof path) {
+    MessageBox(window, "The dropped file's path is too long.", "Open File", MB_ICONEXCLAMATION | MB_OK);
+    return;
+  }
   std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", path);
   TakeCurrentCatalog(window);
 }
@@ -328,6 +369,9 @@ BOOL MAINPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return OnSysCommand(window, wParam);
     case WM_CLOSE:
       return OnClose(window);
+    case WM_DROPFILES:
+      OnDropFiles(window, reinterpret_cast<HDROP>(wParam));
+      return TRUE;
     case WM_DESTROY:
       return OnDestroy(window);
     default:

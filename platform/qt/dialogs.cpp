@@ -128,7 +128,13 @@ int DialogBoxParam(HINSTANCE module, const char* templateName, HWND owner, DLGPR
   HWND first = FirstTabStop(d);
   LRESULT focusDefault = CallProcedure(d, WM_INITDIALOG, WPARAM(first), creationParam);
   if (ValidWindow(d) && !d->ended) {
-    if (focusDefault && first && ValidWindow(first)) SetFocus(first);
+    if (focusDefault && first && ValidWindow(first)) {
+      SetFocus(first);
+    } else if (TopLevelOf(GetFocus()) != d) {
+      // The procedure kept the focus off its controls: the dialog itself takes the keys, so
+      // Enter presses no button unless the template has a default one.
+      SetFocus(d);
+    }
     AskControlColors(d);
     if (!d->visible) ShowWindow(d, SW_SHOW);
     // Show and paint before anything posted during the initialisation runs, so a progress

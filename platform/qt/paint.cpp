@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 
 struct PlatformPaintDC {
@@ -22,6 +23,8 @@ namespace {
 
 HWND g_paintWindow = nullptr;
 QPainter* g_painter = nullptr;
+RECT g_paintArea{0, 0, 0, 0};
+bool g_paintAreaGiven = false;
 PlatformBrush g_whiteBrush{RGB(255, 255, 255), true};
 
 QColor ToColor(COLORREF c) {
@@ -38,9 +41,11 @@ QString TextToQt(const char* text, int length) {
 
 }  // namespace
 
-void SetActivePainter(HWND window, QPainter* painter) {
+void SetActivePainter(HWND window, QPainter* painter, const RECT* area) {
   g_paintWindow = window;
   g_painter = painter;
+  g_paintAreaGiven = area != nullptr;
+  if (area) g_paintArea = *area;
 }
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
@@ -50,7 +55,8 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
   if (paint) {
     paint->hdc = dc;
     paint->fErase = FALSE;  // the view has painted the class background already
-    paint->rcPaint = RECT{0, 0, w->clientWidth, w->clientHeight};
+    paint->rcPaint = w == g_paintWindow && g_paintAreaGiven ? g_paintArea
+                                                            : RECT{0, 0, w->clientWidth, w->clientHeight};
   }
   return dc;
 }
@@ -126,12 +132,27 @@ int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
   return used.height();
 }
 
-BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
   HWND w = ValidWindow(window);
   if (!w) return FALSE;
   // A dialog asked to repaint asks its procedure for the colours again.
   if (w->kind == WindowKind::Dialog) AskControlColors(w);
-  ViewInvalidate(w);
+  RECT marked = rect ? *rect : RECT{0, 0, w->clientWidth, w->clientHeight};
+  marked.left = std::max(0, marked.left);
+  marked.top = std::max(0, marked.top);
+  marked.right = std::min(w->clientWidth, marked.right);
+  marked.bottom = std::min(w->clientHeight, marked.bottom);
+  if (marked.right <= marked.left || marked.bottom <= marked.top) return TRUE;  // nothing to paint
+  if (w->invalid) {
+    // One rectangle that covers everything marked so far.
+    marked.left = std::min(marked.left, w->invalidRect.left);
+    marked.top = std::min(marked.top, w->invalidRect.top);
+    marked.right = std::max(marked.right, w->invalidRect.right);
+    marked.bottom = std::max(marked.bottom, w->invalidRect.bottom);
+  }
+  w->invalid = true;
+  w->invalidRect = marked;
+  ViewInvalidate(w, &marked);
   return TRUE;
 }
 

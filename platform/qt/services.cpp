@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTextBrowser>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -71,6 +72,11 @@ void CopyPath(const std::string& path, OPENFILENAME* ofn) {
   ofn->lpstrFile[n] = 0;
 }
 
+// The file types as the dialog takes them: the display text, then the pair's own patterns in
+// parentheses. The dialog selects files by the last parentheses and shows only what comes
+// before them, so "MERA INDEX (INDEX)" with the pattern "index*" lists INDEX.95 and index-1995,
+// not only a file named INDEX, and still reads "MERA INDEX (INDEX)". Patterns match without
+// regard to case, as the listings' names come in either.
 QStringList NameFilters(const char* pairs) {
   QStringList out;
   if (!pairs) return out;
@@ -79,16 +85,14 @@ QStringList NameFilters(const char* pairs) {
     QString display = ToQt(p);
     p += std::strlen(p) + 1;
     if (!*p) break;
-    QString pattern = QString::fromLocal8Bit(p).replace(u';', u' ');
+    QString pattern = QString::fromLocal8Bit(p).replace(u';', u' ').simplified();
     p += std::strlen(p) + 1;
-    // "Text Files (*.txt)" already names its pattern the way the dialog reads it.
-    if (display.trimmed().endsWith(u')') && display.contains(u'('))
-      out << display;
-    else
-      out << display + QStringLiteral(" (") + pattern + u')';
+    out << display + QStringLiteral(" (") + pattern + u')';
   }
   return out;
 }
+
+std::vector<std::vector<std::string>> g_fileDialogTypes;
 
 // The extension a name typed without one takes from the pattern of file type `index` of the
 // pairs: "*.dbf" gives "dbf"; a pattern whose extension is open ("*.*", "*", "*.t?t") gives none.
@@ -116,6 +120,9 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
   if (g_scripted) {
     g_fileDialogTitles.push_back(title);
+    std::vector<std::string> types;
+    for (const QString& type : NameFilters(ofn->lpstrFilter)) types.push_back(type.toStdString());
+    g_fileDialogTypes.push_back(std::move(types));
     if (g_fileAnswers.empty()) return FALSE;
     std::optional<std::string> answer = g_fileAnswers.front();
     g_fileAnswers.pop_front();
@@ -129,6 +136,7 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   }
   QFileDialog dialog(ParentFor(ofn->hwndOwner), ToQt(title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
   QStringList filters = NameFilters(ofn->lpstrFilter);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
@@ -153,19 +161,35 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
       // typed without extension takes that of the file type shown, as the user would expect.
       const char* pairs = ofn->lpstrFilter;
       auto follow = [&dialog, filters, pairs](const QString& chosen) {
-        dialog.setDefaultSuffix(PatternSuffix(pairs, int(filters.indexOf(chosen))));
+        // The dialog names the type as it shows it, without the patterns after the text.
+        int index = -1;
+        for (int i = 0; i < filters.size() && index < 0; ++i)
+          if (filters[i] == chosen || filters[i].left(filters[i].lastIndexOf(QStringLiteral(" ("))) == chosen)
+            index = i;
+        dialog.setDefaultSuffix(PatternSuffix(pairs, index));
       };
       follow(dialog.selectedNameFilter());
       QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
     }
   }
   if (ofn->lpstrFile[0]) dialog.selectFile(QString::fromLocal8Bit(ofn->lpstrFile));
-  // Wide enough for the name, size, type and date columns without cutting them.
-  dialog.resize(760, 480);
+  // Wide enough for the name, size, type and date columns without cutting them: each column
+  // gets the room its longest usual entry needs in the dialog's own font.
+  const QFontMetrics fm(dialog.font());
+  const int pad = 3 * fm.averageCharWidth();
+  const int nameWidth = fm.horizontalAdvance(QStringLiteral("M")) * 24;
+  const int sizeWidth = fm.horizontalAdvance(QStringLiteral("1023.9 KiB")) + pad;
+  const int typeWidth = fm.horizontalAdvance(QStringLiteral("Folder  dbf File")) + pad;
+  const int dateWidth = fm.horizontalAdvance(QStringLiteral("12/31/2026 12:59 PM")) + pad;
+  const int sidebar = fm.horizontalAdvance(QStringLiteral("M")) * 12;
   if (auto* details = dialog.findChild<QTreeView*>()) {
-    details->header()->resizeSection(0, 300);
-    details->header()->resizeSection(3, 170);
+    details->header()->resizeSection(0, nameWidth);
+    details->header()->resizeSection(1, sizeWidth);
+    details->header()->resizeSection(2, typeWidth);
+    details->header()->resizeSection(3, dateWidth);
   }
+  dialog.resize(std::max(760, nameWidth + sizeWidth + typeWidth + dateWidth + sidebar + 8 * pad),
+                std::max(480, 28 * fm.height()));
   RunQtDialog(dialog, ofn->hwndOwner);
   if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return FALSE;
   QString chosen = dialog.selectedFiles().first();
@@ -217,6 +241,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
       break;
   }
   QMessageBox box(icon, ToQt(record.caption), ToQt(record.text), QMessageBox::NoButton, ParentFor(owner));
+  SetViewTitle(&box, record.caption);
   box.setTextFormat(Qt::PlainText);
   QPushButton* ok = box.addButton(QMessageBox::Ok);
   QPushButton* cancel = (flags & 0xF) == MB_OKCANCEL ? box.addButton(QMessageBox::Cancel) : nullptr;
@@ -233,6 +258,12 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
     int width = fm.horizontalAdvance(box.windowTitle()) + 6 * fm.height();
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   grid->columnCount());
+  }
+  // Centred on its owner, as it is its owner's message.
+  box.adjustSize();
+  if (QWidget* over = ParentFor(owner)) {
+    const QRect frame = over->frameGeometry();
+    box.move(frame.center() - QPoint(box.width() / 2, box.height() / 2));
   }
   RunQtDialog(box, owner);
   return cancel && box.clickedButton() == cancel ? IDCANCEL : IDOK;
@@ -341,11 +372,15 @@ void QueueFileDialogAnswer(const char* pathOrNull) {
 const std::vector<std::string>& RecordedFileDialogTitles() {
   return g_fileDialogTitles;
 }
+const std::vector<std::vector<std::string>>& RecordedFileDialogTypes() {
+  return g_fileDialogTypes;
+}
 void ClearScriptedQueues() {
   g_messageBoxAnswers.clear();
   g_responder = nullptr;
   g_fileAnswers.clear();
   g_fileDialogTitles.clear();
+  g_fileDialogTypes.clear();
   g_helpRequests.clear();
 }
 std::string ScriptedClipboardText() {

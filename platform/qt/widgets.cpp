@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -18,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -25,7 +28,12 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QTimer>
+#include <QUrl>
+#include <QKeySequence>
 #include <QWidget>
+#include <QWindow>
+
+#include <QFile>
 
 #include <strings.h>
 
@@ -109,7 +117,7 @@ class Surface : public QWidget {
   Surface(HWND w, QWidget* parent) : QWidget(parent), window_(w) { Tag(this, w); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* e) override {
     HWND w = ValidWindow(window_);
     if (!w) return;
     QPainter p(this);
@@ -126,8 +134,15 @@ class Surface : public QWidget {
     }
     p.translate(b, b);
     p.setClipRect(0, 0, client.width(), client.height());
+    // What this paint covers, in client coordinates: what the procedure may skip outside it.
+    const QRect asked = e->rect().translated(-b, -b).intersected(QRect(0, 0, client.width(), client.height()));
+    const RECT area{asked.left(), asked.top(), asked.right() + 1, asked.bottom() + 1};
+    if (w->invalid && asked.contains(QRect(w->invalidRect.left, w->invalidRect.top,
+                                           w->invalidRect.right - w->invalidRect.left,
+                                           w->invalidRect.bottom - w->invalidRect.top)))
+      w->invalid = false;
     ++g_painting;
-    SetActivePainter(w, &p);
+    SetActivePainter(w, &p, &area);
     CallProcedure(w, WM_PAINT, 0, 0);
     SetActivePainter(nullptr, nullptr);
     --g_painting;
@@ -172,6 +187,31 @@ class Frame : public QWidget {
   void closeEvent(QCloseEvent* e) override {
     e->ignore();  // nothing ends a window except its procedure
     if (!g_syncing) OnUserClose(window_);
+  }
+  // Files from the desktop's file manager: only local files, and only while the window takes
+  // input (a modal dialog of its own disables it).
+  static std::vector<std::string> LocalFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+      if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    return paths;
+  }
+  bool TakesDrops() const {
+    HWND w = ValidWindow(window_);
+    return w && w->acceptsFiles && w->enabled;
+  }
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (TakesDrops() && !LocalFiles(e->mimeData()).empty()) e->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (TakesDrops()) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override {
+    std::vector<std::string> paths = LocalFiles(e->mimeData());
+    if (!TakesDrops() || paths.empty()) return;
+    e->acceptProposedAction();
+    OnUserDrop(window_, std::move(paths));
   }
   void changeEvent(QEvent* e) override {
     QWidget::changeEvent(e);
@@ -378,7 +418,7 @@ QWidget* MakeControl(HWND w, QWidget* parent) {
       }
       auto* button = new QPushButton(ToQt(w->text), parent);
       button->setAutoDefault(false);
-      button->setDefault(type == BS_DEFPUSHBUTTON);
+      button->setDefault(w->defaultLook);
       QObject::connect(button, &QPushButton::clicked, button, [w] {
         if (!g_syncing && ValidWindow(w)) OnUserButtonClicked(w);
       });
@@ -414,8 +454,9 @@ QWidget* MakeControl(HWND w, QWidget* parent) {
       QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [w](const QString& t) {
         if (!g_syncing && ValidWindow(w)) OnUserEditChanged(w, FromQt(t));
       });
-      QObject::connect(combo, &QComboBox::textActivated, combo, [w](const QString& t) {
-        if (!g_syncing && ValidWindow(w)) OnUserEditChanged(w, FromQt(t));
+      // A pick from the list: the selection changes, and the field shows the item.
+      QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo, [w](int index) {
+        if (!g_syncing && ValidWindow(w)) OnUserComboPick(w, index);
       });
       return combo;
     }
@@ -460,7 +501,14 @@ void BuildMenu(QMenu* target, QMenuBar* bar, HMENU menu, HWND owner) {
       sub->menuAction()->setEnabled(!(item.flags & MF_GRAYED));
       continue;
     }
-    QAction* action = target ? target->addAction(ToQt(item.text)) : bar->addAction(ToQt(item.text));
+    // "&Open...\tCtrl+O": the text, and after the tab the key that chooses the command.
+    const std::size_t tab = item.text.find('\t');
+    const QString text = ToQt(item.text.substr(0, tab));
+    QAction* action = target ? target->addAction(text) : bar->addAction(text);
+    if (tab != std::string::npos) {
+      action->setShortcut(QKeySequence(QString::fromLatin1(item.text.substr(tab + 1).c_str())));
+      action->setShortcutContext(Qt::WindowShortcut);
+    }
     action->setEnabled(!(item.flags & MF_GRAYED));
     action->setData(qulonglong(item.id));
     int id = int(item.id);
@@ -551,6 +599,11 @@ class InputFilter : public QObject {
         vk = VK_ESCAPE;
         break;
       default:
+        // Alt and a letter: the control whose label or text marks that letter answers it (a
+        // menu bar's letters are the menu's own and come as shortcuts before this).
+        if ((key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
+            key->key() >= Qt::Key_0 && key->key() <= Qt::Key_Z)
+          return lastKeyTaken_ = OnUserMnemonic(w, char(key->key()));
         if (w->kind == WindowKind::Custom && key->key() < 0x80) OnUserKey(w, WPARAM(key->key()), false);
         return false;
     }
@@ -636,9 +689,11 @@ void DialogBaseUnits(const char* fontName, int points, int* baseX, int* baseY) {
 
 // ---- Creation and destruction -----------------------------------------------------------------
 
-void ViewCreateTopLevel(HWND w, HWND owner) {
-  if (!g_app || w->widget) return;
-  Qt::WindowFlags flags = Qt::Window;
+// The title-bar buttons are exactly those of the window's style: a close button with the system
+// menu, minimise and maximise only with their boxes. An owned window is the window manager's
+// dialog of its owner (see LinkOwner), never a window of its own in the task bar.
+Qt::WindowFlags FlagsOf(HWND w, HWND owner) {
+  Qt::WindowFlags flags = owner ? Qt::Dialog : Qt::Window;
   if ((w->style & WS_CAPTION) == WS_CAPTION) {
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (w->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -647,10 +702,39 @@ void ViewCreateTopLevel(HWND w, HWND owner) {
   } else {
     flags |= Qt::FramelessWindowHint;
   }
-  auto* frame = new Frame(w, flags);
+  return flags;
+}
+
+// Tells the window system which of our windows owns this one, so that it keeps the window above
+// its owner and minimises and restores the two together. The owner's native window is made on
+// the way if it has none yet (the splash shows before the main window).
+void LinkOwner(HWND w) {
+  HWND owner = ValidWindow(w->parent);
+  if (!w->widget || !owner || !owner->widget || !owner->topLevel) return;
+  owner->widget->winId();
+  w->widget->winId();
+  QWindow* mine = w->widget->windowHandle();
+  QWindow* theirs = owner->widget->windowHandle();
+  if (mine && theirs && mine->transientParent() != theirs) mine->setTransientParent(theirs);
+}
+
+HICON IconFor(HWND w) {
+  for (HWND o = w; o; o = ValidWindow(o->parent)) {
+    if (o->icon) return o->icon;
+    if (o->windowClass && o->windowClass->icon) return o->windowClass->icon;
+    if (!o->topLevel) break;
+  }
+  return nullptr;
+}
+
+void ViewCreateTopLevel(HWND w, HWND owner) {
+  if (!g_app || w->widget) return;
+  auto* frame = new Frame(w, FlagsOf(w, ValidWindow(owner)));
   w->widget = frame;
+  // The keyboard focus shows as the style draws it on every control, from the first Tab on.
+  frame->setAttribute(Qt::WA_KeyboardFocusChange);
   if (w->kind == WindowKind::Dialog) frame->setFont(DialogFont(w->fontName, w->fontPoints));
-  frame->setWindowTitle(ToQt(w->text));
+  SetViewTitle(frame, w->text);
   if (w->menu) {
     frame->bar = new QMenuBar(frame);
     frame->bar->setNativeMenuBar(false);
@@ -658,8 +742,9 @@ void ViewCreateTopLevel(HWND w, HWND owner) {
   }
   frame->Arrange();
   frame->move(PlaceOf(w, owner));
-  HICON icon = w->icon ? w->icon : (w->windowClass ? w->windowClass->icon : nullptr);
-  if (icon) frame->setWindowIcon(IconOf(icon));
+  // A window without an icon of its own shows its owner's, and in the end the program's.
+  if (HICON icon = IconFor(w)) frame->setWindowIcon(IconOf(icon));
+  LinkOwner(w);
 }
 
 void ViewCreateControl(HWND c) {
@@ -701,7 +786,7 @@ void ViewText(HWND w) {
   if (!w->widget) return;
   Syncing guard;
   if (w->topLevel) {
-    w->widget->setWindowTitle(ToQt(w->text));
+    SetViewTitle(w->widget, w->text);
     return;
   }
   QString text = ToQt(w->text);
@@ -772,14 +857,25 @@ void ViewShow(HWND w) {
     w->widget->setVisible(w->visible);
     return;
   }
-  if (!w->visible)
+  if (!w->visible) {
     w->widget->hide();
-  else if (w->iconic)
+    return;
+  }
+  LinkOwner(w);
+  if (w->iconic) {
     w->widget->showMinimized();
-  else if (w->maximized)
+    return;
+  }
+  if (w->maximized)
     w->widget->showMaximized();
   else
     w->widget->showNormal();
+  // Shown again after its owner (a restored progress dialog): it goes on top of it, and the
+  // windows it owns go on top of it.
+  if (ValidWindow(w->parent)) {
+    w->widget->raise();
+    w->widget->activateWindow();
+  }
 }
 
 void ViewEnable(HWND w) {
@@ -790,10 +886,28 @@ void ViewEnable(HWND w) {
 void ViewFocus(HWND w) {
   if (!w->widget) return;
   if (w->topLevel) {
+    // The window itself has the focus: its client surface takes the keys.
+    if (Frame* frame = FrameOf(w)) frame->client->setFocus(Qt::OtherFocusReason);
     w->widget->activateWindow();
     return;
   }
   w->widget->setFocus(Qt::OtherFocusReason);
+}
+
+void ViewDefaultLook(HWND w) {
+  if (auto* button = w->widget ? qobject_cast<QPushButton*>(w->widget) : nullptr) {
+    Syncing guard;
+    button->setDefault(w->defaultLook);
+  }
+}
+
+void ViewAcceptDrops(HWND w) {
+  if (w->widget && w->topLevel) w->widget->setAcceptDrops(w->acceptsFiles);
+}
+
+void SetViewTitle(QWidget* widget, const std::string& caption) {
+  // The toolkit names a window with an empty title after the program; a blank one stays blank.
+  widget->setWindowTitle(caption.empty() ? QStringLiteral(" ") : ToQt(caption));
 }
 
 void ViewColors(HWND w) {
@@ -835,15 +949,40 @@ void ViewMenuBar(HWND w) {
 }
 
 void ViewIcon(HWND w) {
-  if (w->widget && w->topLevel) w->widget->setWindowIcon(IconOf(w->icon));
+  if (!w->widget || !w->topLevel) return;
+  w->widget->setWindowIcon(IconOf(w->icon));
+  // The icon of a window nobody owns is the program's: the file dialogs, message boxes and the
+  // help window show it too.
+  if (!ValidWindow(w->parent) && w->icon) QApplication::setWindowIcon(IconOf(w->icon));
+  for (QWidget* other : QApplication::topLevelWidgets()) {
+    HWND o = HwndOf(other);
+    if (o && o != w && !o->icon && IconFor(o)) other->setWindowIcon(IconOf(IconFor(o)));
+  }
 }
 
-void ViewInvalidate(HWND w) {
-  if (QWidget* s = SurfaceOf(w)) s->update();
+namespace {
+QRect ClientRectOf(HWND w, const RECT* rect) {
+  int b = w->topLevel ? 0 : BorderOf(w);
+  if (!rect) return QRect(b, b, w->clientWidth, w->clientHeight);
+  return QRect(rect->left + b, rect->top + b, rect->right - rect->left, rect->bottom - rect->top);
+}
+}  // namespace
+
+void ViewInvalidate(HWND w, const RECT* rect) {
+  if (QWidget* s = SurfaceOf(w)) s->update(ClientRectOf(w, rect));
 }
 
 void ViewUpdateNow(HWND w) {
-  if (QWidget* s = SurfaceOf(w)) s->repaint();
+  QWidget* s = SurfaceOf(w);
+  if (!s) return;
+  if (!w->invalid) {
+    // Nothing of its own marked: what changed in it (a control's new text) is shown now.
+    s->repaint();
+    return;
+  }
+  RECT marked = w->invalidRect;
+  s->repaint(ClientRectOf(w, &marked));
+  w->invalid = false;
 }
 
 void ViewFlushPaint(HWND w) {
@@ -863,13 +1002,28 @@ void ViewRaise(HWND w) {
   }
 }
 
+namespace {
+// The window system grants a pointer grab only to a window it shows (with a window manager,
+// mapping takes a moment after show()); the grab is asked for again until it holds, for as long
+// as the capture lasts, at most a few seconds.
+void GrabPointerWhenShown(QPointer<QWidget> widget, HWND w, int triesLeft) {
+  if (!widget || CaptureWindow() != w || QWidget::mouseGrabber() != widget) return;
+  QWindow* window = widget->windowHandle();
+  if (window && window->isExposed() && window->setMouseGrabEnabled(true)) return;
+  if (triesLeft <= 0) return;
+  QTimer::singleShot(25, widget, [widget, w, triesLeft] { GrabPointerWhenShown(widget, w, triesLeft - 1); });
+}
+}  // namespace
+
 void ViewGrabMouse(HWND w, bool grab) {
   if (!w->widget) return;
   QWidget* widget = w->topLevel ? w->widget : w->widget->window();
-  if (grab && widget->isVisible())
-    widget->grabMouse();
-  else if (!grab && QWidget::mouseGrabber() == widget)
+  if (grab && widget->isVisible()) {
+    widget->grabMouse();  // the toolkit sends every press to this window
+    GrabPointerWhenShown(widget, w, 200);  // and the window system every press on the screen
+  } else if (!grab && QWidget::mouseGrabber() == widget) {
     widget->releaseMouse();
+  }
 }
 
 void ViewProcessEvents(bool wait, int maxWaitMs) {
@@ -936,4 +1090,47 @@ bool ViewPixel(HWND w, int x, int y, COLORREF* color) {
 QWidget* ViewWidgetOf(HWND window) {
   HWND top = TopLevelOf(window);
   return top ? top->widget : nullptr;
+}
+
+// ---- How windows show, for the scripted driver ---------------------------------------------------
+
+UINT ViewTitleBarButtons(HWND window) {
+  HWND w = TopLevelOf(window);
+  if (!w || !w->widget) return 0;
+  const Qt::WindowFlags flags = w->widget->windowFlags();
+  if (flags & Qt::FramelessWindowHint) return 0;
+  UINT buttons = (flags & Qt::WindowTitleHint) ? kTitleBar : 0;
+  if (flags & Qt::WindowCloseButtonHint) buttons |= kTitleClose;
+  if (flags & Qt::WindowMinimizeButtonHint) buttons |= kTitleMinimize;
+  if (flags & Qt::WindowMaximizeButtonHint) buttons |= kTitleMaximize;
+  return buttons;
+}
+
+HWND ViewOwner(HWND window) {
+  HWND w = TopLevelOf(window);
+  if (!w || !w->widget || !w->widget->windowHandle()) return nullptr;
+  QWindow* owner = w->widget->windowHandle()->transientParent();
+  if (!owner) return nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->windowHandle() == owner) return HwndOf(top);
+  return nullptr;
+}
+
+BOOL ViewHasIcon(HWND window) {
+  HWND w = TopLevelOf(window);
+  return w && w->widget && !w->widget->windowIcon().isNull() ? TRUE : FALSE;
+}
+
+std::string ViewTitle(HWND window) {
+  HWND w = TopLevelOf(window);
+  if (!w || !w->widget) return std::string();
+  QWindow* handle = w->widget->windowHandle();
+  return (handle ? handle->title() : w->widget->windowTitle()).toStdString();
+}
+
+BOOL ButtonHasDefaultLook(HWND button) {
+  HWND b = ValidWindow(button);
+  if (!b) return FALSE;
+  if (auto* push = b->widget ? qobject_cast<QPushButton*>(b->widget) : nullptr) return push->isDefault() ? TRUE : FALSE;
+  return b->defaultLook ? TRUE : FALSE;
 }

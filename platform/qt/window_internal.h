@@ -42,6 +42,10 @@ struct PlatformWindow {
   std::vector<char> selected;      // list box selection, one flag per item
   int caret = -1;                  // list box caret (focus) item
   UINT check = 0;
+  int current = -1;                // combo box: the item picked from the list, -1 when none
+  bool defaultLook = false;        // push button: drawn as the default (the focused one, or the
+                                   // template's default while the focus is on no push button)
+  bool acceptsFiles = false;       // DragAcceptFiles
 
   bool visible = false;
   bool enabled = true;
@@ -64,6 +68,10 @@ struct PlatformWindow {
   bool hasBackground = false;
   COLORREF background = 0;
 
+  // What InvalidateRect marked and no paint has covered yet (client coordinates).
+  bool invalid = false;
+  RECT invalidRect{0, 0, 0, 0};
+
   int x = 0, y = 0, width = 0, height = 0;  // pixels; a child's place in its parent's client area
   int clientWidth = 0, clientHeight = 0;
 
@@ -85,6 +93,10 @@ struct PlatformMenu {
   std::vector<PlatformMenuItem> items;
   bool bar = false;
   HWND owner = nullptr;
+};
+
+struct PlatformDrop {
+  std::vector<std::string> paths;  // the file system's own bytes
 };
 
 struct PlatformIcon {
@@ -113,6 +125,9 @@ bool DialogKeysEnabled();
 // The user's input, reported by the views (or given by the scripted driver).
 void OnUserButtonClicked(HWND button);
 void OnUserEditChanged(HWND edit, const std::string& text);
+void OnUserComboPick(HWND combo, int index);  // an item picked from a combo box's list
+bool OnUserMnemonic(HWND window, char letter);  // Alt+letter; true when a control answered it
+void OnUserDrop(HWND window, std::vector<std::string> paths);
 void OnUserListSelection(HWND list, const std::vector<char>& selected, int caret);
 void OnUserListDoubleClick(HWND list);
 bool OnUserKey(HWND window, WPARAM virtualKey, bool shift);  // true when the key was taken
@@ -133,8 +148,9 @@ void AskControlColors(HWND dialog);
 HMENU MenuFromTemplate(HINSTANCE module, const char* name, HWND owner);
 void FreeMenuTree(HMENU menu);
 
-// Painting (paint.cpp): the painter of the paint event under way, for BeginPaint.
-void SetActivePainter(HWND window, QPainter* painter);
+// Painting (paint.cpp): the painter of the paint event under way and the part of the client
+// area it paints, for BeginPaint.
+void SetActivePainter(HWND window, QPainter* painter, const RECT* area = nullptr);
 
 // ---- Views (widgets.cpp; every call is a no-op without the toolkit) -------------------------------
 bool ToolkitRunning();
@@ -153,7 +169,9 @@ void ViewFocus(HWND window);
 void ViewColors(HWND window);
 void ViewMenuBar(HWND window);
 void ViewIcon(HWND window);
-void ViewInvalidate(HWND window);
+void ViewInvalidate(HWND window, const RECT* rect);  // null: the whole client area
+void ViewDefaultLook(HWND button);
+void ViewAcceptDrops(HWND window);
 void ViewUpdateNow(HWND window);
 void ViewFlushPaint(HWND window);
 void ViewRaise(HWND window);
@@ -164,6 +182,9 @@ bool ViewMenuCommand(HWND window, int id, BOOL* chosen);
 bool ViewOpenMenuBarPopup(HWND window, int position, BOOL* opened);
 bool ViewPixel(HWND window, int x, int y, COLORREF* color);
 QWidget* ViewWidgetOf(HWND window);  // the top-level widget of a window, for owning Qt dialogs
+// A window's title as the window system gets it: an empty caption stays empty, where the toolkit
+// would put the program's name in its place.
+void SetViewTitle(QWidget* widget, const std::string& caption);
 
 // Text between the program's bytes and Qt, through code page 437 both ways.
 QString ToQt(const std::string& bytes);

@@ -266,11 +266,25 @@ LRESULT ComboBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_RESETCONTENT:
       w->items.clear();
       w->text.clear();
+      w->current = -1;
       ViewListReset(w);
       ViewText(w);
       return 0;
     case CB_GETCOUNT:
       return count;
+    case CB_GETCURSEL:
+      return w->current >= 0 && w->current < count ? w->current : LB_ERR;
+    case CB_SETCURSEL: {
+      int at = int(wParam);
+      if (at < 0 || at >= count) {
+        w->current = -1;
+        return LB_ERR;
+      }
+      w->current = at;
+      w->text = w->items[std::size_t(at)];
+      ViewText(w);
+      return at;
+    }
     case CB_GETLBTEXT: {
       int at = int(wParam);
       if (at < 0 || at >= count) return LB_ERR;
@@ -325,6 +339,39 @@ HWND DefaultButtonOf(HWND dialog) {
   for (HWND c : dialog->children)
     if (c->kind == WindowKind::Button && (c->style & 0xF) == BS_DEFPUSHBUTTON) return c;
   return nullptr;
+}
+
+// The focused push button is drawn as the default while it has the focus, since Enter presses
+// it; with the focus anywhere else the template's default button is, since Enter presses that.
+void UpdateDefaultLook(HWND focus) {
+  HWND top = TopLevelOf(focus);
+  if (!top || top->kind != WindowKind::Dialog) return;
+  const bool onButton = focus != top && IsPushButton(focus);
+  for (HWND c : top->children) {
+    if (!IsPushButton(c)) continue;
+    bool look = onButton ? c == focus : (c->style & 0xF) == BS_DEFPUSHBUTTON;
+    if (c->defaultLook == look) continue;
+    c->defaultLook = look;
+    ViewDefaultLook(c);
+  }
+}
+
+bool TakesMnemonicFocus(HWND w) {
+  if (!w->visible || !w->enabled || w->kind == WindowKind::Static || w->kind == WindowKind::Custom) return false;
+  return !(w->kind == WindowKind::Button && (w->style & 0xF) == BS_GROUPBOX);
+}
+
+// The letter a text marks with "&" ("&&" is a plain "&"), or 0.
+char MnemonicOf(const std::string& text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return text[i + 1];
+  }
+  return 0;
 }
 
 void MoveListCaret(HWND list, int delta) {
@@ -621,6 +668,7 @@ HWND CreateWindow(const char* className, const char* text, DWORD style, int x, i
   w->clientHeight = std::max(0, w->height - 2 * border);
   w->enabled = !(style & WS_DISABLED);
   w->visible = (style & WS_VISIBLE) != 0;
+  w->defaultLook = kind == WindowKind::Button && (style & 0xF) == BS_DEFPUSHBUTTON;
   if (child) parent->children.push_back(w);
 
   if (ToolkitRunning()) {
@@ -687,6 +735,12 @@ int GetDlgCtrlID(HWND control) {
 HWND GetParent(HWND window) {
   HWND w = ValidWindow(window);
   return w ? ValidWindow(w->parent) : nullptr;
+}
+
+HWND GetWindow(HWND window, UINT relation) {
+  HWND w = ValidWindow(window);
+  if (!w || relation != GW_OWNER || !w->topLevel) return nullptr;
+  return ValidWindow(w->parent);
 }
 
 void SetClassIcon(HWND window, HICON icon) {
@@ -760,7 +814,10 @@ HWND SetFocus(HWND window) {
   HWND previous = GetFocus();
   HWND w = ValidWindow(window);
   g_focus = w;
-  if (w) ViewFocus(w);
+  if (w) {
+    ViewFocus(w);
+    UpdateDefaultLook(w);
+  }
   return previous;
 }
 
@@ -769,7 +826,9 @@ HWND GetFocus() {
 }
 
 void NoteViewFocus(HWND window) {
-  if (ValidWindow(window)) g_focus = window;
+  if (!ValidWindow(window) || g_focus == window) return;
+  g_focus = window;
+  UpdateDefaultLook(window);
 }
 
 void ForgetIcon(HICON icon) {
@@ -876,7 +935,78 @@ void OnUserEditChanged(HWND edit, const std::string& text) {
   HWND e = ValidWindow(edit);
   if (!e || e->text == text) return;
   e->text = text;
-  if (e->kind == WindowKind::Edit) NotifyParent(e, EN_CHANGE);
+  if (e->kind == WindowKind::Edit) {
+    NotifyParent(e, EN_CHANGE);
+  } else if (e->kind == WindowKind::ComboBox) {
+    e->current = -1;  // typed, not picked
+    NotifyParent(e, CBN_EDITCHANGE);
+  }
+}
+
+void OnUserComboPick(HWND combo, int index) {
+  HWND c = ValidWindow(combo);
+  if (!c || c->kind != WindowKind::ComboBox || index < 0 || index >= int(c->items.size())) return;
+  const std::string& text = c->items[std::size_t(index)];
+  const bool textChanged = c->text != text;
+  c->current = index;
+  c->text = text;
+  NotifyParent(c, CBN_SELCHANGE);
+  if (textChanged) NotifyParent(c, CBN_EDITCHANGE);
+}
+
+bool OnUserMnemonic(HWND window, char letter) {
+  HWND top = TopLevelOf(window);
+  if (!top || top->kind != WindowKind::Dialog || !top->enabled || !letter) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  const std::vector<HWND>& controls = top->children;
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    HWND c = controls[i];
+    if (!c->visible || (c->kind != WindowKind::Static && c->kind != WindowKind::Button)) continue;
+    if (c->kind == WindowKind::Static && ((c->style & SS_NOPREFIX) || (c->style & 0x1F) == SS_BLACKRECT)) continue;
+    if (lower(MnemonicOf(c->text)) != lower(letter)) continue;
+    const DWORD type = c->style & 0xF;
+    if (c->kind == WindowKind::Button && type != BS_GROUPBOX) {
+      if (!ChainEnabled(c)) return true;
+      SetFocus(c);
+      if (!ViewClickButton(c)) OnUserButtonClicked(c);  // a button's own letter presses it
+      return true;
+    }
+    // A label's letter moves the focus to the control after it, as the user reads the dialog.
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      if (TakesMnemonicFocus(controls[j])) {
+        SetFocus(controls[j]);
+        return true;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+void OnUserDrop(HWND window, std::vector<std::string> paths) {
+  HWND w = ValidWindow(window);
+  if (!w || !w->acceptsFiles || !ChainEnabled(w) || paths.empty()) return;
+  PostQueued(w, WM_DROPFILES, WPARAM(new PlatformDrop{std::move(paths)}), 0);
+}
+
+void DragAcceptFiles(HWND window, BOOL accept) {
+  HWND w = ValidWindow(window);
+  if (!w) return;
+  w->acceptsFiles = accept != FALSE;
+  ViewAcceptDrops(w);
+}
+
+UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size) {
+  if (!drop) return 0;
+  if (index == 0xFFFFFFFFu) return UINT(drop->paths.size());
+  if (index >= drop->paths.size()) return 0;
+  int copied = 0;
+  CopyText(drop->paths[index], buffer, int(std::min<UINT>(size, 0x7FFFFFFF)), &copied);
+  return buffer && size ? UINT(copied) : UINT(drop->paths[index].size());
+}
+
+void DragFinish(HDROP drop) {
+  delete drop;
 }
 
 void OnUserListSelection(HWND list, const std::vector<char>& selected, int caret) {
@@ -993,6 +1123,24 @@ void PressKey(HWND window, WPARAM virtualKey) {
   if (!target) target = GetFocus();
   if (!target) return;
   OnUserKey(target, virtualKey, false);
+}
+
+void PressAltKey(HWND window, char letter) {
+  HWND target = ValidWindow(window);
+  if (!target) target = GetFocus();
+  if (target) OnUserMnemonic(target, letter);
+}
+
+void PickComboItem(HWND dialog, int id, int index) {
+  HWND c = GetDlgItem(dialog, id);
+  if (!c || c->kind != WindowKind::ComboBox || !IsWindowVisible(c) || !ChainEnabled(c)) return;
+  SetFocus(c);
+  OnUserComboPick(c, index);
+  ViewText(c);
+}
+
+void DropFiles(HWND window, const std::vector<std::string>& paths) {
+  OnUserDrop(TopLevelOf(window), paths);
 }
 
 void SelectListItems(HWND dialog, int id, const std::vector<int>& indices) {
