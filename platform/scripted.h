@@ -11,9 +11,9 @@
 #include <vector>
 
 struct MessageBoxRecord {
-  std::string text;     // the 8-bit text as passed
+  std::string text;  // the 8-bit text as passed
   std::string caption;
-  UINT flags;           // MB_* buttons and icon
+  UINT flags;  // MB_* buttons and icon
   HWND owner;
 };
 
@@ -76,7 +76,7 @@ constexpr UINT kTitleClose = 1, kTitleMinimize = 2, kTitleMaximize = 4, kTitleBa
 PLATFORM_API UINT ViewTitleBarButtons(HWND window);  // kTitle* bits
 PLATFORM_API HWND ViewOwner(HWND window);            // the owner the window system was told of
 PLATFORM_API BOOL ViewHasIcon(HWND window);
-PLATFORM_API std::string ViewTitle(HWND window);     // as the window system gets it
+PLATFORM_API std::string ViewTitle(HWND window);  // as the window system gets it
 // Whether a push button is drawn as the default button now.
 PLATFORM_API BOOL ButtonHasDefaultLook(HWND button);
 // The help files asked for through WinHelp, in order (scripted mode shows no help window).

@@ -38,7 +38,7 @@ using HMENU = PlatformMenu*;
 using HBRUSH = PlatformBrush*;
 using HICON = PlatformIcon*;
 using HDC = PlatformPaintDC*;
-using HDROP = PlatformDrop*;  // files dropped on a window
+using HDROP = PlatformDrop*;     // files dropped on a window
 using HGLOBAL = std::uintptr_t;  // movable memory block (global or local); 0 when allocation failed
 using HLOCAL = HGLOBAL;
 using HFILE = int;  // file handle; negative means failure
@@ -61,6 +61,12 @@ using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
 // A window procedure returns its message's result; unhandled messages go to DefWindowProc.
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
-constexpr WORD LOWORD(std::uintptr_t v) { return WORD(v & 0xFFFF); }
-constexpr WORD HIWORD(std::uintptr_t v) { return WORD((v >> 16) & 0xFFFF); }
-constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) { return LPARAM(DWORD(lo) | (DWORD(hi) << 16)); }
+constexpr WORD LOWORD(std::uintptr_t v) {
+  return WORD(v & 0xFFFF);
+}
+constexpr WORD HIWORD(std::uintptr_t v) {
+  return WORD((v >> 16) & 0xFFFF);
+}
+constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
+  return LPARAM(DWORD(lo) | (DWORD(hi) << 16));
+}

@@ -19,7 +19,7 @@ PLATFORM_API void InitializeWindowSystem(int& argc, char** argv);
 PLATFORM_API BOOL WindowSystemAvailable();
 
 // ---- Messages -----------------------------------------------------------------------------
-constexpr UINT WM_CREATE = 0x0001;      // lParam: the creation parameter
+constexpr UINT WM_CREATE = 0x0001;  // lParam: the creation parameter
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
@@ -33,7 +33,7 @@ constexpr UINT WM_KEYDOWN = 0x0100;     // wParam: VK_*
 constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
-constexpr UINT WM_DROPFILES = 0x0233;   // wParam: HDROP, the files dropped (see DragQueryFile)
+constexpr UINT WM_DROPFILES = 0x0233;  // wParam: HDROP, the files dropped (see DragQueryFile)
 constexpr UINT WM_USER = 0x0400;
 
 constexpr WPARAM SC_MINIMIZE = 0xF020;
@@ -62,14 +62,14 @@ constexpr WORD CBN_EDITCHANGE = 5;  // the text of the edit field changed by the
 constexpr UINT LB_ADDSTRING = 0x0180;     // at the end (never sorted in)
 constexpr UINT LB_INSERTSTRING = 0x0181;  // wParam: index, or (WPARAM)-1 for the end
 constexpr UINT LB_RESETCONTENT = 0x0184;
-constexpr UINT LB_SETSEL = 0x0185;        // wParam: 1 select / 0 deselect; lParam: index (-1: all)
+constexpr UINT LB_SETSEL = 0x0185;  // wParam: 1 select / 0 deselect; lParam: index (-1: all)
 constexpr UINT LB_GETSEL = 0x0187;
-constexpr UINT LB_GETCURSEL = 0x0188;     // the selected item, -1 (LB_ERR) when none
-constexpr UINT LB_GETTEXT = 0x0189;       // wParam: index; lParam: char* buffer (256 bytes)
+constexpr UINT LB_GETCURSEL = 0x0188;  // the selected item, -1 (LB_ERR) when none
+constexpr UINT LB_GETTEXT = 0x0189;    // wParam: index; lParam: char* buffer (256 bytes)
 constexpr UINT LB_GETCOUNT = 0x018B;
 constexpr UINT LB_SETCURSEL = 0x0186;
 constexpr UINT LB_GETSELCOUNT = 0x0190;
-constexpr UINT LB_GETSELITEMS = 0x0191;   // wParam: at most N; lParam: int[N]; ascending order
+constexpr UINT LB_GETSELITEMS = 0x0191;  // wParam: at most N; lParam: int[N]; ascending order
 constexpr UINT LB_SETCARETINDEX = 0x019E;
 constexpr UINT LB_GETCARETINDEX = 0x019F;
 constexpr LRESULT LB_ERR = -1;
@@ -77,13 +77,13 @@ constexpr LRESULT LB_ERR = -1;
 constexpr UINT CB_ADDSTRING = 0x0143;
 constexpr UINT CB_RESETCONTENT = 0x014B;  // empties the list and the edit field
 constexpr UINT CB_GETCOUNT = 0x0146;
-constexpr UINT CB_GETCURSEL = 0x0147;     // the item picked from the list, -1 (LB_ERR) when none
-constexpr UINT CB_GETLBTEXT = 0x0148;     // wParam: index; lParam: char* buffer (256 bytes)
-constexpr UINT CB_SETCURSEL = 0x014E;     // wParam: index (-1: none); the edit field shows it
+constexpr UINT CB_GETCURSEL = 0x0147;  // the item picked from the list, -1 (LB_ERR) when none
+constexpr UINT CB_GETLBTEXT = 0x0148;  // wParam: index; lParam: char* buffer (256 bytes)
+constexpr UINT CB_SETCURSEL = 0x014E;  // wParam: index (-1: none); the edit field shows it
 // Button messages.
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
-constexpr UINT BM_CLICK = 0x00F5;         // presses the button as a click would
+constexpr UINT BM_CLICK = 0x00F5;  // presses the button as a click would
 
 struct MSG {
   HWND hwnd;
@@ -144,9 +144,8 @@ PLATFORM_API BOOL GetClassInfo(HINSTANCE module, const char* className, WNDCLASS
 PLATFORM_API void SetClassIcon(HWND window, HICON icon);
 
 // Creates a window of a registered class or a standard control class. Pixels, not dialog units.
-PLATFORM_API HWND CreateWindow(const char* className, const char* text, DWORD style, int x, int y,
-                               int width, int height, HWND parent, int id, HINSTANCE module,
-                               LPARAM creationParam);
+PLATFORM_API HWND CreateWindow(const char* className, const char* text, DWORD style, int x, int y, int width,
+                               int height, HWND parent, int id, HINSTANCE module, LPARAM creationParam);
 PLATFORM_API BOOL DestroyWindow(HWND window);
 PLATFORM_API BOOL IsWindow(HWND window);
 
@@ -187,8 +186,8 @@ PLATFORM_API UINT IsDlgButtonChecked(HWND dialog, int id);
 // The owner is disabled meanwhile. The dialog is created, receives WM_INITDIALOG with the creation
 // parameter, then shows and paints before any message posted during initialisation is delivered.
 // Returns the EndDialog result, or -1 when the template is missing.
-PLATFORM_API int DialogBoxParam(HINSTANCE module, const char* templateName, HWND owner,
-                                DLGPROC procedure, LPARAM creationParam);
+PLATFORM_API int DialogBoxParam(HINSTANCE module, const char* templateName, HWND owner, DLGPROC procedure,
+                                LPARAM creationParam);
 // Ends the dialog with the result once the current handler returns.
 PLATFORM_API BOOL EndDialog(HWND dialog, int result);
 

@@ -104,7 +104,10 @@ void LocalPathFromUri(char* path) {
   if (std::strncmp(from, "localhost/", 10) == 0) from += 9;
   if (*from != '/') return;  // a file on another host is not ours to open
   auto hex = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
   };
   char* to = path;
   while (*from) {

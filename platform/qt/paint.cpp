@@ -55,8 +55,8 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
   if (paint) {
     paint->hdc = dc;
     paint->fErase = FALSE;  // the view has painted the class background already
-    paint->rcPaint = w == g_paintWindow && g_paintAreaGiven ? g_paintArea
-                                                            : RECT{0, 0, w->clientWidth, w->clientHeight};
+    paint->rcPaint =
+        w == g_paintWindow && g_paintAreaGiven ? g_paintArea : RECT{0, 0, w->clientWidth, w->clientHeight};
   }
   return dc;
 }

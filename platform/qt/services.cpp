@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -137,6 +138,9 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   QFileDialog dialog(ParentFor(ofn->hwndOwner), ToQt(title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
+  // No initial folder is given: the dialog opens in the program's current folder, not in the
+  // folder the toolkit remembers from the last dialog.
+  dialog.setDirectory(QDir::currentPath());
   QStringList filters = NameFilters(ofn->lpstrFilter);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
@@ -179,7 +183,7 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   const int pad = 3 * fm.averageCharWidth();
   const int nameWidth = fm.horizontalAdvance(QStringLiteral("M")) * 24;
   const int sizeWidth = fm.horizontalAdvance(QStringLiteral("1023.9 KiB")) + pad;
-  const int typeWidth = fm.horizontalAdvance(QStringLiteral("Folder  dbf File")) + pad;
+  const int typeWidth = fm.horizontalAdvance(QStringLiteral("plain text document")) + pad;
   const int dateWidth = fm.horizontalAdvance(QStringLiteral("12/31/2026 12:59 PM")) + pad;
   const int sidebar = fm.horizontalAdvance(QStringLiteral("M")) * 12;
   if (auto* details = dialog.findChild<QTreeView*>()) {

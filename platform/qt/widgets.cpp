@@ -98,6 +98,13 @@ int BorderOf(HWND w) {
   return (w->kind == WindowKind::Custom && (w->style & WS_BORDER)) ? 1 : 0;
 }
 
+void ShowFocusCues(QWidget* widget) {
+  // The style draws the focus (a check box's dotted frame, a button's outline) only in a window
+  // that the keyboard moved the focus in; ours always show it, whatever moved it.
+  if (QWidget* window = widget->window(); window && !window->testAttribute(Qt::WA_KeyboardFocusChange))
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 QFont DialogFont(const std::string& name, int points) {
   if (name.empty()) return QApplication::font();
   QFont f;
@@ -135,7 +142,8 @@ class Surface : public QWidget {
     p.translate(b, b);
     p.setClipRect(0, 0, client.width(), client.height());
     // What this paint covers, in client coordinates: what the procedure may skip outside it.
-    const QRect asked = e->rect().translated(-b, -b).intersected(QRect(0, 0, client.width(), client.height()));
+    const QRect asked =
+        e->rect().translated(-b, -b).intersected(QRect(0, 0, client.width(), client.height()));
     const RECT area{asked.left(), asked.top(), asked.right() + 1, asked.bottom() + 1};
     if (w->invalid && asked.contains(QRect(w->invalidRect.left, w->invalidRect.top,
                                            w->invalidRect.right - w->invalidRect.left,
@@ -557,6 +565,7 @@ class InputFilter : public QObject {
         return Blocked(object);
       case QEvent::FocusIn:
         if (HWND w = HwndOf(object)) {
+          if (auto* widget = qobject_cast<QWidget*>(object)) ShowFocusCues(widget);
           if (!w->topLevel) NoteViewFocus(w);
         }
         return false;
@@ -891,6 +900,7 @@ void ViewFocus(HWND w) {
     w->widget->activateWindow();
     return;
   }
+  ShowFocusCues(w->widget);
   w->widget->setFocus(Qt::OtherFocusReason);
 }
 
@@ -1019,7 +1029,7 @@ void ViewGrabMouse(HWND w, bool grab) {
   if (!w->widget) return;
   QWidget* widget = w->topLevel ? w->widget : w->widget->window();
   if (grab && widget->isVisible()) {
-    widget->grabMouse();  // the toolkit sends every press to this window
+    widget->grabMouse();                   // the toolkit sends every press to this window
     GrabPointerWhenShown(widget, w, 200);  // and the window system every press on the screen
   } else if (!grab && QWidget::mouseGrabber() == widget) {
     widget->releaseMouse();
@@ -1131,6 +1141,7 @@ std::string ViewTitle(HWND window) {
 BOOL ButtonHasDefaultLook(HWND button) {
   HWND b = ValidWindow(button);
   if (!b) return FALSE;
-  if (auto* push = b->widget ? qobject_cast<QPushButton*>(b->widget) : nullptr) return push->isDefault() ? TRUE : FALSE;
+  if (auto* push = b->widget ? qobject_cast<QPushButton*>(b->widget) : nullptr)
+    return push->isDefault() ? TRUE : FALSE;
   return b->defaultLook ? TRUE : FALSE;
 }

@@ -42,10 +42,10 @@ struct PlatformWindow {
   std::vector<char> selected;      // list box selection, one flag per item
   int caret = -1;                  // list box caret (focus) item
   UINT check = 0;
-  int current = -1;                // combo box: the item picked from the list, -1 when none
-  bool defaultLook = false;        // push button: drawn as the default (the focused one, or the
-                                   // template's default while the focus is on no push button)
-  bool acceptsFiles = false;       // DragAcceptFiles
+  int current = -1;           // combo box: the item picked from the list, -1 when none
+  bool defaultLook = false;   // push button: drawn as the default (the focused one, or the
+                              // template's default while the focus is on no push button)
+  bool acceptsFiles = false;  // DragAcceptFiles
 
   bool visible = false;
   bool enabled = true;
@@ -125,7 +125,7 @@ bool DialogKeysEnabled();
 // The user's input, reported by the views (or given by the scripted driver).
 void OnUserButtonClicked(HWND button);
 void OnUserEditChanged(HWND edit, const std::string& text);
-void OnUserComboPick(HWND combo, int index);  // an item picked from a combo box's list
+void OnUserComboPick(HWND combo, int index);    // an item picked from a combo box's list
 bool OnUserMnemonic(HWND window, char letter);  // Alt+letter; true when a control answered it
 void OnUserDrop(HWND window, std::vector<std::string> paths);
 void OnUserListSelection(HWND list, const std::vector<char>& selected, int caret);

@@ -357,7 +357,8 @@ void UpdateDefaultLook(HWND focus) {
 }
 
 bool TakesMnemonicFocus(HWND w) {
-  if (!w->visible || !w->enabled || w->kind == WindowKind::Static || w->kind == WindowKind::Custom) return false;
+  if (!w->visible || !w->enabled || w->kind == WindowKind::Static || w->kind == WindowKind::Custom)
+    return false;
   return !(w->kind == WindowKind::Button && (w->style & 0xF) == BS_GROUPBOX);
 }
 
@@ -962,7 +963,8 @@ bool OnUserMnemonic(HWND window, char letter) {
   for (std::size_t i = 0; i < controls.size(); ++i) {
     HWND c = controls[i];
     if (!c->visible || (c->kind != WindowKind::Static && c->kind != WindowKind::Button)) continue;
-    if (c->kind == WindowKind::Static && ((c->style & SS_NOPREFIX) || (c->style & 0x1F) == SS_BLACKRECT)) continue;
+    if (c->kind == WindowKind::Static && ((c->style & SS_NOPREFIX) || (c->style & 0x1F) == SS_BLACKRECT))
+      continue;
     if (lower(MnemonicOf(c->text)) != lower(letter)) continue;
     const DWORD type = c->style & 0xF;
     if (c->kind == WindowKind::Button && type != BS_GROUPBOX) {

@@ -151,5 +151,31 @@ TEST_F(ImportFlowTest, FilterThatDoesNotLoadIsReportedOverTheMainWindow) {
   EXPECT_EQ(std::string(g_currentCatalog), (dir_ / "before.dbf").string());
 }
 
+// Each filter's Open dialog selects files by the filter's own pattern; the display text before
+// it is only shown ("MERA INDEX (INDEX)" lists INDEX.95 and index-1995 too).
+TEST_F(ImportFlowTest, OpenDialogTakesEachFiltersOwnPattern) {
+  struct Case {
+    const char* plugin;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"meraimp.so", "MERA INDEX (INDEX) (index*)"},
+      {"discimp.so", "CD ROM INDEX (*.txt) (*.txt)"},
+      {"halvimp.so", "Halvex Index (*.idx) (*.idx)"},
+  };
+  for (const Case& c : cases) {
+    fs::path plugin = BinDir() / c.plugin;
+    if (!fs::exists(plugin)) continue;
+    UseIni("[Filters]\n" + plugin.string() + "=Filter\n");
+    ClearScriptedQueues();
+    QueueFileDialogAnswer(nullptr);
+    std::string title;
+    LRESULT directories = 0;
+    ImportFromMainWindow(&title, &directories);
+    ASSERT_EQ(RecordedFileDialogTypes().size(), 1u) << c.plugin;
+    EXPECT_EQ(RecordedFileDialogTypes()[0], std::vector<std::string>{c.type}) << c.plugin;
+  }
+}
+
 }  // namespace
 }  // namespace shelltest

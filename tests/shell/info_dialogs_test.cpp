@@ -123,9 +123,11 @@ TEST_F(InfoDialogsTest, SplashClosesByItselfAfterThreeSeconds) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
 }
 
+// Enter presses no button: the focus is on the dialog, not on OK.
 TEST_F(InfoDialogsTest, AboutFromTheMenuClosesOnlyWithOk) {
   auto okByUs = std::make_shared<bool>(false);
   RunWhenDialogShows("About", [=](HWND about) {
+    PressKey(about, VK_RETURN);
     PressKey(about, VK_ESCAPE);
     SendMessage(about, WM_TIMER, kSplashTimer, 0);
     SendMessage(about, WM_LBUTTONDOWN, 0, 0);

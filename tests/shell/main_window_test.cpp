@@ -266,5 +266,71 @@ TEST_F(MainWindowTest, EscapeDoesNothingAndQuitEndsWithOne) {
   EXPECT_TRUE(*quitByUs) << "Escape closed the main window";
 }
 
+// A catalog dropped from the file manager opens as one chosen with Open; one handed over by a
+// desktop entry as a file URI opens as its local path.
+TEST_F(MainWindowTest, DroppedCatalogAndFileUriOpenAsWithOpen) {
+  fs::path spaced = dir_ / "my cat.dbf";
+  fs::copy_file(catalog_, spaced);
+  fs::copy_file(dir_ / "main.dir", dir_ / "my cat.dir");
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "file://%s", (dir_ / "my%20cat.dbf").c_str());
+  std::string startTitle, droppedTitle;
+  LRESULT droppedDirectories = 0;
+  RunMainWindow([&](HWND main) {
+    startTitle = WindowTitle(main);
+    DropFiles(main, {catalog_.string(), (dir_ / "other.dbf").string()});
+    Settle();
+    droppedTitle = WindowTitle(main);
+    droppedDirectories = SendDlgItemMessage(main, kDirectoryBox, CB_GETCOUNT, 0, 0);
+  });
+  EXPECT_EQ(startTitle, "Vantro 2.1 - " + spaced.string());
+  EXPECT_EQ(droppedTitle, "Vantro 2.1 - " + catalog_.string());
+  EXPECT_EQ(droppedDirectories, 3);
+  EXPECT_TRUE(RecordedFileDialogTitles().empty());
+}
+
+// Every dialog the main window opens is owned by it, on screen too, and carries the program's
+// icon; a modal dialog asks for a close button only, the main window for close and minimise.
+TEST_F(MainWindowTest, DialogsOpenedFromTheMainWindowAreOwnedByItAndCarryTheIcon) {
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
+  struct Look {
+    std::string name;
+    HWND owner, viewOwner;
+    BOOL icon;
+    UINT buttons;
+  };
+  std::vector<Look> looks;
+  HWND mainWindow = nullptr;
+  UINT mainButtons = 0;
+  BOOL mainIcon = FALSE;
+  auto look = [&](const char* name, int okId) {
+    RunWhenDialogShows(name, [&looks, name, okId](HWND d) {
+      looks.push_back(
+          Look{name, GetWindow(d, GW_OWNER), ViewOwner(d), ViewHasIcon(d), ViewTitleBarButtons(d)});
+      ClickControl(d, okId);
+    });
+  };
+  RunMainWindow([&](HWND main) {
+    mainWindow = main;
+    mainButtons = ViewTitleBarButtons(main);
+    mainIcon = ViewHasIcon(main);
+    look("About", 100);
+    Command(main, 100);
+    look("DBinfo", 200);
+    Command(main, 202);
+    UseIni("[Filters]\nnone.so=Nothing\n");
+    look("filter", 101);
+    Command(main, 101);
+  });
+  EXPECT_EQ(mainButtons, kTitleBar | kTitleClose | kTitleMinimize);
+  EXPECT_TRUE(mainIcon);
+  ASSERT_EQ(looks.size(), 3u);
+  for (const Look& l : looks) {
+    EXPECT_EQ(l.owner, mainWindow) << l.name;
+    EXPECT_EQ(l.viewOwner, mainWindow) << l.name;
+    EXPECT_TRUE(l.icon) << l.name;
+    EXPECT_EQ(l.buttons, kTitleBar | kTitleClose) << l.name;
+  }
+}
+
 }  // namespace
 }  // namespace shelltest

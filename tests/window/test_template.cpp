@@ -3,6 +3,7 @@
 #include "platform/library.h"
 
 std::vector<Seen> g_seen;
+RECT g_lastBarPaint{};
 std::function<BOOL(HWND, UINT, WPARAM, LPARAM)> g_handler;
 
 namespace {
@@ -27,15 +28,24 @@ const ControlTemplate kControls[] = {
 };
 
 const MenuItemTemplate kMenuItems[] = {
-    {MF_POPUP, "&File", 0},    {MF_STRING, "&Open...", 201}, {MF_SEPARATOR, nullptr, 0},
-    {MF_STRING, "E&xit", 202}, {MF_END, nullptr, 0},
+    {MF_POPUP, "&File", 0},     {MF_STRING, "&Open...\tCtrl+O", 201},
+    {MF_SEPARATOR, nullptr, 0}, {MF_STRING, "E&xit", 202},
+    {MF_END, nullptr, 0},
 };
+
+const char* const kProbeIcon[] = {
+    "4 4 2 1", ". c #000000", "# c #FFFFFF", "#..#", ".##.", ".##.", "#..#",
+};
+const IconTemplate kIcons[] = {{"probe", kProbeIcon, PLATFORM_COUNT_OF(kProbeIcon)}};
 
 const DialogTemplate kDialogs[] = {
     {"Probe", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 20, 20, 150, 130, "Probe", "Helv", 8, "ProbeMenu",
      kControls, PLATFORM_COUNT_OF(kControls)},
     // A pop-up without title bar holding only the default button, for nesting.
     {"Inner", WS_POPUP | WS_DLGFRAME | WS_VISIBLE, 10, 10, 60, 30, "Inner", nullptr, 0, nullptr,
+     kControls + 3, 1},
+    // A modal dialog as the program's own are made, without a caption text.
+    {"Owned", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 10, 60, 30, "", nullptr, 0, nullptr,
      kControls + 3, 1},
 };
 
@@ -46,8 +56,8 @@ const DialogTemplate kBrokenDialog = {"Broken", WS_POPUP,        0, 0, 40, 40, "
 
 const MenuTemplate kMenus[] = {{"ProbeMenu", kMenuItems, PLATFORM_COUNT_OF(kMenuItems)}};
 
-const DialogTemplate g_dialogs[3] = {kDialogs[0], kDialogs[1], kBrokenDialog};
-const ModuleResources kResources = {g_dialogs, 3, kMenus, 1, nullptr, 0};
+const DialogTemplate g_dialogs[4] = {kDialogs[0], kDialogs[1], kDialogs[2], kBrokenDialog};
+const ModuleResources kResources = {g_dialogs, 4, kMenus, 1, kIcons, 1};
 
 HBRUSH g_fill = nullptr;
 
@@ -60,6 +70,7 @@ LRESULT TestBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window, &ps);
+      g_lastBarPaint = ps.rcPaint;
       RECT client;
       GetClientRect(window, &client);
       RECT half = {0, 0, client.right / 2, client.bottom};

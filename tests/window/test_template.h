@@ -29,10 +29,14 @@ struct Seen {
 };
 
 extern std::vector<Seen> g_seen;
+// The part of the client area the test bar's last WM_PAINT was asked to paint.
+extern RECT g_lastBarPaint;
 // Called for every message after it is recorded; returns what the procedure returns.
 extern std::function<BOOL(HWND, UINT, WPARAM, LPARAM)> g_handler;
 
 BOOL TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-void RegisterTestResources();  // the template "Probe", the menu and the "TestBar" class
+// The templates "Probe", "Inner" and "Owned" (a pop-up with a modal frame and an empty caption),
+// the menu, the icon "probe" and the "TestBar" class.
+void RegisterTestResources();
 std::vector<WPARAM> SeenCommands();
 int CountSeen(UINT message);

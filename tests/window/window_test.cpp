@@ -18,10 +18,19 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTreeView>
+#include <QUrl>
+#include <QWindow>
+#include <QDir>
+#include <QFile>
+#include <QAction>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -588,6 +597,412 @@ TEST_F(WindowTest, CapturedClicksAndTimerEndASplash) {
   EXPECT_EQ(CountSeen(WM_LBUTTONDOWN), 1);
   EXPECT_EQ(CountSeen(WM_TIMER), 1);
   EXPECT_EQ(SeenCommands(), std::vector<WPARAM>{IDOK});
+}
+
+// A dialog is owned by the window it was opened from, on screen too (the window manager keeps it
+// above its owner), and asks for exactly the title-bar buttons of its style; an empty caption
+// stays empty instead of turning into the program's name; an owned dialog shows its owner's icon.
+TEST_F(WindowTest, DialogsAreOwnedOnScreenWithTheirStylesButtonsAndTheOwnersIcon) {
+  struct Seen {
+    HWND window = nullptr, owner = nullptr, viewOwner = nullptr;
+    UINT buttons = 0;
+    std::string title;
+    BOOL icon = FALSE;
+  } probe, owned;
+  HICON icon = LoadIcon(GetProgramInstance(), "probe");
+  ASSERT_NE(icon, nullptr);
+  auto look = [](HWND d, Seen* seen) {
+    seen->window = d;
+    seen->owner = GetWindow(d, GW_OWNER);
+    seen->viewOwner = ViewOwner(d);
+    seen->buttons = ViewTitleBarButtons(d);
+    seen->title = ViewTitle(d);
+    seen->icon = ViewHasIcon(d);
+  };
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
+    if (m == WM_INITDIALOG) {
+      SetClassIcon(d, icon);
+      PostMessage(d, WM_COMMAND, kStartCommand, 0);
+      return TRUE;
+    }
+    if (m == WM_COMMAND && LOWORD(w) == kStartCommand) {
+      look(d, &probe);
+      RunWhenDialogShows("owned", [&](HWND o) {
+        look(o, &owned);
+        PressKey(o, VK_RETURN);
+      });
+      DialogBoxParam(GetProgramInstance(), "Owned", d, InnerProc, 0);
+      EndDialog(d, 1);
+      return TRUE;
+    }
+    return FALSE;
+  };
+  EXPECT_EQ(RunProbe(), 1);
+  SetClassIcon(nullptr, nullptr);
+  DestroyIcon(icon);
+  EXPECT_EQ(probe.owner, nullptr);
+  EXPECT_EQ(probe.viewOwner, nullptr);
+  EXPECT_EQ(probe.buttons, kTitleBar | kTitleClose | kTitleMinimize) << "caption, system menu, minimise box";
+  EXPECT_EQ(probe.title, "Probe");
+  ASSERT_NE(owned.window, nullptr);
+  EXPECT_EQ(owned.owner, probe.window);
+  EXPECT_EQ(owned.viewOwner, probe.window);
+  EXPECT_EQ(owned.buttons, kTitleBar | kTitleClose) << "a modal frame: no minimise or maximise button";
+  EXPECT_EQ(owned.title, " ") << "an empty caption must not show the program's name";
+  EXPECT_TRUE(owned.icon);
+}
+
+// The focused push button is the default while it has the focus: Enter presses it, and it is
+// drawn so. With the focus on anything else the template's default button is both again. The
+// focus shows on a check box as the style draws it.
+TEST_F(WindowTest, FocusedPushButtonTakesTheDefaultLookAndFocusShows) {
+  struct Step {
+    int focus;
+    bool okLooksDefault, stopLooksDefault;
+    WPARAM enterCommand;
+  };
+  const Step steps[] = {
+      {kEditId, true, false, IDOK},
+      {kStopId, false, true, kStopId},
+      {IDOK, true, false, IDOK},
+      {kCheckId, true, false, IDOK},
+  };
+  std::vector<std::string> failures;
+  QImage checkFocused, checkUnfocused;
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
+    if (m == WM_INITDIALOG) {
+      PostMessage(d, WM_COMMAND, kStartCommand, 0);
+      return TRUE;
+    }
+    if (m != WM_COMMAND || LOWORD(w) != kStartCommand) return m == WM_COMMAND;
+    for (const Step& step : steps) {
+      SetFocus(GetDlgItem(d, step.focus));
+      g_seen.clear();
+      PressKey(d, VK_RETURN);
+      while (PeekMessage(nullptr, nullptr, 0, 0, PM_NOREMOVE) || CountSeen(WM_COMMAND) == 0) {
+        MSG msg;
+        if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) break;
+        DispatchMessage(&msg);
+      }
+      const std::string at = "focus on " + std::to_string(step.focus);
+      if (ButtonHasDefaultLook(GetDlgItem(d, IDOK)) != BOOL(step.okLooksDefault))
+        failures.push_back(at + ": OK");
+      if (ButtonHasDefaultLook(GetDlgItem(d, kStopId)) != BOOL(step.stopLooksDefault))
+        failures.push_back(at + ": Stop");
+      if (SeenCommands() != std::vector<WPARAM>{step.enterCommand}) failures.push_back(at + ": Enter");
+    }
+    auto* check = ProbeWindow()->findChild<QCheckBox*>();
+    SetFocus(GetDlgItem(d, kCheckId));
+    checkFocused = check->grab().toImage();
+    SetFocus(GetDlgItem(d, kEditId));
+    checkUnfocused = check->grab().toImage();
+    EndDialog(d, 1);
+    return TRUE;
+  };
+  EXPECT_EQ(RunProbe(), 1);
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  EXPECT_FALSE(checkFocused.isNull());
+  EXPECT_NE(checkFocused, checkUnfocused) << "the check box looks the same with and without the focus";
+}
+
+// Alt and the letter a label marks move the focus to the control after the label, through the
+// real key as well; a label that shows "&" literally marks nothing.
+TEST_F(WindowTest, LabelMnemonicMovesTheFocusToTheControlAfterIt) {
+  HWND afterAltN = nullptr, afterAltR = nullptr, afterRealKey = nullptr, edit = nullptr, stopButton = nullptr;
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
+    if (m == WM_INITDIALOG) {
+      PostMessage(d, WM_COMMAND, kStartCommand, 0);
+      return TRUE;
+    }
+    if (m != WM_COMMAND || LOWORD(w) != kStartCommand) return FALSE;
+    edit = GetDlgItem(d, kEditId);
+    SetFocus(GetDlgItem(d, kStopId));
+    PressAltKey(d, 'n');
+    afterAltN = GetFocus();
+    stopButton = GetDlgItem(d, kStopId);
+    SetFocus(stopButton);
+    PressAltKey(d, 'D');  // "R&D" is shown as it is written
+    afterAltR = GetFocus();
+    QWidget* stop = nullptr;
+    for (QPushButton* b : ProbeWindow()->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("Stop")) stop = b;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_N, Qt::AltModifier, QStringLiteral("n"));
+    QCoreApplication::sendEvent(stop, &press);
+    afterRealKey = GetFocus();
+    EndDialog(d, 1);
+    return TRUE;
+  };
+  EXPECT_EQ(RunProbe(), 1);
+  EXPECT_EQ(afterAltN, edit);
+  EXPECT_EQ(afterAltR, stopButton) << "a literal & moved the focus";
+  EXPECT_EQ(afterRealKey, edit);
+}
+
+// A pick from a combo box's list tells the dialog that the selection changed and that the field
+// shows new text; typing tells it only of the text. Picking through the real list does the same.
+TEST_F(WindowTest, ComboBoxPickSendsSelectionAndEditChanges) {
+  std::vector<WPARAM> picked, typed, pickedInView;
+  LRESULT selAfterPick = 0, selAfterTyping = 0;
+  std::string textAfterPick;
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
+    if (m == WM_INITDIALOG) {
+      for (const char* item : {"games", "utils", "fonts"})
+        SendDlgItemMessage(d, kComboId, CB_ADDSTRING, 0, LPARAM(item));
+      PostMessage(d, WM_COMMAND, kStartCommand, 0);
+      return TRUE;
+    }
+    if (m != WM_COMMAND || LOWORD(w) != kStartCommand) return FALSE;
+    auto commandsAfter = [d](const std::function<void()>& input) {
+      g_seen.clear();
+      input();
+      MSG msg;
+      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+      return SeenCommands();
+    };
+    picked = commandsAfter([d] { PickComboItem(d, kComboId, 1); });
+    selAfterPick = SendDlgItemMessage(d, kComboId, CB_GETCURSEL, 0, 0);
+    textAfterPick = [&] {
+      char text[64];
+      GetDlgItemText(d, kComboId, text, sizeof text);
+      return std::string(text);
+    }();
+    typed = commandsAfter([d] { TypeText(d, kComboId, "x"); });
+    selAfterTyping = SendDlgItemMessage(d, kComboId, CB_GETCURSEL, 0, 0);
+    auto* combo = ProbeWindow()->findChild<QComboBox*>();
+    pickedInView = commandsAfter([combo] {
+      combo->setCurrentIndex(2);
+      emit combo->activated(2);  // what the list sends when the user clicks its item
+    });
+    EndDialog(d, 1);
+    return TRUE;
+  };
+  EXPECT_EQ(RunProbe(), 1);
+  const WPARAM sel = MAKELPARAM(kComboId, CBN_SELCHANGE), edited = MAKELPARAM(kComboId, CBN_EDITCHANGE);
+  EXPECT_EQ(picked, (std::vector<WPARAM>{sel, edited}));
+  EXPECT_EQ(selAfterPick, 1);
+  EXPECT_EQ(textAfterPick, "utils");
+  EXPECT_EQ(typed, std::vector<WPARAM>{edited});
+  EXPECT_EQ(selAfterTyping, LB_ERR);
+  EXPECT_EQ(pickedInView, (std::vector<WPARAM>{sel, edited}));
+}
+
+// InvalidateRect marks the rectangle it is given and no more: the next paint is asked for that
+// part; a null rectangle marks the whole client area.
+TEST_F(WindowTest, InvalidateRectRepaintsOnlyItsRectangle) {
+  RECT part{}, whole{}, client{};
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
+    if (m == WM_INITDIALOG) {
+      PostMessage(d, WM_COMMAND, kStartCommand, 0);
+      return TRUE;
+    }
+    if (m != WM_COMMAND || LOWORD(w) != kStartCommand) return FALSE;
+    HWND bar = GetDlgItem(d, kBarId);
+    GetClientRect(bar, &client);
+    RECT left{0, 0, 10, client.bottom};
+    InvalidateRect(bar, &left, TRUE);
+    UpdateWindow(bar);
+    part = g_lastBarPaint;
+    InvalidateRect(bar, nullptr, TRUE);
+    UpdateWindow(bar);
+    whole = g_lastBarPaint;
+    EndDialog(d, 1);
+    return TRUE;
+  };
+  EXPECT_EQ(RunProbe(), 1);
+  auto same = [](RECT a, RECT b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  EXPECT_TRUE(same(part, RECT{0, 0, 10, client.bottom}))
+      << part.left << "," << part.top << "," << part.right << "," << part.bottom;
+  EXPECT_TRUE(same(whole, client)) << whole.left << "," << whole.top << "," << whole.right << ","
+                                   << whole.bottom;
+}
+
+// The file dialog selects files by the pair's pattern, not by what the display text says in
+// parentheses, and matches without regard to case; it shows the display text as it is.
+TEST_F(WindowTest, FileDialogSelectsByThePatternOfThePair) {
+  const char filter[] = "MERA INDEX (INDEX)\0index*\0";
+  char path[512] = {};
+  OPENFILENAME ofn{nullptr, filter, 1, path, sizeof path, "Open File", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+                   "*"};
+  EXPECT_FALSE(GetOpenFileName(&ofn));  // scripted: no answer queued
+  ASSERT_EQ(RecordedFileDialogTypes().size(), 1u);
+  EXPECT_EQ(RecordedFileDialogTypes()[0], std::vector<std::string>{"MERA INDEX (INDEX) (index*)"});
+
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  for (const char* name : {"INDEX", "INDEX.95", "index-1995", "OTHER.TXT"}) {
+    QFile f(folder.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(folder.path());  // the dialog opens in the program's current folder
+  QStringList listed;
+  QString shownType;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::function<void()> look = [&] {
+    QFileDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+    auto* view = dialog ? dialog->findChild<QTreeView*>() : nullptr;
+    if (view && dialog->directory().absolutePath() != QDir(folder.path()).absolutePath()) {
+      shownType = QStringLiteral("opened in ") + dialog->directory().absolutePath();
+      dialog->reject();
+      return;
+    }
+    if (view) {
+      listed.clear();
+      QModelIndex root = view->rootIndex();
+      for (int row = 0; row < view->model()->rowCount(root); ++row)
+        listed << view->model()->index(row, 0, root).data().toString();
+      listed.sort();
+      if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        shownType = types->currentText();
+    }
+    // The folder is read in the background: look again until all three are there.
+    if (dialog && (listed.size() >= 3 || std::chrono::steady_clock::now() > deadline))
+      dialog->reject();
+    else
+      RunAfter(20, look);
+  };
+  RunAfter(20, look);
+  EnableScriptedMode(FALSE);
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EnableScriptedMode(TRUE);
+  QDir::setCurrent(before);
+  EXPECT_EQ(listed,
+            (QStringList{QStringLiteral("INDEX"), QStringLiteral("INDEX.95"), QStringLiteral("index-1995")}));
+  EXPECT_EQ(shownType.toStdString(), "MERA INDEX (INDEX)");
+}
+
+// A message box with an empty caption has an empty title, not the program's name.
+TEST_F(WindowTest, MessageBoxWithEmptyCaptionHasNoTitle) {
+  QString title = QStringLiteral("(not shown)");
+  EnableScriptedMode(FALSE);
+  RunAfter(50, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        title = box->windowHandle() ? box->windowHandle()->title() : box->windowTitle();
+        box->button(QMessageBox::Ok)->click();
+      }
+  });
+  EXPECT_EQ(MessageBox(nullptr, "Cannot Load Filter DLL", "", MB_OK), IDOK);
+  EnableScriptedMode(TRUE);
+  EXPECT_EQ(title.trimmed(), QString());
+}
+
+// While a window captures the mouse, a press anywhere else (here: a window that is not ours)
+// reaches it, and the toolkit's grab holds.
+TEST_F(WindowTest, CaptureTakesPressesOutsideTheWindow) {
+  QWidget elsewhere;
+  elsewhere.setWindowTitle(QStringLiteral("Elsewhere"));
+  elsewhere.resize(100, 100);
+  elsewhere.show();
+  bool grabbed = false;
+  auto over = std::make_shared<bool>(false);
+  g_handler = [&](HWND d, UINT m, WPARAM, LPARAM) -> BOOL {
+    switch (m) {
+      case WM_INITDIALOG:
+        SetCapture(d);
+        RunAfter(10000, [d, over] {
+          if (!*over) EndDialog(d, -2);  // the press never came
+        });
+        return TRUE;
+      case WM_LBUTTONDOWN:
+        EndDialog(d, 3);
+        return TRUE;
+      case WM_DESTROY:
+        ReleaseCapture();
+        return FALSE;
+      default:
+        return FALSE;
+    }
+  };
+  RunWhenDialogShows("probe", [&](HWND) {
+    grabbed = QWidget::mouseGrabber() == ProbeWindow();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 50), elsewhere.mapToGlobal(QPointF(50, 50)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&elsewhere, &press);
+  });
+  EXPECT_EQ(RunProbe(), 3);
+  *over = true;
+  EXPECT_TRUE(grabbed);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+// Files dropped on a window that accepts them arrive as WM_DROPFILES with their paths, from the
+// file manager's drop as well; a window that does not accept them, or is disabled, gets nothing.
+TEST_F(WindowTest, DroppedFilesReachAWindowThatAcceptsThem) {
+  std::vector<std::vector<std::string>> drops;
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
+    if (m == WM_INITDIALOG) {
+      PostMessage(d, WM_COMMAND, kStartCommand, 0);
+      return TRUE;
+    }
+    if (m == WM_DROPFILES) {
+      HDROP drop = reinterpret_cast<HDROP>(w);
+      std::vector<std::string> paths;
+      for (UINT i = 0; i < DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0); ++i) {
+        char path[512];
+        DragQueryFile(drop, i, path, sizeof path);
+        paths.push_back(path);
+      }
+      DragFinish(drop);
+      drops.push_back(paths);
+      return TRUE;
+    }
+    if (m != WM_COMMAND || LOWORD(w) != kStartCommand) return FALSE;
+    auto settle = [] {
+      MSG msg;
+      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    };
+    DropFiles(d, {"/tmp/refused.dbf"});  // not accepted yet
+    settle();
+    DragAcceptFiles(d, TRUE);
+    DropFiles(d, {"/tmp/a.dbf", "/tmp/b c.dbf"});
+    settle();
+    QWidget* frame = ProbeWindow();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/dropped.dbf"))});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &enter);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &drop);
+    settle();
+    EnableWindow(d, FALSE);
+    DropFiles(d, {"/tmp/while-disabled.dbf"});
+    settle();
+    EnableWindow(d, TRUE);
+    EndDialog(d, 1);
+    return TRUE;
+  };
+  EXPECT_EQ(RunProbe(), 1);
+  EXPECT_EQ(drops,
+            (std::vector<std::vector<std::string>>{{"/tmp/a.dbf", "/tmp/b c.dbf"}, {"/tmp/dropped.dbf"}}));
+}
+
+// A menu item's text may name its key after a tab: the menu shows the key beside the text, and
+// the key is the item's shortcut.
+TEST_F(WindowTest, MenuItemKeyAfterATabBecomesItsShortcut) {
+  QString text;
+  QKeySequence key;
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
+    if (m == WM_INITDIALOG) {
+      PostMessage(d, WM_COMMAND, kStartCommand, 0);
+      return TRUE;
+    }
+    if (m != WM_COMMAND || LOWORD(w) != kStartCommand) return FALSE;
+    for (QAction* a : ProbeWindow()->findChildren<QAction*>())
+      if (a->data().toInt() == 201) {
+        text = a->text();
+        key = a->shortcut();
+      }
+    EndDialog(d, 1);
+    return TRUE;
+  };
+  EXPECT_EQ(RunProbe(), 1);
+  EXPECT_EQ(text, QStringLiteral("&Open..."));
+  EXPECT_EQ(key, QKeySequence(Qt::CTRL | Qt::Key_O));
 }
 
 }  // namespace
