@@ -11,7 +11,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 #ifndef VANTRO_VERSION
@@ -77,13 +81,43 @@ StartOptions ReadOptions(int argc, char** argv) {
   return options;
 }
 
-// Where Qt would find no display it aborts; say so in one line instead.
-bool HaveDisplay() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* value = std::getenv(name);
-    if (value && value[0]) return true;
+// A local X display (":N", ":N.S", "unix:N") whose server is gone: nothing answers on its socket,
+// neither the abstract one nor the one in /tmp/.X11-unix. Other forms are taken on trust.
+bool LocalDisplayIsGone(const char* display) {
+  const char* colon = std::strrchr(display, ':');
+  if (!colon || !(colon == display || std::strncmp(display, "unix:", 5) == 0)) return false;
+  char* end = nullptr;
+  const long number = std::strtol(colon + 1, &end, 10);
+  if (end == colon + 1 || number < 0 || (*end != '\0' && *end != '.')) return false;
+  char path[64];
+  std::snprintf(path, sizeof path, "/tmp/.X11-unix/X%ld", number);
+  for (const bool abstract : {true, false}) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // An abstract name starts with a zero byte and is as long as its text.
+    std::snprintf(address.sun_path + (abstract ? 1 : 0), sizeof address.sun_path - 1, "%s", path);
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + (abstract ? 1 : 0) +
+                                       std::strlen(path) + (abstract ? 0 : 1));
+    const bool answered = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    close(fd);
+    if (answered) return false;
   }
-  return false;
+  return true;
+}
+
+// Where Qt would find no display it aborts; say so in one line instead. A toolkit platform named
+// outright (offscreen, for instance) and a Wayland display are taken as they are.
+const char* NoDisplayReason() {
+  for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && value[0]) return nullptr;
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !display[0]) return "DISPLAY is not set";
+  if (LocalDisplayIsGone(display)) return "no X server answers on DISPLAY";
+  return nullptr;
 }
 
 }  // namespace
@@ -106,10 +140,9 @@ int main(int argc, char** argv) {
     std::printf("vantro %s\n", VANTRO_VERSION);
     return 0;
   }
-  if (!HaveDisplay()) {
-    std::fprintf(stderr,
-                 "vantro: no display to open the window on (DISPLAY is not set); vantro-cli works "
-                 "without one\n");
+  if (const char* reason = NoDisplayReason()) {
+    std::fprintf(stderr, "vantro: no display to open the window on (%s); vantro-cli works without one\n",
+                 reason);
     return kExitNoDisplay;
   }
 

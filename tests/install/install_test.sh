@@ -110,6 +110,12 @@ run "$vantro" some.dbf
 expect_eq "vantro without a display: status" 1 "$status"
 expect_eq "vantro without a display: one line" 1 "$(wc -l <<<"$err")"
 expect_has "vantro without a display" "no display" "$err"
+# A display whose X server is gone is no display either.
+gone=4242
+while [ -e /tmp/.X11-unix/X$gone ]; do gone=$((gone + 1)); done
+run env DISPLAY=:$gone "$vantro" some.dbf
+expect_eq "vantro on a display that is gone: status" 1 "$status"
+expect_has "vantro on a display that is gone" "no X server answers" "$err"
 
 # The package, when this machine can make one.
 if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
