@@ -163,7 +163,7 @@ std::vector<FieldInfo> CatalogFields() {
 // The path is the user's own text, already UTF-8, so it does not go through the code page table
 // as the program's message texts do; the message's line break becomes a space all the same.
 void ReportCatalogNotOpened(const std::string& catalogPath) {
-  ReportLine("The database (" + catalogPath + ") could not be opened.");
+  ReportLine("The database (" + catalogPath + ") could not be opened." + CatalogCause(catalogPath));
 }
 
 void ReportHitLimit(long hits) {

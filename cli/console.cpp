@@ -2,6 +2,7 @@
 // Ctrl-C as the Cancel button.
 #include "cli/console.h"
 
+#include "catalog/catalog.h"
 #include "import/import_loop.h"
 #include "platform/codepage.h"
 #include "platform/scripted.h"
@@ -66,6 +67,11 @@ std::string FileCause(std::string_view path, int error) {
     cause += std::strerror(error);
   }
   return cause;
+}
+
+std::string CatalogCause(std::string_view path) {
+  const int error = CatalogOpenError();
+  return FileCause(path, error) + (error == 0 ? ": not a catalog this program can read" : "");
 }
 
 bool CheckStandardOutput() {

@@ -62,6 +62,9 @@ std::string ImportMessageLine(std::string_view text) {
   const ImportFault& fault = LastImportFault();
   if (!IsImportLoopMessage(whole.c_str()) || fault.path[0] == '\0') return "";
   const std::string shown = fault.causeInText ? whole.substr(0, whole.find('\n')) : whole;
+  // A catalog that opened but was refused has no system cause: it is no catalog we can read.
+  if (whole == "Cannot open database file." && fault.error == 0)
+    return ProgramTextLine(shown) + CatalogCause(fault.path);
   return ProgramTextLine(shown) + FileCause(fault.path, fault.error);
 }
 

@@ -141,6 +141,27 @@ TEST_F(CliFaults, FullDiskDuringAnImport) {
   EXPECT_EQ(long(ReadAll(catalog_).size()), kHeader + 1000 * kRecord);
 }
 
+// A listing that exists but cannot be read costs the catalog of that name nothing. Root reads every
+// file, so the import runs as another user when the test runs as root.
+TEST_F(CliFaults, UnreadableListingOverAnExistingCatalog) {
+  ASSERT_EQ(Import(folder_.Write("old.tst", "N 30 OLD\n"), catalog_).status, 0);
+  const std::string before = ReadAll(catalog_);
+  const std::string listing = folder_.Write("INDEX", "N 5 NEW\n");
+  ASSERT_EQ(chmod(listing.c_str(), 0), 0);
+  ASSERT_EQ(chmod(folder_.path().c_str(), 0755), 0);
+  const CliRun run = RunPython(
+      "import os, sys\n"
+      "if os.geteuid() == 0:\n"
+      "    os.setgid(65534); os.setuid(65534)\n"
+      "os.execv(sys.argv[1], sys.argv[1:])\n",
+      {CliPath(), "import", "--filter", TEST_FILTER_PATH, listing, catalog_});
+  EXPECT_EQ(run.status, 1);
+  // (The other user may have no settings folder of its own; that is said on a line before.)
+  EXPECT_TRUE(run.err.ends_with("vantro-cli: Cannot open input file.: " + listing + ": Permission denied\n"))
+      << run.err;
+  EXPECT_EQ(ReadAll(catalog_), before);
+}
+
 // Every message about a file names the file and, where the system gave one, the cause.
 TEST_F(CliFaults, ImportMessagesNameTheFileAndTheCause) {
   const std::string listing = folder_.Write("INDEX", "N 3 A\n");
@@ -163,7 +184,8 @@ TEST_F(CliFaults, ImportMessagesNameTheFileAndTheCause) {
       {"a new catalog in a missing folder", listing, folder_.File("no/cat.dbf"), false,
        "Cannot create new database file.: " + folder_.File("no/cat.dbf") + ": No such file or directory"},
       {"append to a file that is no catalog", listing, folder_.Write("text.dbf", "just text, long enough"),
-       true, "Cannot open database file.: " + folder_.File("text.dbf")},
+       true,
+       "Cannot open database file.: " + folder_.File("text.dbf") + ": not a catalog this program can read"},
       {"the directory list as listing", folder_.File("files.dir"), folder_.File("files.dbf"), false,
        "The input file cannot be the directory list of the database.: " + folder_.File("files.dir")},
       {"a catalog that links to the listing", listing, folder_.File("link.dbf"), false,

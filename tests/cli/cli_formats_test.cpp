@@ -96,7 +96,8 @@ TEST_F(CliFormats, SeveralCatalogsNameEachHitsCatalog) {
   const std::string missing = folder_->File("missing.dbf");
   run = RunCli({"search", missing, second_, "--name", "EDIT", "--format", "csv"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "vantro-cli: The database (" + missing + ") could not be opened.\n");
+  EXPECT_EQ(run.err, "vantro-cli: The database (" + missing + ") could not be opened.: " + missing +
+                         ": No such file or directory\n");
   EXPECT_EQ(run.out, "catalog,Drive,Directory,Name,Version,Size,Type,Date,Descript\r\n" + second_ +
                          ",,TEXT,EDIT.ZIP,,800,B,000101,Editor from 2000\r\n");
 }

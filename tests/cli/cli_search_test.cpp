@@ -114,7 +114,8 @@ TEST_F(CliSearch, DateTextsAreCheckedAsTheDesktopChecksThem) {
   // The catalog is opened before the dates are looked at.
   const CliRun run = RunCli({"search", folder_->File("none.dbf"), "--name", "X", "--from", "1"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "vantro-cli: The database (" + folder_->File("none.dbf") + ") could not be opened.\n");
+  EXPECT_EQ(run.err, "vantro-cli: The database (" + folder_->File("none.dbf") + ") could not be opened.: " +
+                         folder_->File("none.dbf") + ": No such file or directory\n");
 }
 
 TEST_F(CliSearch, FiveHundredHitsByDefaultAndLimitZeroLiftsIt) {
