@@ -88,6 +88,7 @@ struct Output {
   char target[PATH_MAX];
   char written[PATH_MAX + 32];
   bool replacing;
+  mode_t mode;  // of the file replaced, which the replacement takes
 };
 
 void PlanOutput(const char* path, bool replace, Output* out) {
@@ -98,6 +99,7 @@ void PlanOutput(const char* path, bool replace, Output* out) {
     char resolved[PATH_MAX];
     if (realpath(path, resolved) != nullptr) std::snprintf(out->target, sizeof out->target, "%s", resolved);
     out->replacing = true;
+    out->mode = info.st_mode & 07777;
   }
   if (out->replacing) {
     std::snprintf(out->written, sizeof out->written, "%s.new-%ld", out->target, long(getpid()));
@@ -199,6 +201,7 @@ bool CreateNew(Run& run) {
     CatalogFailed(run, CatalogOpenError());
     return false;
   }
+  if (run.catalogOut.replacing) chmod(run.catalogOut.written, run.catalogOut.mode);
   return true;
 }
 
@@ -216,7 +219,11 @@ void OpenDirectoryList(Run& run) {
   PlanOutput(run.directoryListPath, !run.form->append, &run.listOut);
   errno = 0;
   run.directoryList = OpenTextStream(run.listOut.written, run.form->directoryListMode);
-  if (run.directoryList == nullptr) DirectoryListFailed(run, errno);
+  if (run.directoryList == nullptr) {
+    DirectoryListFailed(run, errno);
+  } else if (run.listOut.replacing) {
+    chmod(run.listOut.written, run.listOut.mode);
+  }
 }
 
 void WriteDirectory(Run& run, const char* directory, int length) {

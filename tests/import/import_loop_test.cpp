@@ -367,6 +367,7 @@ TEST_F(ImportLoopTest, AppendStartsAfterTheLastCountedWholeRecord) {
 // also when it ends early: the records appended before a Cancel are the new catalog.
 TEST_F(ImportLoopTest, NewCatalogReplacesTheOldOneWhenTheLoopEnds) {
   Run(Listing("old.tst", "N 40 OLD\n"), false);
+  ASSERT_EQ(chmod(catalog_.c_str(), 0640), 0);
   g_barCommands.clear();
   g_cancelAtPosition = 1;
   const ImportResult result = Run(Listing("new.tst", "N 1000 NEW\n"), false);
@@ -376,6 +377,9 @@ TEST_F(ImportLoopTest, NewCatalogReplacesTheOldOneWhenTheLoopEnds) {
   EXPECT_EQ(Names(catalog_).size(), 25u);
   EXPECT_EQ(Names(catalog_)[0], "F1");
   EXPECT_EQ(ReadAll(dir_ + "/cat.dir"), DirectoryList({"NEW"}));
+  struct stat info {};
+  ASSERT_EQ(stat(catalog_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);  // the replacement takes the old catalog's mode
   // Nothing is left beside it.
   EXPECT_EQ(std::system(("test $(ls '" + dir_ + "' | wc -l) -eq 4").c_str()), 0);  // 2 listings, cat.*
 
