@@ -200,8 +200,8 @@ void ChooseIniPath(const char* named, char* path) {
       }
     }
   }
-  std::fprintf(stderr, "vantro: the settings may not be saved (%s); using %s\n", problem.c_str(),
-               beside.c_str());
+  std::fprintf(stderr, "%s: the settings may not be saved (%s); using %s\n", program_invocation_short_name,
+               problem.c_str(), beside.c_str());
   CopyPath(beside, path);
 }
 

@@ -34,6 +34,10 @@ if ! cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; t
   exit 1
 fi
 
+# The folders cmake --install makes follow the umask; a restrictive one (077) would shut every
+# other user out before the programs are even tried, which is the installer's choice, not ours.
+chmod -R a+rX "$prefix"
+
 # The layout.
 for f in bin/vantro bin/vantro-cli lib/vantro/libvantro-platform.so lib/vantro/meraimp.so \
          lib/vantro/discimp.so lib/vantro/halvimp.so lib/vantro/bbsimp.so share/vantro/vantro.ini share/vantro/vthelp.hlp \
