@@ -6,7 +6,7 @@ set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
             libbenchmark-dev libcli11-dev nlohmann-json3-dev)
-test_pkgs=(python3 python3-dbfread python3-dbf ripgrep fonts-dejavu-core dpkg-dev desktop-file-utils)
+test_pkgs=(python3 python3-dbfread python3-dbf ripgrep fonts-dejavu-core dpkg-dev desktop-file-utils xvfb openbox xdotool x11-utils)
 run_pkgs=(xvfb xauth imagemagick x11-apps x11-utils fonts-dejavu-core)
 # libFuzzer's runtime comes with libclang-rt-14-dev; llvm gives the sanitizers' symbolizer.
 fuzz_pkgs=(clang libclang-rt-14-dev llvm)
