@@ -43,7 +43,8 @@ for f in bin/vantro bin/vantro-cli lib/vantro/libvantro-platform.so lib/vantro/m
          lib/vantro/discimp.so lib/vantro/halvimp.so lib/vantro/bbsimp.so share/vantro/vantro.ini share/vantro/vthelp.hlp \
          share/vantro/listings/INDEX share/vantro/listings/INDEX.TXT share/vantro/listings/HALVEX.IDX \
          share/vantro/listings/FILES.BBS share/vantro/scripts/list.rpt share/vantro/scripts/paged.rpt share/vantro/scripts/export.rpt \
-         share/man/man1/vantro.1 share/man/man1/vantro-cli.1 share/applications/vantro.desktop \
+         share/man/man1/vantro.1 share/man/man1/vantro-cli.1 share/man/man5/vantro-script.5 \
+         share/applications/vantro.desktop \
          share/icons/hicolor/48x48/apps/vantro.png share/icons/hicolor/scalable/apps/vantro.svg \
          share/bash-completion/completions/vantro-cli; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
