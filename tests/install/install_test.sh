@@ -137,6 +137,8 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
     done
     expect_eq "the package's default script folder" "ScriptDir=/usr/share/vantro/scripts" \
       "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/vantro/vantro.ini | grep '^ScriptDir=')"
+    expect_eq "the package's folders that are not open to every user" "" \
+      "$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print $6}')"
     depends=$(dpkg-deb -f "$deb" Depends)
     expect_has "the package's dependencies" "libqt6widgets6" "$depends"
     expect_has "the package's dependencies" "libc6" "$depends"
