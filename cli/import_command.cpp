@@ -89,7 +89,13 @@ int ImportCommand::Execute() {
   }
   const std::string library = FilterLibrary(filter_);
   if (!LoadFilter(library.c_str())) {
-    ReportProgramText("Cannot Load Filter DLL");
+    // A path says whether it names a file; a bare name is looked for in the library folders.
+    struct stat libraryStat {};
+    const bool isPath = library.find('/') != std::string::npos;
+    const bool missing = isPath && stat(library.c_str(), &libraryStat) != 0;
+    const char* why = isPath ? ": not a filter library" : ": not found, or not a filter library";
+    ReportLine(ProgramTextLine("Cannot Load Filter DLL") +
+               (missing ? FileCause(library, errno) : FileCause(library, 0) + why));
     return kExitFailed;
   }
   // Asked for as the desktop asks before its Open dialog; the batch program has no use for it.

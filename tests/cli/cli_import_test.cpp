@@ -154,7 +154,12 @@ TEST_F(CliImport, MissingListingOrFilterLeavesAnExistingCatalogAlone) {
                          ": No such file or directory\n");
   run = RunCli({"import", "--filter", folder_.File("nofilter.so"), folder_.File("listing.tst"), catalog_});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "vantro-cli: Cannot Load Filter DLL\n");
+  EXPECT_EQ(run.err, "vantro-cli: Cannot Load Filter DLL: " + folder_.File("nofilter.so") +
+                         ": No such file or directory\n");
+  run = RunCli({"import", "--filter", folder_.File("listing.tst"), folder_.File("listing.tst"), catalog_});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vantro-cli: Cannot Load Filter DLL: " + folder_.File("listing.tst") +
+                         ": not a filter library\n");
   EXPECT_EQ(ReadAll(catalog_), before);
 }
 
