@@ -42,11 +42,14 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Only a regular file is a profile file: a device or a pipe named as one could be read without
+// end (/dev/zero), block the open (a FIFO, hence O_NONBLOCK), or be replaced by the rename of a
+// write (/dev/null).
 bool ReadWholeFile(const char* path, std::string& out) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
     return false;
   }

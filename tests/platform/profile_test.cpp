@@ -281,3 +281,19 @@ TEST_F(ProfileTest, AReadOnlyFileIsNotRewritten) {
   ASSERT_EQ(stat(path_.c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, 0u);
 }
+
+TEST_F(ProfileTest, OnlyARegularFileIsAProfile) {
+  // A pipe would block the open, /dev/zero would never end, and a write must not rename a new
+  // file over a device.
+  const std::string pipe = dir_ + "/pipe.ini";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  for (const std::string& path : {pipe, std::string("/dev/zero"), std::string("/dev/null"), dir_}) {
+    char buffer[20];
+    EXPECT_EQ(GetPrivateProfileString("Settings", "Case", "dflt", buffer, sizeof buffer, path.c_str()), 4) << path;
+    EXPECT_STREQ(buffer, "dflt") << path;
+  }
+  EXPECT_EQ(WritePrivateProfileString("Settings", "Case", "on", pipe.c_str()), FALSE);
+  struct stat info;
+  ASSERT_EQ(lstat(pipe.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
