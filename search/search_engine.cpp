@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <chrono>
 #include <climits>
@@ -191,6 +194,40 @@ long NextCandidate(const BYTE* base, long blockSize, long from, long to, const N
   return -1;
 }
 
+#if defined(__x86_64__)
+// The same, thirty-two positions at a time, for processors that have AVX2 (the build assumes
+// only SSE2, so this one is chosen at run time).
+__attribute__((target("avx2"))) long NextCandidateWide(const BYTE* base, long blockSize, long from, long to,
+                                                         const Needle& needle) {
+  const int reach = needle.rare > needle.other ? needle.rare : needle.other;
+  const __m256i rareFold = _mm256_set1_epi8(char(needle.fold[needle.rare]));
+  const __m256i rareWant = _mm256_set1_epi8(char(needle.want[needle.rare]));
+  const __m256i otherFold = _mm256_set1_epi8(char(needle.fold[needle.other]));
+  const __m256i otherWant = _mm256_set1_epi8(char(needle.want[needle.other]));
+  long p = from;
+  for (; p < to && p + reach + 32 <= blockSize; p += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + p + needle.rare));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + p + needle.other));
+    const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, rareFold), rareWant),
+                                          _mm256_cmpeq_epi8(_mm256_or_si256(b, otherFold), otherWant));
+    const unsigned candidates = unsigned(_mm256_movemask_epi8(both));
+    if (candidates == 0) continue;
+    const long at = p + __builtin_ctz(candidates);
+    return at < to ? at : -1;
+  }
+  return p < to ? NextCandidate(base, blockSize, p, to, needle) : -1;
+}
+#endif
+
+using CandidateFinder = long (*)(const BYTE*, long, long, long, const Needle&);
+
+CandidateFinder ChooseCandidateFinder() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return NextCandidateWide;
+#endif
+  return NextCandidate;
+}
+
 // The matching of one search: the criteria prepared once, then asked for the next hit in a
 // range of scan-buffer slots as often as the scan needs. Records are looked at exactly as the
 // field rules say (every criterion in field order, then the date); the candidate pass only skips
@@ -224,7 +261,7 @@ class Matcher {
         const long to = long(end - 1) * L + lastStart + 1;
         long from = long(first) * L + fieldStart;
         while (from < to) {
-          const long at = NextCandidate(base, blockSize, from, to, needles_[first_]);
+          const long at = find_(base, blockSize, from, to, needles_[first_]);
           if (at < 0) break;
           const long r = at / L;
           const long inRecord = at - r * L;
@@ -279,6 +316,7 @@ class Matcher {
 
   char (*criteria_)[kCriterionSize];
   const RecordLayout& layout_;
+  const CandidateFinder find_ = ChooseCandidateFinder();
   bool matchCase_ = false;
   int first_ = -1;  // the first field with a criterion
   int length_[kCriteriaSlots] = {};
