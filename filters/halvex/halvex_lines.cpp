@@ -16,16 +16,21 @@ constexpr std::size_t kValueBuffer = 200;
 // may hold commas.
 constexpr const char* kDelimiters[kValueCount] = {"\",", "\",", "\",", ",", ",", ",", ",", "\""};
 
-// The delimiter sets as tables of the 256 byte values, worked out once.
+// The delimiter sets as tables of the 256 byte values, worked out once: `in` holds each set,
+// `stop` the set and the end of the text, where a value ends.
 struct DelimiterTables {
   bool in[kValueCount][256];
+  bool stop[kValueCount][256];
 };
 
 const DelimiterTables& Delimiters() {
   static const DelimiterTables tables = [] {
     DelimiterTables t{};
-    for (int i = 0; i < kValueCount; ++i)
+    for (int i = 0; i < kValueCount; ++i) {
       for (const char* c = kDelimiters[i]; *c != '\0'; ++c) t.in[i][static_cast<unsigned char>(*c)] = true;
+      std::memcpy(t.stop[i], t.in[i], sizeof t.stop[i]);
+      t.stop[i][0] = true;
+    }
     return t;
   }();
   return tables;
@@ -36,14 +41,15 @@ const DelimiterTables& Delimiters() {
 bool HalvexTakeLine(const char* line, char* record) {
   char values[kValueCount][kValueBuffer];
   const char* cursor = line;
+  const DelimiterTables& tables = Delimiters();
   for (int i = 0; i < kValueCount; ++i) {
-    const bool* in = Delimiters().in[i];
-    const auto delimiter = [in](char c) { return in[static_cast<unsigned char>(c)]; };
+    const bool* in = tables.in[i];
+    const bool* stop = tables.stop[i];
     // A run of delimiters counts as one, so an empty value is no value: the ones after it shift.
-    while (delimiter(*cursor)) ++cursor;
+    while (in[static_cast<unsigned char>(*cursor)]) ++cursor;
     if (*cursor == '\0') return false;
     const char* start = cursor;
-    while (*cursor != '\0' && !delimiter(*cursor)) ++cursor;
+    while (!stop[static_cast<unsigned char>(*cursor)]) ++cursor;
     CopyCut(values[i], start, std::size_t(cursor - start), kValueBuffer - 1);
     if (*cursor != '\0') ++cursor;
   }
