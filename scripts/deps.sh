@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when any is missing.
 # As root it runs apt-get; otherwise it prints the apt-get line to run and fails.
-# Usage: scripts/deps.sh build|test|run|fuzz
+# Usage: scripts/deps.sh build|test|run|fuzz|bench
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
@@ -10,14 +10,16 @@ test_pkgs=(python3 python3-dbfread python3-dbf ripgrep fonts-dejavu-core dpkg-de
 run_pkgs=(xvfb xauth imagemagick x11-apps x11-utils fonts-dejavu-core)
 # libFuzzer's runtime comes with libclang-rt-14-dev; llvm gives the sanitizers' symbolizer.
 fuzz_pkgs=(clang libclang-rt-14-dev llvm)
+bench_pkgs=(python3 sqlite3 ripgrep time)
 
 wanted=("${build_pkgs[@]}")
 case "${1:-build}" in
   test) wanted+=("${test_pkgs[@]}") ;;
   run) wanted+=("${run_pkgs[@]}") ;;
   fuzz) wanted+=("${fuzz_pkgs[@]}") ;;
+  bench) wanted+=("${bench_pkgs[@]}") ;;
   build) ;;
-  *) echo "usage: $0 build|test|run|fuzz" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|run|fuzz|bench" >&2; exit 2 ;;
 esac
 
 missing=()
