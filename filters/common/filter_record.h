@@ -20,6 +20,6 @@ int FormatRecord(char* record, const char* drive, const char* directory, const c
 void CopyCut(char* out, const char* text, std::size_t length, std::size_t limit);
 
 // True for a line feed, a carriage return or the end of the text: where a line stops.
-inline bool IsLineEnd(char c) {
+constexpr bool IsLineEnd(char c) {
   return c == '\n' || c == '\r' || c == '\0';
 }

@@ -10,9 +10,16 @@ namespace {
 constexpr std::size_t kValueBuffer = 80;
 
 // A word is a run of characters other than the space; tabs are ordinary characters. The line end
-// ends a word too, so that nothing is read past it.
+// ends a word too, so that nothing is read past it. As a table of the 256 bytes.
+constexpr struct WordTable {
+  bool word[256];
+  constexpr WordTable() : word() {
+    for (int c = 0; c < 256; ++c) word[c] = c != ' ' && !IsLineEnd(char(c));
+  }
+} kWord;
+
 bool IsWordChar(char c) {
-  return c != ' ' && !IsLineEnd(c);
+  return kWord.word[static_cast<unsigned char>(c)];
 }
 
 // The next word at or after `*cursor` into `word`; false when the line holds no further word.
