@@ -678,12 +678,9 @@ TEST_F(WindowTest, FocusedPushButtonTakesTheDefaultLookAndFocusShows) {
     for (const Step& step : steps) {
       SetFocus(GetDlgItem(d, step.focus));
       g_seen.clear();
-      PressKey(d, VK_RETURN);
-      while (PeekMessage(nullptr, nullptr, 0, 0, PM_NOREMOVE) || CountSeen(WM_COMMAND) == 0) {
-        MSG msg;
-        if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) break;
-        DispatchMessage(&msg);
-      }
+      PressKey(d, VK_RETURN);  // posts the command of the button Enter presses
+      MSG msg;
+      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
       const std::string at = "focus on " + std::to_string(step.focus);
       if (ButtonHasDefaultLook(GetDlgItem(d, IDOK)) != BOOL(step.okLooksDefault))
         failures.push_back(at + ": OK");
