@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -160,6 +161,38 @@ TEST_F(CliFaults, UnreadableListingOverAnExistingCatalog) {
   EXPECT_TRUE(run.err.ends_with("vantro-cli: Cannot open input file.: " + listing + ": Permission denied\n"))
       << run.err;
   EXPECT_EQ(ReadAll(catalog_), before);
+}
+
+// A disk that is really full: a small tmpfs, which only root may mount (skipped otherwise). The
+// import stops with the cause and a counted catalog; a report to the same disk fails with it.
+TEST_F(CliFaults, FullTmpfsForAnImportAndAReport) {
+  const std::string disk = folder_.File("disk");
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  if (geteuid() != 0 || mount("vantro-test", disk.c_str(), "tmpfs", 0, "size=200k") != 0) {
+    GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root and the right to mount)";
+  }
+  const std::string catalog = disk + "/cat.dbf";
+  const CliRun import = Import(folder_.Write("big.tst", "N 5000 BIG\n"), catalog);
+  const unsigned long count = HeaderCount(catalog);
+  const long size = long(ReadAll(catalog).size());
+  // The report reads a catalog off the full disk and writes to it.
+  const std::string reportOut = disk + "/report.txt";
+  const CliRun five = Import(folder_.Write("five.tst", "N 5 A\n"), catalog_);
+  const CliRun full = RunCli({"report",
+                              folder_.Write("r2.rpt", "device " + reportOut + "\nrecord %filename " +
+                                                          std::string(400, 'x') + "\\n\nclose\n"),
+                              catalog_, "--name", "F"});
+  umount2(disk.c_str(), MNT_DETACH);
+
+  EXPECT_EQ(import.status, 1);
+  EXPECT_TRUE(Contains(import.err, "Cannot write database file.: " + catalog + ": No space left on device\n"))
+      << import.err;
+  EXPECT_GT(count, 0u);
+  EXPECT_EQ(size, kHeader + long(count) * kRecord);
+  EXPECT_EQ(five.status, 0);
+  EXPECT_EQ(full.status, 10);
+  EXPECT_TRUE(Contains(full.err, "cannot write file at line 3: " + reportOut + ": No space left on device"))
+      << full.err;
 }
 
 // Every message about a file names the file and, where the system gave one, the cause.
