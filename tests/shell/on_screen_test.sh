@@ -104,9 +104,13 @@ wm_caught_up() {
 
 has_icon "$main" || fail "the main window has no icon"
 
-# File Import opens the Filters dialog.
+# File Import opens the Filters dialog: Alt+F, and once the menu is on screen, I.
+visible_windows() { xdotool search --onlyvisible --pid "$vantro_pid" 2>/dev/null | wc -l; }
+before=$(visible_windows)
+menu_open() { [ "$(visible_windows)" -gt "$before" ]; }
 xdotool windowactivate --sync "$main" >/dev/null 2>&1
 xdotool key --clearmodifiers alt+f
+wait_for 60 menu_open || fail "Alt+F did not open the File menu"
 xdotool key i
 filters=""
 filters_shown() { filters=$(window_named "^Filters$"); [ -n "$filters" ]; }
@@ -122,12 +126,18 @@ xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 30)) click 1
 wm_caught_up || fail "the window manager did not answer"
 above "$filters" "$main" || fail "a click on the main window raised it above the Filters dialog: $(stacking)"
 
-# The first filter, then OK: the Open dialog for its listing, owned and with the icon too.
+# A filter from the list, then OK: the Open dialog for its listing, owned and with the icon
+# too. The list's first line lies near the top of the dialog; should a font put it lower, the
+# next try clicks further down (OK without a filter picked does nothing).
 eval "$(xdotool getwindowgeometry --shell "$filters")"
-xdotool mousemove $((X + 40)) $((Y + 26)) click 1
-xdotool key Return
 opened=""
 open_shown() { opened=$(window_named "^Open File$"); [ -n "$opened" ]; }
+for down in 26 42 58; do
+  [ -n "$(window_named "^Filters$")" ] || break
+  xdotool mousemove $((X + 40)) $((Y + down)) click 1
+  xdotool key Return
+  wait_for 20 open_shown && break
+done
 wait_for 60 open_shown || fail "the Open dialog did not show"
 [ "$(owner_of "$opened")" = "$(hex "$main")" ] || fail "the Open dialog is not owned by the main window"
 has_icon "$opened" || fail "the Open dialog has no icon"
