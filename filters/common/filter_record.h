@@ -23,3 +23,11 @@ void CopyCut(char* out, const char* text, std::size_t length, std::size_t limit)
 constexpr bool IsLineEnd(char c) {
   return c == '\n' || c == '\r' || c == '\0';
 }
+
+// Whether a line has fewer than five characters (the filters skip those), without measuring the
+// whole line.
+inline bool ShorterThanFive(const char* line) {
+  for (int i = 0; i < 5; ++i)
+    if (line[i] == '\0') return true;
+  return false;
+}

@@ -35,7 +35,7 @@ bool TakeWord(const char*& cursor, char* word) {
 // The directory a directory line names: its second word, or the empty text when it has none.
 void ParseDir(const char* line, char* dir) {
   dir[0] = '\0';
-  if (std::strlen(line) < 5) return;
+  if (ShorterThanFive(line)) return;
   const char* cursor = line;
   char word[kValueBuffer];
   if (!TakeWord(cursor, word)) return;
@@ -53,7 +53,7 @@ struct FileValues {
 // Cuts a file line into its columns: name, type, size and date, then the description two
 // characters past the end of the date. False for a line that gives no record.
 bool ParseFile(const char* line, FileValues& values) {
-  if (std::strlen(line) < 5) return false;
+  if (ShorterThanFive(line)) return false;
   const char* cursor = line;
   // Every file line of the listing has four words before its description; a line with fewer is
   // no entry, and is skipped rather than delivered with empty columns.

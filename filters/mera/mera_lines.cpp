@@ -28,7 +28,7 @@ bool IsWhite(char c) {
 // the line end. Only the lower-case spelling counts. Empty when the line names none.
 void MarkerDirectory(const char* line, char* directory) {
   directory[0] = '\0';
-  if (std::strlen(line) < 5) return;
+  if (ShorterThanFive(line)) return;
   const char* at = std::strstr(line, "win3");
   if (at == nullptr) return;
   const char* start = at + 4;
@@ -88,7 +88,7 @@ bool MeraTakeLine(MeraState& state, const char* line, char* record) {
     }
     default:
       state.directoryTaken = false;
-      if (std::strlen(line) < 5) return false;
+      if (ShorterThanFive(line)) return false;
       FormatFileLine(state, line, record);
       return true;
   }
