@@ -5,7 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/library.h"
 #include "platform/memory.h"
-#include "platform/qt/window_internal.h"
+#include "platform/core/window_model.h"
 
 #include <QApplication>
 #include <QClipboard>

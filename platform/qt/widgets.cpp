@@ -5,7 +5,7 @@
 // an application-wide event filter applies the dialog keys, mouse capture and disabled windows.
 // Nothing here decides behaviour; the model does.
 #include "platform/codepage.h"
-#include "platform/qt/window_internal.h"
+#include "platform/core/window_model.h"
 
 #include <QApplication>
 #include <QCheckBox>

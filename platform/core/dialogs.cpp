@@ -3,7 +3,7 @@
 // default answers to the close box and the system commands, the control colours a dialog
 // procedure chooses, and the scripted actions that wait for a dialog to show.
 #include "platform/library.h"
-#include "platform/qt/window_internal.h"
+#include "platform/core/window_model.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 // icons taken from a module's resources. The views build the visible menu bar from this model
 // whenever the bar is redrawn.
 #include "platform/library.h"
-#include "platform/qt/window_internal.h"
+#include "platform/core/window_model.h"
 
 #include <strings.h>
 

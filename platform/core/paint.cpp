@@ -3,7 +3,7 @@
 // page 437 in the window's default font. Outside a paint event, and without the toolkit, a DC
 // exists but draws nothing.
 #include "platform/codepage.h"
-#include "platform/qt/window_internal.h"
+#include "platform/core/window_model.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // queue, timers, the message pump, the built-in procedures of the standard controls, show states,
 // focus, texts, and the user's input as the views (or the scripted driver) report it. The Qt
 // views live in widgets.cpp; dialogs and their modal loop in dialogs.cpp.
-#include "platform/qt/window_internal.h"
+#include "platform/core/window_model.h"
 
 #include <algorithm>
 #include <atomic>
