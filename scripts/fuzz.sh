@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with Clang (fuzzer, address and undefined-behaviour sanitizers)
-# into build/fuzz and runs each for the given number of seconds (default 60), all at once, one
-# core each. A target first replays its seeds (fuzz/corpus/<target>) and every input that once
+# into build/fuzz and runs each for the given number of seconds (default 60), as many at once as
+# there are cores. A target first replays its seeds (fuzz/corpus/<target>) and every input that once
 # found a fault (fuzz/regressions/<target>); new inputs it finds go to build/fuzz/corpus/<target>.
 # A finding is written to build/fuzz/findings/<target>/ and makes the script fail.
 # Usage: scripts/fuzz.sh [seconds] [target...]   (VANTRO_FUZZ_BUILD: another build folder)
@@ -32,22 +32,12 @@ export QT_QPA_PLATFORM=offscreen
 # writer's syncs cost nothing there).
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 
-pids=()
-for t in "${targets[@]}"; do
-  mkdir -p "$build/corpus/$t" "$build/findings/$t" "$build/logs"
-  seeds=()
-  for dir in "fuzz/corpus/$t" "fuzz/regressions/$t"; do [ -d "$dir" ] && seeds+=("$PWD/$dir"); done
-  # -rss_limit_mb: a run that grows without end is a finding too.
-  "$build/targets/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-    -print_final_stats=1 -artifact_prefix="$build/findings/$t/" \
-    "$build/corpus/$t" "${seeds[@]}" >"$build/logs/$t.log" 2>&1 &
-  pids+=($!)
-done
-
+# As many targets at once as there are cores (VANTRO_FUZZ_JOBS to choose), one core each.
+jobs=${VANTRO_FUZZ_JOBS:-$(nproc)}
 failed=0
-for i in "${!targets[@]}"; do
-  t=${targets[$i]}
-  if wait "${pids[$i]}"; then
+report() {
+  local t=$1 status=$2
+  if [ "$status" -eq 0 ]; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/logs/$t.log" | tail -1)
     echo "fuzz $t: ${runs:-?} executions in ${seconds} s, no finding"
   else
@@ -55,5 +45,24 @@ for i in "${!targets[@]}"; do
     tail -40 "$build/logs/$t.log" >&2
     failed=1
   fi
+}
+for ((first = 0; first < ${#targets[@]}; first += jobs)); do
+  batch=("${targets[@]:first:jobs}")
+  pids=()
+  for t in "${batch[@]}"; do
+    mkdir -p "$build/corpus/$t" "$build/findings/$t" "$build/logs"
+    seeds=()
+    for dir in "fuzz/corpus/$t" "fuzz/regressions/$t"; do [ -d "$dir" ] && seeds+=("$PWD/$dir"); done
+    # -rss_limit_mb: a run that grows without end is a finding too.
+    "$build/targets/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+      -print_final_stats=1 -artifact_prefix="$build/findings/$t/" \
+      "$build/corpus/$t" "${seeds[@]}" >"$build/logs/$t.log" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!batch[@]}"; do
+    status=0
+    wait "${pids[$i]}" || status=$?
+    report "${batch[$i]}" "$status"
+  done
 done
 exit $failed
