@@ -160,8 +160,10 @@ bool FilesAreDistinct(Run& run) {
 bool OpenListing(Run& run) {
   errno = 0;
   const HFILE probe = OpenFile(g_indexPath, OF_READ | OF_SHARE_DENY_NONE);
-  const int error = errno;
+  int error = errno;
   if (probe >= 0) CloseFile(probe);
+  struct stat info {};
+  if (probe < 0 && error == 0 && stat(g_indexPath, &info) == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
   int32_t indexSize = 0;
   if (probe < 0 || !OpenIndexFile(g_indexPath, &indexSize)) {
     Tell(run.bar, kIndexNotOpened, g_indexPath, probe < 0 ? (error != 0 ? error : ENOENT) : 0);

@@ -271,9 +271,11 @@ TEST_F(ImportLoopTest, ListingThatCannotBeReadCostsNoCatalog) {
     const char* name;
     bool unreadable;
     bool oldCatalog;
+    bool folder = false;
   } cases[] = {
       {"missing listing, no catalog yet", false, false},
       {"missing listing over a catalog", false, true},
+      {"a folder as listing", false, true, true},
       {"unreadable listing over a catalog", true, true},
   };
   for (const auto& c : cases) {
@@ -288,6 +290,11 @@ TEST_F(ImportLoopTest, ListingThatCannotBeReadCostsNoCatalog) {
     ClearRecordedMessageBoxes();
     std::string listing = dir_ + "/gone.tst";
     int expectedError = ENOENT;
+    if (c.folder) {
+      listing = dir_ + "/folder.tst";
+      mkdir(listing.c_str(), 0755);
+      expectedError = EISDIR;
+    }
     if (c.unreadable) {
       listing = Listing("locked.tst", "N 5 NEW\n");
       ASSERT_EQ(chmod(listing.c_str(), 0), 0);
