@@ -95,17 +95,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned count = Little(after, 4, 4);
     const unsigned headerLength = Little(after, 8, 2);
     const unsigned recordLength = Little(after, 10, 2);
+    // Records begin right after the descriptors' terminator, whatever the header length says (a
+    // header length with padding past the terminator is read the same way).
+    const size_t dataStart = 32 * size_t(headerLength / 32) + 1;
     FUZZ_CHECK(headerLength > 32 && recordLength > 0);
-    FUZZ_CHECK(after.size() == size_t(headerLength) + size_t(count) * recordLength);
+    FUZZ_CHECK(after.size() == dataStart + size_t(count) * recordLength);
     if (!fresh) {
-      FUZZ_CHECK(before.size() >= headerLength);
+      FUZZ_CHECK(before.size() >= dataStart);
       // The header's layout and every counted, whole record of before are kept.
       FUZZ_CHECK(Little(before, 8, 2) == headerLength && Little(before, 10, 2) == recordLength);
-      const size_t whole = (before.size() - headerLength) / recordLength;
+      const size_t whole = (before.size() - dataStart) / recordLength;
       const size_t kept = std::min<size_t>(Little(before, 4, 4), whole);
       FUZZ_CHECK(count == kept + result.appended);
-      FUZZ_CHECK(after.compare(32, headerLength - 32, before, 32, headerLength - 32) == 0);
-      FUZZ_CHECK(after.compare(headerLength, kept * recordLength, before, headerLength, kept * recordLength) == 0);
+      FUZZ_CHECK(after.compare(32, dataStart - 32, before, 32, dataStart - 32) == 0);
+      FUZZ_CHECK(after.compare(dataStart, kept * recordLength, before, dataStart, kept * recordLength) == 0);
     } else {
       FUZZ_CHECK(count == result.appended);
     }
