@@ -20,6 +20,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int g_matchCase = 0;
@@ -221,9 +222,11 @@ __attribute__((target("avx2"))) long NextCandidateWide(const BYTE* base, long bl
 
 using CandidateFinder = long (*)(const BYTE*, long, long, long, const Needle&);
 
+// VANTRO_SEARCH_NO_AVX2 set (to anything) keeps the 16-position loop, so that the tests can
+// hold both to the field rules on any machine.
 CandidateFinder ChooseCandidateFinder() {
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) return NextCandidateWide;
+  if (__builtin_cpu_supports("avx2") && std::getenv("VANTRO_SEARCH_NO_AVX2") == nullptr) return NextCandidateWide;
 #endif
   return NextCandidate;
 }

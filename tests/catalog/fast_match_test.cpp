@@ -5,6 +5,7 @@
 
 #include "search/search_engine.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -83,6 +84,11 @@ TEST_F(CatalogTest, CandidatePassFindsWhatThePlainFieldRulesFind) {
   WriteBytes(PathOf("gen.dbf"), bytes);
 
   for (int round = 0; round < 400; ++round) {
+    // Half the rounds with the 16-position candidate loop, which AVX2 machines use for tails only.
+    if (round % 2 == 0)
+      setenv("VANTRO_SEARCH_NO_AVX2", "1", 1);
+    else
+      unsetenv("VANTRO_SEARCH_NO_AVX2");
     std::string criteria[3];
     const int fields[3] = {FIELD_DIRECTORY, FIELD_NAME, FIELD_DESCRIPT};
     for (int i = 0; i < 3; ++i) {
@@ -122,4 +128,5 @@ TEST_F(CatalogTest, CandidatePassFindsWhatThePlainFieldRulesFind) {
     CloseCatalog(file);
     EXPECT_EQ(collect.hits, expected);
   }
+  unsetenv("VANTRO_SEARCH_NO_AVX2");
 }
