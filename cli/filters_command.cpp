@@ -4,7 +4,7 @@
 #include "cli/settings.h"
 #include "platform/codepage.h"
 #include "platform/profile.h"
-#include "shell/state/program_state.h"
+#include "program/program_state.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "import/import_loop.h"
 #include "platform/scripted.h"
 #include "platform/window.h"
-#include "shell/state/program_state.h"
+#include "program/program_state.h"
 
 #include <CLI/CLI.hpp>
 #include <cerrno>

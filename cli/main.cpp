@@ -6,7 +6,7 @@
 #include "cli/console.h"
 #include "platform/library.h"
 #include "resources/resources.h"
-#include "shell/state/program_state.h"
+#include "program/program_state.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include "platform/scripted.h"
 #include "platform/window.h"
 #include "report/report.h"
-#include "shell/state/program_state.h"
+#include "program/program_state.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

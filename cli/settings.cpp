@@ -5,7 +5,7 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "platform/profile.h"
-#include "shell/state/program_state.h"
+#include "program/program_state.h"
 
 #include <string>
 #include <unistd.h>

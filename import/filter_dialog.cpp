@@ -5,7 +5,7 @@
 #include "import/filter_host.h"
 #include "platform/profile.h"
 #include "platform/window.h"
-#include "shell/state/program_state.h"
+#include "program/program_state.h"
 
 short g_selectedFilter = 0;
 

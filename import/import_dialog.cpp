@@ -6,9 +6,9 @@
 #include "import/filter_host.h"
 #include "import/import_loop.h"
 #include "platform/window.h"
-#include "shell/state/file_dialog.h"
-#include "shell/state/program_state.h"
-#include "shell/state/progress_dialog.h"
+#include "program/file_dialog.h"
+#include "program/program_state.h"
+#include "program/progress_dialog.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/types.h"
-#include "shell/state/program_state.h"
+#include "program/program_state.h"
 
 extern short g_importRunning;  // set while a loop runs; the import dialog's Cancel clears it
 extern short g_importMode;     // 0 new catalog, 1 append

@@ -1,5 +1,5 @@
 // The file-dialog routine: the four kinds of Open and Save dialogs the program shows.
-#include "shell/state/file_dialog.h"
+#include "program/file_dialog.h"
 
 #include "platform/window.h"
 

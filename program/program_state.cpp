@@ -1,7 +1,7 @@
 // Start-up state: where the INI file lies (and making a user's own from the installed default on
 // the first run), the installed folders, the key lists of its Filters and Reports sections, and
 // the current catalog path.
-#include "shell/state/program_state.h"
+#include "program/program_state.h"
 
 #include "platform/library.h"
 #include "platform/profile.h"

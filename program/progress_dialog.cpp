@@ -1,5 +1,5 @@
 // Minimising and restoring the search and import progress dialogs together with the main window.
-#include "shell/state/progress_dialog.h"
+#include "program/progress_dialog.h"
 
 #include "platform/window.h"
 

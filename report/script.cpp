@@ -10,8 +10,8 @@
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "platform/window.h"
-#include "shell/state/file_dialog.h"
-#include "shell/state/program_state.h"
+#include "program/file_dialog.h"
+#include "program/program_state.h"
 
 #include <cerrno>
 #include <cstdio>

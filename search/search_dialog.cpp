@@ -6,8 +6,8 @@
 #include "catalog/catalog.h"
 #include "platform/window.h"
 #include "search/search_engine.h"
-#include "shell/state/program_state.h"
-#include "shell/state/progress_dialog.h"
+#include "program/program_state.h"
+#include "program/progress_dialog.h"
 
 #include <cstdio>
 

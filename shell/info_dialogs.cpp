@@ -6,7 +6,7 @@
 #include "catalog/catalog.h"
 #include "platform/files.h"
 #include "platform/window.h"
-#include "shell/state/program_state.h"
+#include "program/program_state.h"
 
 #include <cstdio>
 

@@ -7,7 +7,7 @@
 #include "platform/window.h"
 #include "resources/resources.h"
 #include "shell/shell.h"
-#include "shell/state/program_state.h"
+#include "program/program_state.h"
 
 #include <cstdio>
 #include <cstdlib>

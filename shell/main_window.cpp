@@ -13,8 +13,8 @@
 #include "report/report.h"
 #include "search/search_dialog.h"
 #include "search/search_engine.h"
-#include "shell/state/file_dialog.h"
-#include "shell/state/program_state.h"
+#include "program/file_dialog.h"
+#include "program/program_state.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include "platform/scripted.h"
 #include "platform/window.h"
 #include "report/report.h"
-#include "shell/state/program_state.h"
+#include "program/program_state.h"
 #include "resources/resources.h"
 #include "tests/report/report_fixture.h"
 

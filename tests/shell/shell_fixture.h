@@ -11,7 +11,7 @@
 #include "platform/window.h"
 #include "resources/resources.h"
 #include "shell/shell.h"
-#include "shell/state/program_state.h"
+#include "program/program_state.h"
 
 #include <gtest/gtest.h>
 
