@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -66,6 +67,11 @@ struct Utf8Forms {
   BYTE length[256];
   BYTE tsvSpecial[256];
   BYTE csvSpecial[256];
+  // 0 for the ASCII bytes a cell takes as they are, 1 for the ones it escapes or quotes, 2 above
+  // 127: a field of class 0 only is copied in one piece.
+  BYTE tsvClass[256];
+  BYTE csvClass[256];
+  BYTE textClass[256];
 };
 
 const Utf8Forms& Cp437Utf8Forms() {
@@ -78,6 +84,11 @@ const Utf8Forms& Cp437Utf8Forms() {
     }
     for (BYTE c : {'\t', '\n', '\r', '\\'}) f.tsvSpecial[c] = 1;
     for (BYTE c : {',', '"', '\r', '\n'}) f.csvSpecial[c] = 1;
+    for (int b = 0; b < 256; ++b) {
+      f.tsvClass[b] = b >= 0x80 ? 2 : f.tsvSpecial[b];
+      f.csvClass[b] = b >= 0x80 ? 2 : f.csvSpecial[b];
+      f.textClass[b] = b >= 0x80 ? 2 : 0;
+    }
     return f;
   }();
   return forms;
@@ -224,19 +235,33 @@ void HitWriter::AppendPlainRow(const BYTE* record) {
   for (const FieldInfo& field : fields_) room += size_t(field.length) * 6 + 4 + size_t(widths_.size());
   pending_ += catalogCell_;
   const size_t column = labelled_ ? 1 : 0;  // widths_ of the first field
-  const size_t start = pending_.size();
-  pending_.resize(start + room);
-  char* out = pending_.data() + start;
+  // The row is built in a scratch buffer of its longest size, made once, and appended whole.
+  if (rowRoom_ < room) {
+    row_ = std::make_unique<char[]>(room);
+    rowRoom_ = room;
+  }
+  char* const rowStart = row_.get();
+  char* out = rowStart;
   const BYTE* const classes = format_ == HitFormat::kCsv ? utf8.csvSpecial : utf8.tsvSpecial;
+  const BYTE* const kinds =
+      format_ == HitFormat::kCsv ? utf8.csvClass : format_ == HitFormat::kTsv ? utf8.tsvClass : utf8.textClass;
   for (size_t i = 0; i < fields_.size(); ++i) {
     const BYTE* value = record + 1 + fields_[i].offset;
     const BYTE* zero = static_cast<const BYTE*>(std::memchr(value, 0x00, size_t(fields_[i].length)));
     size_t n = zero != nullptr ? size_t(zero - value) : size_t(fields_[i].length);
     while (n > 0 && value[n - 1] == ' ') --n;
     if (i > 0) *out++ = format_ == HitFormat::kTsv ? '\t' : (format_ == HitFormat::kCsv ? ',' : ' ');
-    bool special = false;
-    if (format_ != HitFormat::kText)
-      for (size_t k = 0; k < n && !special; ++k) special = classes[value[k]] != 0;
+    BYTE kind = 0;
+    for (size_t k = 0; k < n; ++k) kind |= kinds[value[k]];
+    const bool special = (kind & 1) != 0;
+    if (kind == 0) {
+      // Plain ASCII: the bytes are the cell.
+      std::memcpy(out, value, n);
+      out += n;
+      if (format_ == HitFormat::kText && i + 1 < fields_.size())
+        for (int pad = int(n); pad < widths_[column + i]; ++pad) *out++ = ' ';
+      continue;
+    }
     const bool quoted = special && format_ == HitFormat::kCsv;
     if (quoted) *out++ = '"';
     for (size_t k = 0; k < n; ++k) {
@@ -264,7 +289,7 @@ void HitWriter::AppendPlainRow(const BYTE* record) {
   }
   if (format_ == HitFormat::kCsv) *out++ = '\r';
   *out++ = '\n';
-  pending_.resize(size_t(out - pending_.data()));
+  pending_.append(rowStart, size_t(out - rowStart));
   RowDone();
 }
 

@@ -8,6 +8,7 @@
 #include "cli/catalog_search.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,4 +55,7 @@ class HitWriter : public HitSink {
   std::string line_;
   // Rows wait here and go out in blocks of some 64 KiB.
   std::string pending_;
+  // AppendPlainRow's scratch row, as long as the longest row of the catalog's fields.
+  std::unique_ptr<char[]> row_;
+  size_t rowRoom_ = 0;
 };
