@@ -5,8 +5,9 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "platform/library.h"
-#include "resources/resources.h"
 #include "program/program_state.h"
+#include "resources/resources.h"
+#include "resources/version.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
   app.name("vantro-cli");
   app.require_subcommand(1, 1);
   app.fallthrough();  // --ini may follow the subcommand
-  app.set_version_flag("--version", "vantro-cli 2.1");
+  app.set_version_flag("--version", "vantro-cli " VANTRO_VERSION);
   app.add_option("--ini", g_globalOptions.iniPath,
                  "The INI file to read (default: as the desktop program picks it)");
 

@@ -1,6 +1,7 @@
 // The main window's template "dbase" and its menu bar "MyMenu". The control order is the Tab
 // order: the criteria fields and buttons take the focus, the results list and the texts do not.
 #include "resources/resources.h"
+#include "resources/version.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ const DialogTemplate kMainDialog = {
     62,
     284,
     251,
-    "Vantro - version 2.1",
+    "Vantro - version " VANTRO_VERSION,
     "Helv",
     8,
     "MyMenu",

@@ -1,6 +1,7 @@
 // The small modal dialogs the main window opens: the filter choice ("filter"), About ("About")
 // and the catalog information ("DBinfo"). They use the platform's default dialog font.
 #include "resources/resources.h"
+#include "resources/version.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ const ControlTemplate kFilterControls[] = {
 const ControlTemplate kAboutControls[] = {
     {kStaticClass, "Halvex Database", 101, 0, 1, 107, 8, kChild | SS_CENTER},
     {kStaticClass, "Viewer", 102, 1, 8, 106, 9, kChild | SS_CENTER},
-    {kStaticClass, "Version 2.1", 103, 0, 15, 110, 8, kChild | SS_CENTER},
+    {kStaticClass, "Version " VANTRO_VERSION, 103, 0, 15, 110, 8, kChild | SS_CENTER},
     {kStaticClass, nullptr, 111, 0, 25, 113, 2, kChild | SS_BLACKRECT},
     {kStaticClass, "Written by the Vantro team", 104, 0, 28, 107, 10, kChild | SS_CENTER},
     {kStaticClass, nullptr, 110, 0, 38, 113, 2, kChild | SS_BLACKRECT},

@@ -69,7 +69,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   pid=$!
   shown=0
   for _ in $(seq 1 300); do
-    if xwininfo -root -tree 2>/dev/null | grep -q "Vantro 2.1 - "; then shown=1; break; fi
+    if xwininfo -root -tree 2>/dev/null | grep -qE "Vantro [0-9.]+ - "; then shown=1; break; fi
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
   done

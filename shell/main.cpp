@@ -6,6 +6,7 @@
 #include "platform/library.h"
 #include "platform/window.h"
 #include "resources/resources.h"
+#include "resources/version.h"
 #include "shell/shell.h"
 #include "program/program_state.h"
 
@@ -17,10 +18,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
-
-#ifndef VANTRO_VERSION
-#define VANTRO_VERSION "2.1"
-#endif
 
 namespace {
 

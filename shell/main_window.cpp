@@ -11,6 +11,7 @@
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "report/report.h"
+#include "resources/version.h"
 #include "search/search_dialog.h"
 #include "search/search_engine.h"
 #include "program/file_dialog.h"
@@ -72,7 +73,7 @@ void SaveSetting(HWND owner, const char* key, const char* value) {
 
 void SetMainTitle(HWND window) {
   char title[kPathSize + 32];
-  std::snprintf(title, sizeof title, "Vantro 2.1 - %s",
+  std::snprintf(title, sizeof title, "Vantro " VANTRO_VERSION " - %s",
                 g_currentCatalog[0] ? g_currentCatalog : "(untitled)");
   SetWindowText(window, title);
 }

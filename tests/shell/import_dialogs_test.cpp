@@ -2,6 +2,7 @@
 // as the INI file gives it, OK, Cancel and Escape, Info for a library that does not load, and a
 // whole import through a real plug-in that leaves the new catalog current.
 #include "import/import_dialog.h"
+#include "resources/version.h"
 #include "shell_fixture.h"
 
 namespace shelltest {
@@ -120,7 +121,7 @@ TEST_F(ImportFlowTest, ImportMakesTheNewCatalogCurrent) {
   EXPECT_EQ(RecordedFileDialogTitles(), (std::vector<std::string>{"Open File", "Save Converted File As"}));
   ASSERT_EQ(BoxesCaptioned("Index Import").size(), 1u);
   EXPECT_EQ(BoxesCaptioned("Index Import")[0].text, "Import Completed");
-  EXPECT_EQ(title, "Vantro 2.1 - " + catalog.string());
+  EXPECT_EQ(title, std::string("Vantro " VANTRO_VERSION " - ") + catalog.string());
   EXPECT_EQ(directories, 2);
   EXPECT_EQ(fs::file_size(catalog), std::uintmax_t(kCatalogHeaderLength + 3 * kCatalogRecordLength));
 }
@@ -132,7 +133,7 @@ TEST_F(ImportFlowTest, CancelledCatalogChoiceChangesNothing) {
   LRESULT directories = 0;
   ImportFromMainWindow(&title, &directories);
   EXPECT_TRUE(BoxesCaptioned("Index Import").empty());
-  EXPECT_EQ(title, "Vantro 2.1 - " + (dir_ / "before.dbf").string());
+  EXPECT_EQ(title, std::string("Vantro " VANTRO_VERSION " - ") + (dir_ / "before.dbf").string());
   EXPECT_EQ(std::string(g_currentCatalog), (dir_ / "before.dbf").string());
 }
 

@@ -3,6 +3,7 @@
 // marked, Match Case and the dates written to the INI file.
 #include "report/report.h"
 #include "search/search_engine.h"
+#include "resources/version.h"
 #include "shell_fixture.h"
 
 namespace shelltest {
@@ -45,7 +46,7 @@ TEST_F(MainWindowTest, WithoutCatalogOpenAsksOnceAndCancelKeepsTitle) {
     EXPECT_TRUE(PumpUntil([] { return !RecordedFileDialogTitles().empty(); }));
     title = WindowTitle(main);
   });
-  EXPECT_EQ(title, "Vantro - version 2.1");
+  EXPECT_EQ(title, "Vantro - version " VANTRO_VERSION);
   EXPECT_EQ(RecordedFileDialogTitles(), std::vector<std::string>{"Open File"});
   EXPECT_STREQ(g_currentCatalog, "");
 }
@@ -59,7 +60,7 @@ TEST_F(MainWindowTest, AutomaticOpenMakesTheChosenCatalogCurrent) {
     title = WindowTitle(main);
     directories = SendDlgItemMessage(main, kDirectoryBox, CB_GETCOUNT, 0, 0);
   });
-  EXPECT_EQ(title, "Vantro 2.1 - " + catalog_.string());
+  EXPECT_EQ(title, std::string("Vantro " VANTRO_VERSION " - ") + catalog_.string());
   EXPECT_EQ(directories, 3);
 }
 
@@ -76,7 +77,7 @@ TEST_F(MainWindowTest, StartedWithCatalogFillsDirectoryBoxFromItsList) {
       entries.push_back(text);
     }
   });
-  EXPECT_EQ(title, "Vantro 2.1 - " + catalog_.string());
+  EXPECT_EQ(title, std::string("Vantro " VANTRO_VERSION " - ") + catalog_.string());
   // The line holding only its line end adds nothing; a 20-character field keeps its spaces.
   EXPECT_EQ(entries, (std::vector<std::string>{"util                ", "games               ", "fonts"}));
   EXPECT_TRUE(RecordedFileDialogTitles().empty());  // no automatic Open with a catalog
@@ -282,8 +283,8 @@ TEST_F(MainWindowTest, DroppedCatalogAndFileUriOpenAsWithOpen) {
     droppedTitle = WindowTitle(main);
     droppedDirectories = SendDlgItemMessage(main, kDirectoryBox, CB_GETCOUNT, 0, 0);
   });
-  EXPECT_EQ(startTitle, "Vantro 2.1 - " + spaced.string());
-  EXPECT_EQ(droppedTitle, "Vantro 2.1 - " + catalog_.string());
+  EXPECT_EQ(startTitle, std::string("Vantro " VANTRO_VERSION " - ") + spaced.string());
+  EXPECT_EQ(droppedTitle, std::string("Vantro " VANTRO_VERSION " - ") + catalog_.string());
   EXPECT_EQ(droppedDirectories, 3);
   EXPECT_TRUE(RecordedFileDialogTitles().empty());
 }
