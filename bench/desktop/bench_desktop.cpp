@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   RegisterBarClass(g_hInstance);
   EnableScriptedMode(TRUE);
   std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", argv[1]);
-  LoadProgramSettings();
+  LoadProgramSettings(VANTRO_BUILD_INI);
 
   double seconds = -1;
   long hits = -1;

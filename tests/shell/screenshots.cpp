@@ -1,6 +1,7 @@
 // Not a test: takes pictures of the desktop windows on a real X display (Xvfb), for looking at
-// the layout by eye. Usage: shell_screenshots CATALOG OUTPUT_FOLDER (with DISPLAY set and the
-// INI beside this program). Message boxes are answered by the scripted mode, so nothing waits.
+// the layout by eye. Usage: shell_screenshots CATALOG OUTPUT_FOLDER (with DISPLAY set; the
+// settings are those of the build's programs). Message boxes are answered by the scripted mode,
+// so nothing waits.
 #include "platform/library.h"
 #include "platform/scripted.h"
 #include "platform/window.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   RegisterBarClass(g_hInstance);
   EnableScriptedMode(TRUE);
   std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", argv[1]);
-  LoadProgramSettings();
+  LoadProgramSettings(VANTRO_BUILD_INI);
 
   RunWhenDialogShows("About", [](HWND) { Shoot("about"); });
   RunWhenDialogShows("dbase", [](HWND main) {
