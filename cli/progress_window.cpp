@@ -1,10 +1,12 @@
 // The batch program's progress bar: a window class whose procedure takes the progress commands
-// (10: range, 11: position) and draws percent, records and rate on the terminal's last line.
+// (program/progress_bar.h) and draws percent, records and rate on the terminal's last line.
 // Drawing is kept to a few times a second; the records come from the counter text.
 #include "cli/progress_window.h"
 
 #include "cli/console.h"
 #include "platform/window.h"
+#include "program/progress_bar.h"
+#include "resources/ids.h"
 
 #include <chrono>
 #include <cstdio>
@@ -13,9 +15,7 @@
 
 namespace {
 
-constexpr const char* kBarClassName = "CliBarClass";
-constexpr WPARAM kSetRange = 10;
-constexpr WPARAM kSetPosition = 11;
+constexpr const char* kCliBarClassName = "CliBarClass";
 constexpr int kBarCells = 30;
 using Clock = std::chrono::steady_clock;
 
@@ -68,9 +68,9 @@ LRESULT OnCommand(WPARAM command, LPARAM value) {
   // Every position command is a check point of the loop: Ctrl-C takes effect here, just before
   // the loop looks at its running flag.
   StopWorkIfInterrupted();
-  if (command == kSetRange) {
+  if (command == kBarSetRange) {
     g_bar.range = value;
-  } else if (command == kSetPosition) {
+  } else if (command == kBarSetPosition) {
     g_bar.position = value;
     if (StatusLineWanted() &&
         (!g_bar.drawnOnce || Clock::now() - g_bar.lastDrawn > std::chrono::milliseconds(100))) {
@@ -97,7 +97,7 @@ bool RegisterBarClass() {
   if (registered) return true;
   WNDCLASS barClass{};
   barClass.lpfnWndProc = BarWindowProc;
-  barClass.lpszClassName = kBarClassName;
+  barClass.lpszClassName = kCliBarClassName;
   registered = RegisterClass(&barClass) != 0;
   return registered;
 }
@@ -107,11 +107,11 @@ bool RegisterBarClass() {
 ImportWindows CreateImportWindows() {
   ImportWindows windows{nullptr, nullptr};
   if (!RegisterBarClass()) return windows;
-  windows.counterText =
-      CreateWindow("static", "0 records imported.", 0, 0, 0, 0, 0, nullptr, 101, nullptr, 0);
+  windows.counterText = CreateWindow("static", "0 records imported.", 0, 0, 0, 0, 0, nullptr,
+                                     ProgressIds::kCounterText, nullptr, 0);
   if (windows.counterText == nullptr) return windows;
-  windows.progressBar = CreateWindow(kBarClassName, "", 0, 0, 0, 0, 0, nullptr, 500, nullptr,
-                                     reinterpret_cast<LPARAM>(windows.counterText));
+  windows.progressBar = CreateWindow(kCliBarClassName, "", 0, 0, 0, 0, 0, nullptr, ProgressIds::kProgressBar,
+                                     nullptr, reinterpret_cast<LPARAM>(windows.counterText));
   if (windows.progressBar == nullptr) {
     DestroyWindow(windows.counterText);
     windows.counterText = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/window.h"
 #include "report/report.h"
 #include "program/program_state.h"
+#include "resources/ids.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int kScriptCancelButton = 100;
 constexpr UINT kWatchTimer = 1;
 constexpr UINT kWatchPeriodMs = 50;
 
@@ -50,7 +50,7 @@ bool g_cancelSent = false;
 LRESULT OnWatchTimer() {
   if (StopWorkIfInterrupted() && !g_cancelSent && g_scriptDialog != nullptr && IsWindow(g_scriptDialog)) {
     g_cancelSent = true;
-    SendMessage(g_scriptDialog, WM_COMMAND, kScriptCancelButton, 0);
+    SendMessage(g_scriptDialog, WM_COMMAND, ProgressIds::kCmdCancel, 0);
   }
   return 0;
 }

@@ -6,15 +6,13 @@
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "program/program_state.h"
+#include "resources/ids.h"
 
 short g_selectedFilter = 0;
 
 namespace {
 
-constexpr int kFilterList = 200;
-constexpr int kCmdOk = 100;
-constexpr int kCmdCancel = 101;
-constexpr int kCmdInfo = 102;
+using namespace FilterIds;
 constexpr int kDescriptionSize = 80;
 
 BOOL OnInitDialog(HWND dialog) {

@@ -9,16 +9,13 @@
 #include "program/file_dialog.h"
 #include "program/program_state.h"
 #include "program/progress_dialog.h"
+#include "resources/ids.h"
 
 #include <cstdio>
 
 namespace {
 
-constexpr int kCmdCancel = 100;
-constexpr int kCmdStart = 200;
-constexpr int kCmdMinimize = 1000;
-constexpr int kCounterText = 101;
-constexpr int kProgressBar = 500;
+using namespace ProgressIds;
 
 HWND g_importOwner = nullptr;
 

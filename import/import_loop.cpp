@@ -15,6 +15,7 @@
 #include "import/filter_host.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "program/progress_bar.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,8 +37,6 @@ namespace {
 constexpr int kDirectoryOffset = 5;   // after the status byte and the 4-byte Drive field
 constexpr int kDirectoryLength = 20;  // the Directory field, trailing spaces included
 constexpr DWORD kProgressStep = 25;   // records between two progress updates
-constexpr WPARAM kBarSetRange = 10;
-constexpr WPARAM kBarSetPosition = 11;
 
 struct LoopForm {
   BOOL append;

@@ -12,6 +12,7 @@
 #include "platform/window.h"
 #include "program/file_dialog.h"
 #include "program/program_state.h"
+#include "resources/ids.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -41,9 +42,6 @@ constexpr int kStoredFooterSize = 300;
 constexpr DWORD kClipboardBlockSize = 30000;
 constexpr int kResultTextSize = 100;
 constexpr char kEndOfFileMark = 26;  // Ctrl-Z
-
-constexpr int kCancelButton = 100;
-constexpr int kStartCommand = 200;
 
 enum Command : int { kTitle = 0, kDevice, kHeader, kRecord, kFooter, kClose, kPage };
 constexpr const char* kCommandNames[] = {"title", "device", "header", "record", "footer", "close", "page"};
@@ -428,17 +426,17 @@ void InterpretWholeScript(HWND dialog) {
 
 BOOL OnInitDialog(HWND dialog) {
   // Interpretation starts once the dialog is on screen.
-  PostMessage(dialog, WM_COMMAND, kStartCommand, 0);
+  PostMessage(dialog, WM_COMMAND, ProgressIds::kCmdStart, 0);
   return TRUE;
 }
 
 BOOL OnCommand(HWND dialog, int id) {
   switch (id) {
-    case kStartCommand:
+    case ProgressIds::kCmdStart:
       InterpretWholeScript(dialog);
       EndDialog(dialog, 1);
       break;
-    case kCancelButton:
+    case ProgressIds::kCmdCancel:
       g_run.errorCode = kAbortedByUser;
       g_reportRunning = 0;
       break;

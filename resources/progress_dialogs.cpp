@@ -1,8 +1,12 @@
 // The two progress dialogs, "search" and "import": small framed pop-ups without a title bar. Their
 // caption shows only under the icon when the dialog is minimised. Each holds one progress bar.
+#include "program/progress_bar.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
 
 namespace {
+
+using namespace ProgressIds;
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kCentred = kChild | SS_CENTER;
@@ -10,21 +14,21 @@ constexpr DWORD kButton = kChild | BS_PUSHBUTTON | WS_TABSTOP;
 constexpr DWORD kBar = kChild | WS_BORDER;
 
 const ControlTemplate kSearchControls[] = {
-    {kStaticClass, "Searching...", 102, 1, 8, 149, 9, kCentred},
-    {kStaticClass, "0 records found.", 101, 1, 17, 149, 10, kCentred},
-    {kButtonClass, "Cancel", 100, 30, 61, 42, 12, kButton},
-    {kStaticClass, "Percent Searched", 104, 0, 36, 150, 8, kCentred},
-    {"BarClass", nullptr, 500, 17, 45, 118, 12, kBar},
-    {kButtonClass, "Minimize", 1000, 77, 61, 42, 12, kButton},
+    {kStaticClass, "Searching...", kTitleText, 1, 8, 149, 9, kCentred},
+    {kStaticClass, "0 records found.", kCounterText, 1, 17, 149, 10, kCentred},
+    {kButtonClass, "Cancel", kCmdCancel, 30, 61, 42, 12, kButton},
+    {kStaticClass, "Percent Searched", kPercentText, 0, 36, 150, 8, kCentred},
+    {kBarClassName, nullptr, kProgressBar, 17, 45, 118, 12, kBar},
+    {kButtonClass, "Minimize", kCmdMinimize, 77, 61, 42, 12, kButton},
 };
 
 const ControlTemplate kImportControls[] = {
-    {kStaticClass, "Importing...", 102, 1, 8, 149, 9, kCentred},
-    {kStaticClass, "0 records imported.", 101, 1, 17, 149, 10, kCentred},
-    {kStaticClass, "Percent Done", 104, 0, 36, 150, 8, kCentred},
-    {"BarClass", nullptr, 500, 17, 45, 118, 12, kBar},
-    {kButtonClass, "Cancel", 100, 27, 62, 42, 12, kButton},
-    {kButtonClass, "Minimize", 1000, 80, 62, 42, 12, kButton},
+    {kStaticClass, "Importing...", kTitleText, 1, 8, 149, 9, kCentred},
+    {kStaticClass, "0 records imported.", kCounterText, 1, 17, 149, 10, kCentred},
+    {kStaticClass, "Percent Done", kPercentText, 0, 36, 150, 8, kCentred},
+    {kBarClassName, nullptr, kProgressBar, 17, 45, 118, 12, kBar},
+    {kButtonClass, "Cancel", kCmdCancel, 27, 62, 42, 12, kButton},
+    {kButtonClass, "Minimize", kCmdMinimize, 80, 62, 42, 12, kButton},
 };
 
 }  // namespace

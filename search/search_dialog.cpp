@@ -1,31 +1,30 @@
 // The search progress dialog: runs one search of the current catalog inside its own message
 // handling, with a found counter, a progress bar, Cancel and Minimize. It reads the criteria from
-// the main window (its owner) and checks the dates; the matching is the engine's.
+// the main window (its owner) and checks the dates; the matching is the engine's, the list, the
+// counter and the bar are kept up to date by the desktop's observer of the scan, here too.
 #include "search/search_dialog.h"
 
 #include "catalog/catalog.h"
 #include "platform/window.h"
 #include "search/search_engine.h"
 #include "program/program_state.h"
+#include "program/progress_bar.h"
 #include "program/progress_dialog.h"
+#include "resources/ids.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
 
-constexpr int kCmdCancel = 100;
-constexpr int kCmdStart = 200;
-constexpr int kCmdMinimize = 1000;
-constexpr int kFoundCounter = 101;
-constexpr int kProgressBar = 500;
-
+using namespace ProgressIds;
 // The main window's controls the criteria come from, and the list the hits go to.
-constexpr int kDirectoryBox = 701;
-constexpr int kFilenameBox = 702;
-constexpr int kDescriptionBox = 707;
-constexpr int kFromBox = 2100;
-constexpr int kToBox = 2200;
-constexpr int kResultsList = 400;
+using MainIds::kDescriptionBox;
+using MainIds::kDirectoryBox;
+using MainIds::kFilenameBox;
+using MainIds::kFromBox;
+using MainIds::kResultsList;
+using MainIds::kToBox;
 
 constexpr int kCriterionChars = 80;  // at most 79 characters of each criterion
 
@@ -67,7 +66,7 @@ void OnStart(HWND dialog) {
   }
 
   int hits = SearchCatalog(catalog, criteria, GetDlgItem(owner, kResultsList),
-                           GetDlgItem(dialog, kFoundCounter), GetDlgItem(dialog, kProgressBar));
+                           GetDlgItem(dialog, kCounterText), GetDlgItem(dialog, kProgressBar));
   CloseCatalog(catalog);
   g_searchRunning = 0;
   // The search stops when the results buffer is full: at 500 hits, or sooner for a catalog whose
@@ -124,4 +123,85 @@ BOOL SEARCHPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     default:
       return FALSE;
   }
+}
+
+namespace {
+
+// The desktop's side of a search: the results list and buffer in step, the found counter and
+// the progress bar of the search dialog. Every hit and every chunk's position reach the list,
+// the buffer and the bar as they come; the counter's text and the dialog's repaint follow at
+// most every 50 ms of wall time (and the counter once more at the end), which is as often as
+// an eye can read them.
+class DesktopSearch final : public SearchObserver {
+ public:
+  DesktopSearch(HWND list, HWND counter, HWND bar) : list_(list), counter_(counter), bar_(bar) {}
+
+  void OnRange(long recordCount) override {
+    SendMessage(bar_, WM_COMMAND, kBarSetRange, LPARAM(recordCount));
+  }
+
+  bool OnHit(int scanSlot) override {
+    char description[256];
+    GetField(g_hScanBuffer, WORD(scanSlot), FIELD_DESCRIPT, description);
+    // Appended, never sorted in: list entry i and results slot i are the same hit.
+    SendMessage(list_, LB_ADDSTRING, 0, LPARAM(description));
+    CopyHitRecord(scanSlot, hits_);
+    ++hits_;
+    if (Due(lastCounter_)) ShowCounter();
+    return hits_ < capacity_;
+  }
+
+  void OnChunkDone(long position) override {
+    SendMessage(bar_, WM_COMMAND, kBarSetPosition, LPARAM(position));
+    if (!Due(lastRepaint_)) return;
+    if (shown_ != hits_) ShowCounter();
+    UpdateWindow(GetParent(bar_));
+  }
+
+  // The counter shows the last hit.
+  void Finish() {
+    if (shown_ != hits_) ShowCounter();
+  }
+
+  int hits() const { return hits_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kRepaintEvery = std::chrono::milliseconds(50);
+
+  // Whether 50 ms have passed since `last`; if so, `last` becomes now.
+  static bool Due(Clock::time_point& last) {
+    const Clock::time_point now = Clock::now();
+    if (now - last < kRepaintEvery) return false;
+    last = now;
+    return true;
+  }
+
+  void ShowCounter() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d records found", hits_);
+    SetWindowText(counter_, text);
+    shown_ = hits_;
+    lastCounter_ = Clock::now();
+  }
+
+  HWND list_;
+  HWND counter_;
+  HWND bar_;
+  int hits_ = 0;
+  int shown_ = 0;
+  Clock::time_point lastCounter_{};
+  Clock::time_point lastRepaint_{};
+  // Records longer than 120 bytes fill the results buffer before 500 hits; the search stops
+  // there as it does at 500.
+  const int capacity_ = ResultsCapacity();
+};
+
+}  // namespace
+
+int SearchCatalog(HFILE catalog, Criteria criteria, HWND resultsList, HWND foundCounter, HWND progressBar) {
+  DesktopSearch desktop(resultsList, foundCounter, progressBar);
+  ScanCatalog(catalog, criteria, desktop);
+  desktop.Finish();
+  return desktop.hits();
 }

@@ -1,8 +1,8 @@
 // The search engine: reads an open catalog chunk by chunk into the scan buffer, tests every
-// record against the criteria and the date range, and reports each hit to an observer. The
-// desktop's observer fills the results list, the results buffer, the found counter and the
-// progress bar. Owns the Match Case setting, the search-running flag and the From and To texts;
-// opening and closing the catalog and the dialog around a search belong to the search dialog.
+// record against the criteria and the date range, and reports each hit to an observer (the
+// desktop's is beside the search dialog, the batch program's in cli/). Owns the Match Case setting, the
+// search-running flag and the From and To texts; opening and closing the catalog and the dialog around a
+// search belong to the search dialog.
 #include "search/search_engine.h"
 
 #include "catalog/catalog.h"
@@ -17,7 +17,6 @@
 #include <immintrin.h>
 #endif
 
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -199,7 +198,7 @@ long NextCandidate(const BYTE* base, long blockSize, long from, long to, const N
 // The same, thirty-two positions at a time, for processors that have AVX2 (the build assumes
 // only SSE2, so this one is chosen at run time).
 __attribute__((target("avx2"))) long NextCandidateWide(const BYTE* base, long blockSize, long from, long to,
-                                                         const Needle& needle) {
+                                                       const Needle& needle) {
   const int reach = needle.rare > needle.other ? needle.rare : needle.other;
   const __m256i rareFold = _mm256_set1_epi8(char(needle.fold[needle.rare]));
   const __m256i rareWant = _mm256_set1_epi8(char(needle.want[needle.rare]));
@@ -226,7 +225,8 @@ using CandidateFinder = long (*)(const BYTE*, long, long, long, const Needle&);
 // hold both to the field rules on any machine.
 CandidateFinder ChooseCandidateFinder() {
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2") && std::getenv("VANTRO_SEARCH_NO_AVX2") == nullptr) return NextCandidateWide;
+  if (__builtin_cpu_supports("avx2") && std::getenv("VANTRO_SEARCH_NO_AVX2") == nullptr)
+    return NextCandidateWide;
 #endif
   return NextCandidate;
 }
@@ -404,83 +404,4 @@ long ScanCatalog(HFILE catalog, Criteria criteria, SearchObserver& observer) {
     if (n < wanted) break;
   }
   return hits;
-}
-
-namespace {
-
-// The desktop's side of a search: the results list and buffer in step, the found counter and
-// the progress bar of the search dialog. Every hit and every chunk's position reach the list,
-// the buffer and the bar as they come; the counter's text and the dialog's repaint follow at
-// most every 50 ms of wall time (and the counter once more at the end), which is as often as
-// an eye can read them.
-class DesktopSearch final : public SearchObserver {
- public:
-  DesktopSearch(HWND list, HWND counter, HWND bar) : list_(list), counter_(counter), bar_(bar) {}
-
-  void OnRange(long recordCount) override { SendMessage(bar_, WM_COMMAND, 10, LPARAM(recordCount)); }
-
-  bool OnHit(int scanSlot) override {
-    char description[256];
-    GetField(g_hScanBuffer, WORD(scanSlot), FIELD_DESCRIPT, description);
-    // Appended, never sorted in: list entry i and results slot i are the same hit.
-    SendMessage(list_, LB_ADDSTRING, 0, LPARAM(description));
-    CopyHitRecord(scanSlot, hits_);
-    ++hits_;
-    if (Due(lastCounter_)) ShowCounter();
-    return hits_ < capacity_;
-  }
-
-  void OnChunkDone(long position) override {
-    SendMessage(bar_, WM_COMMAND, 11, LPARAM(position));
-    if (!Due(lastRepaint_)) return;
-    if (shown_ != hits_) ShowCounter();
-    UpdateWindow(GetParent(bar_));
-  }
-
-  // The counter shows the last hit.
-  void Finish() {
-    if (shown_ != hits_) ShowCounter();
-  }
-
-  int hits() const { return hits_; }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  static constexpr auto kRepaintEvery = std::chrono::milliseconds(50);
-
-  // Whether 50 ms have passed since `last`; if so, `last` becomes now.
-  static bool Due(Clock::time_point& last) {
-    const Clock::time_point now = Clock::now();
-    if (now - last < kRepaintEvery) return false;
-    last = now;
-    return true;
-  }
-
-  void ShowCounter() {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d records found", hits_);
-    SetWindowText(counter_, text);
-    shown_ = hits_;
-    lastCounter_ = Clock::now();
-  }
-
-  HWND list_;
-  HWND counter_;
-  HWND bar_;
-  int hits_ = 0;
-  int shown_ = 0;
-  Clock::time_point lastCounter_{};
-  Clock::time_point lastRepaint_{};
-  // Records longer than 120 bytes fill the results buffer before 500 hits; the search stops
-  // there as it does at 500.
-  const int capacity_ = ResultsCapacity();
-};
-
-}  // namespace
-
-int SearchCatalog(HFILE catalog, Criteria criteria, HWND resultsList, HWND foundCounter, HWND progressBar) {
-  DesktopSearch desktop(resultsList, foundCounter, progressBar);
-  ScanCatalog(catalog, criteria, desktop);
-  desktop.Finish();
-  return desktop.hits();
 }

@@ -1,6 +1,6 @@
 // The search engine: scans an open catalog chunk by chunk through the scan buffer and collects
 // the records that meet the criteria and the date range. Matching and the date rules are plain
-// functions; SearchCatalog feeds the desktop's results list, found counter and progress bar.
+// functions; ScanCatalog reports each hit to the caller's observer.
 #pragma once
 
 #include "platform/types.h"
@@ -33,7 +33,3 @@ class SearchObserver {
 };
 // Scans the catalog whose handle stands at its first record; returns the number of hits.
 long ScanCatalog(HFILE catalog, Criteria criteria, SearchObserver& observer);
-
-// The desktop search: each hit's description goes to the end of the results list and its record
-// to the results buffer at the same position; at most 500 (or ResultsCapacity()) hits.
-int SearchCatalog(HFILE catalog, Criteria criteria, HWND resultsList, HWND foundCounter, HWND progressBar);

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/window.h"
 #include "program/program_state.h"
+#include "resources/ids.h"
 
 #include <cstdio>
 
@@ -14,13 +15,6 @@ namespace {
 
 // The form of the About dialog that initialised last: start-up splash or normal.
 bool g_aboutIsSplash = false;
-
-constexpr int kAboutOk = 100;
-constexpr int kInfoFilename = 100;
-constexpr int kInfoFileDate = 101;
-constexpr int kInfoIndexDate = 102;
-constexpr int kInfoRecords = 103;
-constexpr int kInfoOk = 200;
 
 const char kPromisesText[] =
     "Planned for later versions:\n"
@@ -39,7 +33,7 @@ BOOL OnAboutInitDialog(HWND dialog, LPARAM form) {
     // Every press anywhere on the screen comes here, so any click closes the splash.
     SetCapture(dialog);
     SetTimer(dialog, kSplashTimer, kSplashMilliseconds);
-    ShowWindow(GetDlgItem(dialog, kAboutOk), SW_HIDE);
+    ShowWindow(GetDlgItem(dialog, AboutIds::kCmdOk), SW_HIDE);
   }
   // The focus stays on the dialog, not on OK: Enter then presses no button, and only a click
   // on OK (or Tab to it first) closes the About box.
@@ -53,7 +47,7 @@ BOOL OnAboutSplashEnds(HWND dialog) {
 
 BOOL OnAboutCommand(HWND dialog, int id) {
   // Enter, Escape and the close box do nothing: only the OK button closes the normal form.
-  if (id == kAboutOk && !g_aboutIsSplash) EndDialog(dialog, 1);
+  if (id == AboutIds::kCmdOk && !g_aboutIsSplash) EndDialog(dialog, 1);
   return TRUE;
 }
 
@@ -73,7 +67,7 @@ BOOL OnInfoInitDialog(HWND dialog) {
     EndDialog(dialog, 1);
     return TRUE;
   }
-  SetDlgItemText(dialog, kInfoFilename, g_currentCatalog);
+  SetDlgItemText(dialog, DbInfoIds::kFilename, g_currentCatalog);
 
   HFILE catalog = OpenCatalog(g_currentCatalog, FALSE);
   if (catalog < 0) {
@@ -90,20 +84,20 @@ BOOL OnInfoInitDialog(HWND dialog) {
   LocalDate written{};
   if (FileModifiedLocalOf(catalog, &written)) {
     std::snprintf(text, sizeof text, "%02d/%02d/%02d", written.month, written.day, written.year - 1900);
-    SetDlgItemText(dialog, kInfoFileDate, text);
+    SetDlgItemText(dialog, DbInfoIds::kFileDate, text);
   }
   // The header keeps its date as year - 1900, month, day in bytes 1 to 3.
   const BYTE* header = CatalogOpenedLast().header;
   std::snprintf(text, sizeof text, "%02d/%02d/%02d", header[2], header[3], header[1]);
-  SetDlgItemText(dialog, kInfoIndexDate, text);
+  SetDlgItemText(dialog, DbInfoIds::kIndexDate, text);
   std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(CatalogRecordCount()));
-  SetDlgItemText(dialog, kInfoRecords, text);
+  SetDlgItemText(dialog, DbInfoIds::kRecords, text);
   CloseCatalog(catalog);
   return TRUE;
 }
 
 BOOL OnInfoCommand(HWND dialog, int id) {
-  if (id == kInfoOk) EndDialog(dialog, 1);
+  if (id == DbInfoIds::kCmdOk) EndDialog(dialog, 1);
   return TRUE;
 }
 

@@ -16,6 +16,7 @@
 #include "search/search_engine.h"
 #include "program/file_dialog.h"
 #include "program/program_state.h"
+#include "resources/ids.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,30 +27,7 @@ char g_scriptDir[kPathSize];
 
 namespace {
 
-// Controls.
-constexpr int kDirectoryBox = 701;
-constexpr int kFilenameBox = 702;
-constexpr int kDescriptionBox = 707;
-constexpr int kFromBox = 2100;
-constexpr int kToBox = 2200;
-constexpr int kResultsList = 400;
-constexpr int kMatchCaseBox = 3000;
-constexpr int kFirstDetail = 600;
-constexpr int kDetailCount = 8;  // one detail field per field of the catalog schema
-
-// Commands.
-constexpr int kCmdAbout = 100;
-constexpr int kCmdImport = 101;
-constexpr int kCmdAppend = 102;
-constexpr int kCmdPromises = 201;
-constexpr int kCmdDbInfo = 202;
-constexpr int kCmdGo = 300;
-constexpr int kCmdClear = 301;
-constexpr int kCmdQuit = 302;
-constexpr int kCmdHelp = 500;
-constexpr int kCmdOpen = 600;
-constexpr int kCmdFirstReport = 2000;
-constexpr int kCmdMatchCase = 3000;
+using namespace MainIds;
 
 constexpr int kSettingSize = 200;
 constexpr int kDateSize = 100;

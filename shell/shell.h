@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/types.h"
+#include "program/progress_bar.h"
 
 // ---- Main window ("dbase") ---------------------------------------------------------------------
 // The creation parameter is the show state the window takes once it is set up.
@@ -12,10 +13,7 @@ BOOL MAINPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The script folder of the Reports commands, always ending in "/" (read when the window opens).
 extern char g_scriptDir[];
 
-// ---- Progress bar (class "BarClass") -------------------------------------------------------------
-inline constexpr const char* kBarClassName = "BarClass";
-constexpr int kBarSetRange = 10;
-constexpr int kBarSetPosition = 11;
+// ---- Progress bar (class "BarClass", its commands in program/progress_bar.h) ---------------------
 
 LRESULT BARWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Registers BarClass unless it is registered already. 0 when registration fails.

@@ -6,6 +6,7 @@
 #include "platform/library.h"
 #include "platform/scripted.h"
 #include "platform/window.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
 #include "shell/shell.h"
 #include "program/program_state.h"
@@ -20,12 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kGoButton = 300;
-constexpr int kQuitButton = 302;
-constexpr int kDescriptionBox = 707;
-constexpr int kFromBox = 2100;
-constexpr int kToBox = 2200;
-constexpr int kResultsList = 400;
+using namespace MainIds;
 
 HWND g_search = nullptr;
 bool g_shown = false;
@@ -57,7 +53,7 @@ int main(int argc, char** argv) {
     SetDlgItemText(main, kFromBox, argv[3]);
     SetDlgItemText(main, kToBox, argv[4]);
     const auto start = Clock::now();
-    ClickControl(main, kGoButton);
+    ClickControl(main, kCmdGo);
     // The search runs inside the pump call that delivers the click, in the dialog's own loop.
     const auto deadline = start + std::chrono::minutes(10);
     while (!(g_shown && !IsWindow(g_search)) && Clock::now() < deadline) {
@@ -66,7 +62,7 @@ int main(int argc, char** argv) {
     }
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
     hits = long(SendDlgItemMessage(main, kResultsList, LB_GETCOUNT, 0, 0));
-    SendMessage(main, WM_COMMAND, kQuitButton, 0);
+    SendMessage(main, WM_COMMAND, kCmdQuit, 0);
   });
   DialogBoxParam(g_hInstance, "dbase", nullptr, MAINPROC, SW_SHOWNORMAL);
   struct rusage usage {};

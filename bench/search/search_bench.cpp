@@ -8,6 +8,7 @@
 #include "catalog/catalog.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "search/search_dialog.h"
 #include "search/search_engine.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "catalog/catalog.h"
 #include "platform/memory.h"
 #include "platform/window.h"
+#include "search/search_dialog.h"
 #include "search/search_engine.h"
 
 #include <cstring>

@@ -10,6 +10,7 @@
 #include "platform/window.h"
 #include "report/report.h"
 #include "program/program_state.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
 #include "tests/report/report_fixture.h"
 
@@ -295,7 +296,9 @@ TEST_F(ReportScriptTest, OutputFileChosenInTheSaveDialog) {
 TEST_F(ReportScriptTest, CancelFinishesTheRecordSectionFirst) {
   MarkFirst(kHitCount);
   // The click lands at the first message pump, after the first record is written.
-  RunWhenDialogShows("SCRIPT", [](HWND dialog) { RunAfter(0, [dialog] { ClickControl(dialog, 100); }); });
+  RunWhenDialogShows("SCRIPT", [](HWND dialog) {
+    RunAfter(0, [dialog] { ClickControl(dialog, ProgressIds::kCmdCancel); });
+  });
   EXPECT_EQ(Run("device $OUT\nrecord %filename\\n\nclose\n"), "Error in script: Aborted by user at line 2");
   const std::string output = Output();
   EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), kHitCount);
@@ -305,7 +308,9 @@ TEST_F(ReportScriptTest, CancelFinishesTheRecordSectionFirst) {
 // A script of endless empty lines (a device that yields only zero bytes) writes nothing, and so
 // never reaches the pump that writing runs: the lines themselves run it, and Cancel stops it.
 TEST_F(ReportScriptTest, CancelStopsAScriptOfEndlessEmptyLines) {
-  RunWhenDialogShows("SCRIPT", [](HWND dialog) { RunAfter(0, [dialog] { ClickControl(dialog, 100); }); });
+  RunWhenDialogShows("SCRIPT", [](HWND dialog) {
+    RunAfter(0, [dialog] { ClickControl(dialog, ProgressIds::kCmdCancel); });
+  });
   EXPECT_EQ(RunScript("/dev/zero", nullptr), 1);
   EXPECT_EQ(LastScriptError(), kAbortedByUser);
 }

@@ -2,13 +2,15 @@
 // as the INI file gives it, OK, Cancel and Escape, Info for a library that does not load, and a
 // whole import through a real plug-in that leaves the new catalog current.
 #include "import/import_dialog.h"
+#include "resources/ids.h"
 #include "resources/version.h"
 #include "shell_fixture.h"
 
 namespace shelltest {
 namespace {
 
-constexpr int kFilterList = 200;
+using namespace MainIds;
+using FilterIds::kFilterList;
 
 class ImportDialogsTest : public ShellTest {
  protected:
@@ -50,12 +52,12 @@ TEST_F(ImportDialogsTest, ListFollowsTheIniAndOkTakesTheSelectedPosition) {
   auto okByUs = std::make_shared<bool>(false);
   int result = RunFilterDialog([&, okByUs](HWND dialog) {
     entries = ListEntries(dialog);
-    infoEnabledAtFirst = IsWindowEnabled(GetDlgItem(dialog, 102));
-    Click(dialog, 100);  // nothing selected: nothing happens
+    infoEnabledAtFirst = IsWindowEnabled(GetDlgItem(dialog, FilterIds::kCmdInfo));
+    Click(dialog, FilterIds::kCmdOk);  // nothing selected: nothing happens
     PressKey(dialog, VK_ESCAPE);
     Select(dialog, kFilterList, {1});
-    infoEnabledAfterClick = IsWindowEnabled(GetDlgItem(dialog, 102));
-    CloseSoonWith(dialog, okByUs, [](HWND d) { ClickControl(d, 100); });
+    infoEnabledAfterClick = IsWindowEnabled(GetDlgItem(dialog, FilterIds::kCmdInfo));
+    CloseSoonWith(dialog, okByUs, [](HWND d) { ClickControl(d, FilterIds::kCmdOk); });
   });
   EXPECT_EQ(entries, (std::vector<std::string>{"First listing", "??", ""}));
   EXPECT_FALSE(infoEnabledAtFirst);
@@ -70,8 +72,8 @@ TEST_F(ImportDialogsTest, InfoForALibraryThatDoesNotLoadSaysSoAndStaysOpen) {
   auto cancelledByUs = std::make_shared<bool>(false);
   int result = RunFilterDialog([=](HWND dialog) {
     Select(dialog, kFilterList, {0});
-    Click(dialog, 102);
-    CloseSoonWith(dialog, cancelledByUs, [](HWND d) { ClickControl(d, 101); });
+    Click(dialog, FilterIds::kCmdInfo);
+    CloseSoonWith(dialog, cancelledByUs, [](HWND d) { ClickControl(d, FilterIds::kCmdCancel); });
   });
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(*cancelledByUs);
@@ -98,13 +100,13 @@ class ImportFlowTest : public ShellTest {
   void ImportFromMainWindow(std::string* title, LRESULT* directories) {
     RunWhenDialogShows("filter", [](HWND dialog) {
       Select(dialog, kFilterList, {0});
-      Click(dialog, 100);
+      Click(dialog, FilterIds::kCmdOk);
     });
     std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", (dir_ / "before.dbf").c_str());
     RunMainWindow([&](HWND main) {
-      Command(main, 101);
+      Command(main, kCmdImport);
       *title = WindowTitle(main);
-      *directories = SendDlgItemMessage(main, 701, CB_GETCOUNT, 0, 0);
+      *directories = SendDlgItemMessage(main, kDirectoryBox, CB_GETCOUNT, 0, 0);
     });
   }
 

@@ -1,5 +1,6 @@
 // The information dialogs: the Database Information fields, its messages without a usable
 // catalog, and how each form of About may be closed.
+#include "resources/ids.h"
 #include "shell_fixture.h"
 
 #include <ctime>
@@ -41,8 +42,9 @@ class InfoDialogsTest : public ShellTest {
   Shown RunDbInfo() {
     Shown shown;
     RunWhenDialogShows("DBinfo", [&](HWND info) {
-      shown = {ItemText(info, 100), ItemText(info, 101), ItemText(info, 102), ItemText(info, 103), true};
-      ClickControl(info, 200);
+      shown = {ItemText(info, DbInfoIds::kFilename), ItemText(info, DbInfoIds::kFileDate),
+               ItemText(info, DbInfoIds::kIndexDate), ItemText(info, DbInfoIds::kRecords), true};
+      ClickControl(info, DbInfoIds::kCmdOk);
     });
     EXPECT_EQ(DialogBoxParam(g_hInstance, "DBinfo", nullptr, DBINFOPROC, 0), 1);
     return shown;
@@ -107,7 +109,7 @@ TEST_F(InfoDialogsTest, SplashClosesOnAMousePressButNotOnKeys) {
   auto okHidden = std::make_shared<bool>(false);
   auto pressedByUs = std::make_shared<bool>(false);
   RunWhenDialogShows("About", [=](HWND about) {
-    *okHidden = !IsWindowVisible(GetDlgItem(about, 100));
+    *okHidden = !IsWindowVisible(GetDlgItem(about, AboutIds::kCmdOk));
     PressKey(about, VK_RETURN);
     PressKey(about, VK_ESCAPE);
     CloseSoonWith(about, pressedByUs, [](HWND a) { SendMessage(a, WM_RBUTTONDOWN, 0, 0); });
@@ -132,7 +134,7 @@ TEST_F(InfoDialogsTest, AboutFromTheMenuClosesOnlyWithOk) {
     SendMessage(about, WM_TIMER, kSplashTimer, 0);
     SendMessage(about, WM_LBUTTONDOWN, 0, 0);
     SendMessage(about, WM_CLOSE, 0, 0);
-    CloseSoonWith(about, okByUs, [](HWND a) { ClickControl(a, 100); });
+    CloseSoonWith(about, okByUs, [](HWND a) { ClickControl(a, AboutIds::kCmdOk); });
   });
   EXPECT_EQ(DialogBoxParam(g_hInstance, "About", nullptr, ABOUTPROC, 0), 1);
   EXPECT_TRUE(*okByUs) << "something other than OK closed the About box";

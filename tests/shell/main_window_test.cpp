@@ -3,14 +3,14 @@
 // marked, Match Case and the dates written to the INI file.
 #include "report/report.h"
 #include "search/search_engine.h"
+#include "resources/ids.h"
 #include "resources/version.h"
 #include "shell_fixture.h"
 
 namespace shelltest {
 namespace {
 
-constexpr int kDirectoryBox = 701;
-constexpr int kResultsList = 400;
+using namespace MainIds;
 
 LRESULT ListCount(HWND main) {
   return SendDlgItemMessage(main, kResultsList, LB_GETCOUNT, 0, 0);
@@ -31,8 +31,8 @@ class MainWindowTest : public ShellTest {
 
   // Lists every record with a search for the part of the file name they all share.
   void SearchAll(HWND main) {
-    TypeText(main, 702, ".ZIP");
-    Click(main, 300);
+    TypeText(main, kFilenameBox, ".ZIP");
+    Click(main, kCmdGo);
     ASSERT_EQ(ListCount(main), LRESULT(records_.size()));
   }
 
@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, OpenCancelledKeepsCatalogAndTitle) {
   std::string before, after;
   RunMainWindow([&](HWND main) {
     before = WindowTitle(main);
-    Command(main, 600);  // File Open, answered with Cancel
+    Command(main, kCmdOpen);  // File Open, answered with Cancel
     after = WindowTitle(main);
     EXPECT_EQ(SendDlgItemMessage(main, kDirectoryBox, CB_GETCOUNT, 0, 0), 3);
   });
@@ -100,16 +100,16 @@ TEST_F(MainWindowTest, GoIsRefusedWhileHitsAreListedUntilClear) {
   std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
   RunMainWindow([&](HWND main) {
     SearchAll(main);
-    Click(main, 300);
+    Click(main, kCmdGo);
     ASSERT_EQ(BoxesCaptioned("Search").size(), 1u);
     EXPECT_EQ(BoxesCaptioned("Search")[0].text,
               "The previous search has to be\ncleared before a new search can start.\n");
     EXPECT_EQ(BoxesCaptioned("Search")[0].flags, UINT(MB_ICONEXCLAMATION | MB_OK));
     EXPECT_EQ(ListCount(main), LRESULT(records_.size()));  // nothing was added
 
-    Click(main, 301);
+    Click(main, kCmdClear);
     EXPECT_EQ(ListCount(main), 0);
-    Click(main, 300);
+    Click(main, kCmdGo);
     EXPECT_EQ(ListCount(main), LRESULT(records_.size()));
     EXPECT_EQ(BoxesCaptioned("Search").size(), 1u);
   });
@@ -120,19 +120,19 @@ TEST_F(MainWindowTest, SelectionShowsFieldsAsStoredAndClearEmptiesThem) {
   RunMainWindow([&](HWND main) {
     SearchAll(main);
     Select(main, kResultsList, {0});
-    EXPECT_EQ(ItemText(main, 600), "A:  ");
-    EXPECT_EQ(ItemText(main, 601), "util                ");
-    EXPECT_EQ(ItemText(main, 602), "ZIPPER.ZIP  ");
-    EXPECT_EQ(ItemText(main, 606), "930101");
-    EXPECT_EQ(ItemText(main, 607).substr(0, 23), "Archive & compress tool");
+    EXPECT_EQ(ItemText(main, kFirstDetail), "A:  ");
+    EXPECT_EQ(ItemText(main, kFirstDetail + 1), "util                ");
+    EXPECT_EQ(ItemText(main, kFirstDetail + 2), "ZIPPER.ZIP  ");
+    EXPECT_EQ(ItemText(main, kFirstDetail + 6), "930101");
+    EXPECT_EQ(ItemText(main, kFirstDetail + 7).substr(0, 23), "Archive & compress tool");
 
     // The arrow key moves the focus and the fields follow.
     SetFocus(GetDlgItem(main, kResultsList));
     PressKey(GetDlgItem(main, kResultsList), VK_DOWN);
     Settle();
-    EXPECT_EQ(ItemText(main, 602), "CHESS.ZIP   ");
+    EXPECT_EQ(ItemText(main, kFirstDetail + 2), "CHESS.ZIP   ");
 
-    Click(main, 301);
+    Click(main, kCmdClear);
     for (int id = 600; id <= 607; ++id) EXPECT_EQ(ItemText(main, id), "") << id;
   });
 }
@@ -151,19 +151,19 @@ TEST_F(MainWindowTest, DetailsOfListedHitsOutliveOpeningACatalogWithLongerRecord
       "wide.dbf", {Record("x", "X.ZIP", "940101", "x") + std::string(122, ' ')}, {}, wide.descriptors);
   std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
   RunMainWindow([&](HWND main) {
-    TypeText(main, 702, ".ZIP");
-    Click(main, 300);
+    TypeText(main, kFilenameBox, ".ZIP");
+    Click(main, kCmdGo);
     ASSERT_EQ(ListCount(main), 300);
     // Open the other catalog and look at it: its header and layout are now the catalog's state.
     QueueFileDialogAnswer(other.c_str());
-    Command(main, 600);
-    RunWhenDialogShows("DBinfo", [](HWND info) { ClickControl(info, 200); });
-    Command(main, 202);
-    ASSERT_EQ(ItemText(main, 602), "");
+    Command(main, kCmdOpen);
+    RunWhenDialogShows("DBinfo", [](HWND info) { ClickControl(info, DbInfoIds::kCmdOk); });
+    Command(main, kCmdDbInfo);
+    ASSERT_EQ(ItemText(main, kFirstDetail + 2), "");
 
     Select(main, kResultsList, {280});
-    EXPECT_EQ(ItemText(main, 602), "F280.ZIP    ");
-    EXPECT_EQ(ItemText(main, 601), "bulk                ");
+    EXPECT_EQ(ItemText(main, kFirstDetail + 2), "F280.ZIP    ");
+    EXPECT_EQ(ItemText(main, kFirstDetail + 1), "bulk                ");
   });
 }
 
@@ -171,13 +171,13 @@ TEST_F(MainWindowTest, ReportsNeedMarkedHitsAndPassThemInOrder) {
   std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
   RunMainWindow([&](HWND main) {
     SearchAll(main);
-    Command(main, 2000);
+    Command(main, kCmdFirstReport);
     ASSERT_EQ(BoxesCaptioned("Reports").size(), 1u);
     EXPECT_EQ(BoxesCaptioned("Reports")[0].text, "No records were marked for output");
     EXPECT_EQ(g_markedCount, 0);
 
     Select(main, kResultsList, {3, 0, 2});
-    Command(main, 2000);
+    Command(main, kCmdFirstReport);
     EXPECT_EQ(BoxesCaptioned("Reports").size(), 1u);
     ASSERT_EQ(g_markedCount, 3);
     EXPECT_EQ(std::vector<int>(g_selectionList, g_selectionList + 3), (std::vector<int>{0, 2, 3}));
@@ -188,9 +188,9 @@ TEST_F(MainWindowTest, MatchCaseClicksWriteTheSettingEachTime) {
   std::vector<std::string> written;
   std::vector<int> settings;
   RunMainWindow([&](HWND main) {
-    EXPECT_EQ(IsDlgButtonChecked(main, 3000), 0u);
+    EXPECT_EQ(IsDlgButtonChecked(main, kMatchCaseBox), 0u);
     for (int i = 0; i < 2; ++i) {
-      Click(main, 3000);
+      Click(main, kMatchCaseBox);
       written.push_back(IniValue("Settings", "Case"));
       settings.push_back(g_matchCase);
     }
@@ -218,9 +218,9 @@ TEST_F(MainWindowTest, SettingsAreReadWhenTheWindowOpens) {
     UINT checked = 2;
     std::string from, to;
     RunMainWindow([&](HWND main) {
-      checked = IsDlgButtonChecked(main, 3000);
-      from = ItemText(main, 2100);
-      to = ItemText(main, 2200);
+      checked = IsDlgButtonChecked(main, kMatchCaseBox);
+      from = ItemText(main, kFromBox);
+      to = ItemText(main, kToBox);
     });
     EXPECT_EQ(checked, UINT(c.matchCase));
     EXPECT_EQ(g_matchCase, c.matchCase);
@@ -232,8 +232,8 @@ TEST_F(MainWindowTest, SettingsAreReadWhenTheWindowOpens) {
 
 TEST_F(MainWindowTest, DatesAreSavedWhateverTheyAreWhenTheWindowEnds) {
   RunMainWindow([&](HWND main) {
-    TypeText(main, 2100, "940101");
-    TypeText(main, 2200, "not a date");
+    TypeText(main, kFromBox, "940101");
+    TypeText(main, kToBox, "not a date");
   });
   EXPECT_EQ(IniValue("Settings", "StartDate"), "940101");
   EXPECT_EQ(IniValue("Settings", "StopDate"), "not a date");
@@ -244,9 +244,9 @@ TEST_F(MainWindowTest, SettingsThatCannotBeSavedAreReportedOnce) {
   const fs::path ini = dir_ / "vantro.ini";
   fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   RunMainWindow([&](HWND main) {
-    ClickControl(main, 3000);
-    ClickControl(main, 3000);
-    TypeText(main, 2100, "940101");
+    ClickControl(main, kMatchCaseBox);
+    ClickControl(main, kMatchCaseBox);
+    TypeText(main, kFromBox, "940101");
   });
   const std::vector<MessageBoxRecord> boxes = BoxesCaptioned("VANTRO");
   ASSERT_EQ(boxes.size(), 1u);
@@ -261,7 +261,7 @@ TEST_F(MainWindowTest, EscapeDoesNothingAndQuitEndsWithOne) {
   RunWhenDialogShows("About", [](HWND splash) { SendMessage(splash, WM_LBUTTONDOWN, 0, 0); });
   RunWhenDialogShows("dbase", [=](HWND main) {
     PressKey(main, VK_ESCAPE);
-    CloseSoonWith(main, quitByUs, [](HWND m) { ClickControl(m, 302); });
+    CloseSoonWith(main, quitByUs, [](HWND m) { ClickControl(m, kCmdQuit); });
   });
   EXPECT_EQ(DialogBoxParam(g_hInstance, "dbase", nullptr, MAINPROC, SW_SHOWNORMAL), 1);
   EXPECT_TRUE(*quitByUs) << "Escape closed the main window";
@@ -314,13 +314,13 @@ TEST_F(MainWindowTest, DialogsOpenedFromTheMainWindowAreOwnedByItAndCarryTheIcon
     mainWindow = main;
     mainButtons = ViewTitleBarButtons(main);
     mainIcon = ViewHasIcon(main);
-    look("About", 100);
-    Command(main, 100);
-    look("DBinfo", 200);
-    Command(main, 202);
+    look("About", AboutIds::kCmdOk);
+    Command(main, kCmdAbout);
+    look("DBinfo", DbInfoIds::kCmdOk);
+    Command(main, kCmdDbInfo);
     UseIni("[Filters]\nnone.so=Nothing\n");
-    look("filter", 101);
-    Command(main, 101);
+    look("filter", FilterIds::kCmdCancel);
+    Command(main, kCmdImport);
   });
   EXPECT_EQ(mainButtons, kTitleBar | kTitleClose | kTitleMinimize);
   EXPECT_TRUE(mainIcon);

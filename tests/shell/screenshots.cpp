@@ -5,6 +5,7 @@
 #include "platform/library.h"
 #include "platform/scripted.h"
 #include "platform/window.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
 #include "shell/shell.h"
 #include "program/program_state.h"
@@ -14,6 +15,8 @@
 #include <string>
 
 namespace {
+
+using namespace MainIds;
 
 std::string g_folder;
 
@@ -49,12 +52,12 @@ int main(int argc, char** argv) {
   RunWhenDialogShows("About", [](HWND) { Shoot("about"); });
   RunWhenDialogShows("dbase", [](HWND main) {
     RunWhenDialogShows("search", [](HWND) { Shoot("search"); });
-    SetDlgItemText(main, 707, "editor");
-    ClickControl(main, 300);
+    SetDlgItemText(main, kDescriptionBox, "editor");
+    ClickControl(main, kCmdGo);
     Settle();
-    SelectListItems(main, 400, {1});
+    SelectListItems(main, kResultsList, {1});
     Shoot("main");
-    ClickControl(main, 302);
+    ClickControl(main, kCmdQuit);
   });
   DialogBoxParam(g_hInstance, "dbase", nullptr, MAINPROC, SW_SHOWNORMAL);
   return 0;

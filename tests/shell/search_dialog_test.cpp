@@ -1,12 +1,13 @@
 // The search dialog as the main window's Go... opens it: the checks before a search and the
 // messages they give, the 500-hit limit, and the catalog left closed on every path.
 #include "search/search_engine.h"
+#include "resources/ids.h"
 #include "shell_fixture.h"
 
 namespace shelltest {
 namespace {
 
-constexpr int kResultsList = 400;
+using namespace MainIds;
 
 class SearchDialogTest : public ShellTest {
  protected:
@@ -21,12 +22,12 @@ class SearchDialogTest : public ShellTest {
   LRESULT SearchWithDates(const char* from, const char* to) {
     LRESULT hits = -1;
     RunMainWindow([&](HWND main) {
-      TypeText(main, 702, ".ZIP");     // every record
-      SetDlgItemText(main, 2100, "");  // the dates the last run left behind
-      SetDlgItemText(main, 2200, "");
-      TypeText(main, 2100, from);
-      TypeText(main, 2200, to);
-      Click(main, 300);
+      TypeText(main, kFilenameBox, ".ZIP");  // every record
+      SetDlgItemText(main, kFromBox, "");    // the dates the last run left behind
+      SetDlgItemText(main, kToBox, "");
+      TypeText(main, kFromBox, from);
+      TypeText(main, kToBox, to);
+      Click(main, kCmdGo);
       hits = SendDlgItemMessage(main, kResultsList, LB_GETCOUNT, 0, 0);
     });
     return hits;
@@ -134,7 +135,7 @@ TEST_F(SearchDialogTest, MinimizedSearchStillReportsAndBringsTheMainWindowBack) 
   HWND search = nullptr;
   RunWhenDialogShows("search", [&](HWND dialog) {
     search = dialog;
-    ClickControl(dialog, 1000);
+    ClickControl(dialog, ProgressIds::kCmdMinimize);
   });
   bool mainVisibleAtMessage = true, searchIconicAtMessage = false;
   SetMessageBoxResponder([&](const MessageBoxRecord& box) {
@@ -146,8 +147,8 @@ TEST_F(SearchDialogTest, MinimizedSearchStillReportsAndBringsTheMainWindowBack) 
   });
   bool mainVisibleAfter = false;
   RunMainWindow([&](HWND main) {
-    TypeText(main, 702, ".ZIP");
-    Click(main, 300);
+    TypeText(main, kFilenameBox, ".ZIP");
+    Click(main, kCmdGo);
     mainVisibleAfter = IsWindowVisible(main) && !IsIconic(main);
   });
   SetMessageBoxResponder(nullptr);

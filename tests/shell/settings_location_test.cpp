@@ -1,6 +1,7 @@
 // Where the settings live: the INI beside the program when it can be written there, else the
 // user's own under $XDG_CONFIG_HOME (or ~/.config), made on the first run from the installed
 // default; and the desktop program's settings saved to that file and read back from it.
+#include "resources/ids.h"
 #include "shell_fixture.h"
 
 #include <optional>
@@ -9,8 +10,7 @@
 namespace shelltest {
 namespace {
 
-constexpr int kMatchCaseBox = 3000;
-constexpr int kFromBox = 2100;
+using namespace MainIds;
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
