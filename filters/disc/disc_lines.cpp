@@ -66,8 +66,7 @@ bool ParseFile(const char* line, FileValues& values) {
   // read.
   if (*cursor == ' ') ++cursor;
   if (!IsLineEnd(*cursor)) ++cursor;
-  const char* stop = cursor;
-  while (!IsLineEnd(*stop)) ++stop;
+  const char* stop = cursor + std::strcspn(cursor, "\n\r");
   CopyCut(values.desc, cursor, std::size_t(stop - cursor), kValueBuffer - 1);
   return true;
 }

@@ -16,21 +16,17 @@ constexpr std::size_t kValueBuffer = 200;
 // may hold commas.
 constexpr const char* kDelimiters[kValueCount] = {"\",", "\",", "\",", ",", ",", ",", ",", "\""};
 
-// The delimiter sets as tables of the 256 byte values, worked out once: `in` holds each set,
-// `stop` the set and the end of the text, where a value ends.
+// The delimiter sets as tables of the 256 byte values, worked out once, for skipping runs of
+// delimiters.
 struct DelimiterTables {
   bool in[kValueCount][256];
-  bool stop[kValueCount][256];
 };
 
 const DelimiterTables& Delimiters() {
   static const DelimiterTables tables = [] {
     DelimiterTables t{};
-    for (int i = 0; i < kValueCount; ++i) {
+    for (int i = 0; i < kValueCount; ++i)
       for (const char* c = kDelimiters[i]; *c != '\0'; ++c) t.in[i][static_cast<unsigned char>(*c)] = true;
-      std::memcpy(t.stop[i], t.in[i], sizeof t.stop[i]);
-      t.stop[i][0] = true;
-    }
     return t;
   }();
   return tables;
@@ -44,12 +40,16 @@ bool HalvexTakeLine(const char* line, char* record) {
   const DelimiterTables& tables = Delimiters();
   for (int i = 0; i < kValueCount; ++i) {
     const bool* in = tables.in[i];
-    const bool* stop = tables.stop[i];
     // A run of delimiters counts as one, so an empty value is no value: the ones after it shift.
     while (in[static_cast<unsigned char>(*cursor)]) ++cursor;
     if (*cursor == '\0') return false;
     const char* start = cursor;
-    while (!stop[static_cast<unsigned char>(*cursor)]) ++cursor;
+    // The value runs to its next delimiter or the end of the text; the C library's vector
+    // searches find it (strchrnul for a set of one).
+    if (kDelimiters[i][1] == '\0')
+      cursor = strchrnul(cursor, kDelimiters[i][0]);
+    else
+      cursor += std::strcspn(cursor, kDelimiters[i]);
     CopyCut(values[i], start, std::size_t(cursor - start), kValueBuffer - 1);
     if (*cursor != '\0') ++cursor;
   }

@@ -62,8 +62,7 @@ void FormatFileLine(const MeraState& state, const char* line, char* record) {
   SkipWhite(cursor);
   // The description keeps its inner and trailing spaces; only the line feed is left out. A line
   // with no date or no description gives empty values for them.
-  const char* stop = cursor;
-  while (*stop != '\0' && *stop != '\n') ++stop;
+  const char* stop = strchrnul(cursor, '\n');
   CopyCut(description, cursor, std::size_t(stop - cursor), kValueBuffer - 1);
   FormatRecord(record, "", state.directory, name, "", "", "", date, description);
 }
