@@ -27,6 +27,27 @@ int PutPadded(char* record, int at, const char* value, int width) {
 int FormatRecord(char* record, const char* drive, const char* directory, const char* name,
                  const char* version, const char* size, const char* type, const char* date,
                  const char* description) {
+  // Nearly every record has each value within its field: it is then 118 spaces with the values
+  // laid in at their places (an empty value costs nothing).
+  {
+    const char* const values[8] = {drive, directory, name, version, size, type, date, description};
+    constexpr std::size_t kWidths[8] = {4, 20, 12, 3, 7, 1, 6, 64};
+    std::memset(record, ' ', FILTER_RECORD_LENGTH);
+    std::size_t at = 1;
+    int i = 0;
+    for (; i < 8; ++i) {
+      if (values[i][0] != '\0') {
+        const std::size_t length = std::strlen(values[i]);
+        if (length > kWidths[i]) break;  // the fields after it move: the general way below
+        std::memcpy(record + at, values[i], length);
+      }
+      at += kWidths[i];
+    }
+    if (i == 8) {
+      record[FILTER_RECORD_LENGTH] = '\0';
+      return FILTER_RECORD_LENGTH;
+    }
+  }
   // The common record format field by field: a status space, then each value padded to its
   // width. An over-long record stops at 199 characters and its NUL, never spilled.
   record[0] = ' ';
