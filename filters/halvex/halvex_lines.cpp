@@ -35,7 +35,8 @@ const DelimiterTables& Delimiters() {
 }  // namespace
 
 bool HalvexTakeLine(const char* line, char* record) {
-  char values[kValueCount][kValueBuffer];
+  const char* start[kValueCount];
+  std::size_t length[kValueCount];
   const char* cursor = line;
   const DelimiterTables& tables = Delimiters();
   for (int i = 0; i < kValueCount; ++i) {
@@ -43,18 +44,33 @@ bool HalvexTakeLine(const char* line, char* record) {
     // A run of delimiters counts as one, so an empty value is no value: the ones after it shift.
     while (in[static_cast<unsigned char>(*cursor)]) ++cursor;
     if (*cursor == '\0') return false;
-    const char* start = cursor;
+    start[i] = cursor;
     // The value runs to its next delimiter or the end of the text; the C library's vector
     // searches find it (strchrnul for a set of one).
     if (kDelimiters[i][1] == '\0')
       cursor = strchrnul(cursor, kDelimiters[i][0]);
     else
       cursor += std::strcspn(cursor, kDelimiters[i]);
-    CopyCut(values[i], start, std::size_t(cursor - start), kValueBuffer - 1);
+    length[i] = std::size_t(cursor - start[i]);
     if (*cursor != '\0') ++cursor;
   }
   // The first value is not kept; only the name is cut to its field.
-  if (std::strlen(values[2]) > kNameWidth) values[2][kNameWidth] = '\0';
+  if (length[2] > kNameWidth) length[2] = kNameWidth;
+
+  // Values that fit their fields are laid into a record of spaces where they belong.
+  constexpr std::size_t kAt[kValueCount] = {0, 5, 25, 37, 40, 47, 48, 54};
+  constexpr std::size_t kWidth[kValueCount] = {0, 20, 12, 3, 7, 1, 6, 64};
+  bool fit = true;
+  for (int i = 1; i < kValueCount; ++i) fit = fit && length[i] <= kWidth[i];
+  if (fit) {
+    std::memset(record, ' ', FILTER_RECORD_LENGTH);
+    for (int i = 1; i < kValueCount; ++i) std::memcpy(record + kAt[i], start[i], length[i]);
+    record[FILTER_RECORD_LENGTH] = '\0';
+    return true;
+  }
+  // Otherwise the record format moves the fields after a long one, and cuts the record.
+  char values[kValueCount][kValueBuffer];
+  for (int i = 1; i < kValueCount; ++i) CopyCut(values[i], start[i], length[i], kValueBuffer - 1);
   FormatRecord(record, "", values[1], values[2], values[3], values[4], values[5], values[6], values[7]);
   return true;
 }
