@@ -62,10 +62,8 @@ std::string DbaseHeader(const std::vector<int>& fieldLengths, unsigned recordCou
 }
 
 void CatalogTest::SetUp() {
-  folder_ = std::filesystem::temp_directory_path() /
-            ("vantro-catalog-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::create_directories(folder_);
+  scratch_ = std::make_unique<TempFolder>("vantro-catalog");
+  folder_ = scratch_->path();
   AllocateWorkBlocks();
   g_matchCase = 0;
   g_searchRunning = 1;
@@ -74,8 +72,7 @@ void CatalogTest::SetUp() {
 
 void CatalogTest::TearDown() {
   FreeWorkBlocks();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
+  scratch_.reset();
 }
 
 std::string CatalogTest::WriteCatalog(const std::string& name, const std::vector<std::string>& records) {

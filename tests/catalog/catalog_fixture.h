@@ -4,9 +4,12 @@
 
 #include "catalog/catalog.h"
 
+#include "tests/support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,5 +42,6 @@ class CatalogTest : public ::testing::Test {
   // Opens a catalog read-only and fails the test when it cannot.
   HFILE OpenForSearch(const std::string& path);
 
+  std::unique_ptr<TempFolder> scratch_;  // this test's own folder, removed afterwards
   std::filesystem::path folder_;
 };

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <thread>
 #include <utime.h>
 
 namespace {
@@ -273,7 +275,12 @@ TEST_F(CliImport, CtrlCStopsTheImportWithACompleteCatalog) {
   const std::string listing = folder_.Write("slow.tst", "SLOW 1\nN 100000 A\n");
   const std::string out = folder_.File("out"), err = folder_.File("err");
   const pid_t child = StartCli({"import", "--filter", TEST_FILTER_PATH, listing, catalog_}, out, err);
-  usleep(400 * 1000);
+  // Interrupted once the loop is writing records, which it does only after the handler is set.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  struct stat info {};
+  while (!(stat(catalog_.c_str(), &info) == 0 && info.st_size >= 289 + 118) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   kill(child, SIGINT);
   const CliRun run = FinishCli(child, out, err);
 

@@ -5,12 +5,11 @@
 #include "platform/scripted.h"
 #include "platform/window.h"
 #include "plugin_test_support.h"
+#include "tests/support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -25,12 +24,7 @@ void PrintTo(const Info& i, std::ostream* os) {
 
 class InfoDialog : public ::testing::TestWithParam<Info> {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "info_dialog_test";
-    static char* argv[] = {name, nullptr};
-    InitializeWindowSystem(argc, argv);
-  }
+  static void SetUpTestSuite() { testsupport::StartWindowSystem(); }
   void SetUp() override {
     SetProgramPathForTesting((BinFolder() + "/vantro").c_str());
     EnableScriptedMode(TRUE);
@@ -47,6 +41,7 @@ TEST_P(InfoDialog, ShowsItsTemplateAndEndsOnlyWithOk) {
   ASSERT_EQ(LoadFilter(info.library), 1);
   struct Seen {
     bool shown = false;
+    bool checked = false;
     bool openWhenOkClicked = false;
     char caption[64] = "";
   };
@@ -58,7 +53,8 @@ TEST_P(InfoDialog, ShowsItsTemplateAndEndsOnlyWithOk) {
     PressKey(dialog, VK_ESCAPE);
     PostMessage(dialog, WM_CLOSE, 0, 0);
     // Escape and the close box have been handled by the time this runs; only OK may end it.
-    RunAfter(100, [seen, dialog] {
+    testsupport::WhenInputHandled([seen, dialog] {
+      seen->checked = true;
       seen->openWhenOkClicked = IsWindow(dialog) && IsWindowVisible(dialog);
       if (seen->openWhenOkClicked) ClickControl(dialog, 100);
     });
@@ -67,12 +63,9 @@ TEST_P(InfoDialog, ShowsItsTemplateAndEndsOnlyWithOk) {
   EXPECT_TRUE(seen->shown);
   EXPECT_STREQ(seen->caption, info.caption);
   EXPECT_TRUE(seen->openWhenOkClicked) << "the dialog ended before OK was clicked";
-  if (!seen->openWhenOkClicked) {
+  if (seen->shown && !seen->checked) {
     // Let the pending callback run now rather than inside the next test's dialog.
-    for (int i = 0; i < 30; ++i) {
-      PumpWaitingMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    testsupport::PumpUntil([seen] { return seen->checked; });
   }
 }
 

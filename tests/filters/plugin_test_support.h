@@ -2,6 +2,8 @@
 // listing files written into a fresh folder.
 #pragma once
 
+#include "tests/support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,9 +26,10 @@ inline std::string SourceFolder() {
 // Writes `bytes` as they are (no line-end conversion) into a file in the test's own folder.
 inline std::string WriteListing(const std::string& name, const std::string& bytes) {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  // Parameterised tests have slashes in their names: they only nest the folder deeper.
-  std::filesystem::path folder =
-      std::filesystem::path(::testing::TempDir()) / "vantro-filters" / test->test_suite_name() / test->name();
+  // One folder of this run's own, removed when the test program ends. Parameterised tests have
+  // slashes in their names: they only nest the folder deeper.
+  static const TempFolder run("vantro-filters");
+  std::filesystem::path folder = run.path() / test->test_suite_name() / test->name();
   std::filesystem::create_directories(folder);
   std::filesystem::path path = folder / name;
   std::ofstream(path, std::ios::binary) << bytes;

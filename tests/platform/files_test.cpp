@@ -1,7 +1,7 @@
 // Files with access and sharing modes, the read-ahead buffer, and text streams.
 #include "platform/files.h"
 
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

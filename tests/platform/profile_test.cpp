@@ -1,7 +1,7 @@
 // Profile files: reads of values and key lists, and writes that keep the rest of the file.
 #include "platform/profile.h"
 
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "report/report.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,9 @@ std::time_t MarchFirst1994() {
 }
 
 std::string MakeTestFolder(const char* name) {
-  std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("vantro-report-" + std::to_string(::getpid()) + "-" + name);
+  // One folder of this run's own, removed when the test program ends.
+  static const TempFolder run("vantro-report");
+  std::filesystem::path folder = run.path() / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder.string();

@@ -98,33 +98,35 @@ TEST_F(SearchDialogTest, RejectedDateLeavesTheCatalogClosed) {
   FreeWorkBlocks();
 }
 
-TEST_F(SearchDialogTest, StopsAtFiveHundredHitsAndSaysSo) {
-  std::vector<std::string> many;
-  for (int i = 0; i < 520; ++i) many.push_back(Record("bulk", "FILE.ZIP", "940101", "same"));
-  catalog_ = MakeCatalog("many.dbf", many);
-  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
-  EXPECT_EQ(SearchWithDates("", ""), 500);
-  auto notes = BoxesCaptioned("Vantro");
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0].text,
-            "Only the first 500 records will\nbe shown.  You have to narrow down\nyour search.\n");
-  EXPECT_EQ(notes[0].flags, UINT(MB_ICONINFORMATION | MB_OK));
-}
-
-TEST_F(SearchDialogTest, LongerRecordsFillTheResultsBufferSoonerAndThatIsSaidToo) {
-  // 240-byte records: 250 of them fill the 60000-byte results buffer.
-  const WideSchema wide(122);
-  const std::string padding(122, ' ');
-  std::vector<std::string> many;
-  for (int i = 0; i < 260; ++i) many.push_back(Record("bulk", "FILE.ZIP", "940101", "same") + padding);
-  catalog_ = MakeCatalog("wide.dbf", many, {}, wide.descriptors);
-  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
-  EXPECT_EQ(SearchWithDates("", ""), 250);
-  auto notes = BoxesCaptioned("Vantro");
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0].text,
-            "Only the first 250 records will\nbe shown.  You have to narrow down\nyour search.\n");
-  EXPECT_EQ(notes[0].flags, UINT(MB_ICONINFORMATION | MB_OK));
+// The results stop at 500 hits, or sooner when longer records fill the 60000-byte results
+// buffer first (250 records of 240 bytes), and the note gives the number shown.
+TEST_F(SearchDialogTest, StopsWhenTheResultsAreFullAndSaysSo) {
+  struct Case {
+    const char* name;
+    int extraWidth;  // bytes added to the description field
+    int records;
+    LRESULT shown;
+  };
+  const Case cases[] = {
+      {"many.dbf", 0, 520, 500},
+      {"wide.dbf", 122, 260, 250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WideSchema schema(c.extraWidth);
+    const std::string padding(std::size_t(c.extraWidth), ' ');
+    std::vector<std::string> many;
+    for (int i = 0; i < c.records; ++i) many.push_back(Record("bulk", "FILE.ZIP", "940101", "same") + padding);
+    catalog_ = MakeCatalog(c.name, many, {}, schema.descriptors);
+    std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
+    ClearRecordedMessageBoxes();
+    EXPECT_EQ(SearchWithDates("", ""), c.shown);
+    auto notes = BoxesCaptioned("Vantro");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].text, "Only the first " + std::to_string(c.shown) +
+                                 " records will\nbe shown.  You have to narrow down\nyour search.\n");
+    EXPECT_EQ(notes[0].flags, UINT(MB_ICONINFORMATION | MB_OK));
+  }
 }
 
 TEST_F(SearchDialogTest, MinimizedSearchStillReportsAndBringsTheMainWindowBack) {

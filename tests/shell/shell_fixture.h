@@ -12,6 +12,8 @@
 #include "resources/resources.h"
 #include "shell/shell.h"
 #include "program/program_state.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -74,25 +76,10 @@ inline std::string WindowTitle(HWND window) {
   return text;
 }
 
-// Pumps until the condition holds or a second has passed.
-inline bool PumpUntil(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    PumpWaitingMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using testsupport::PumpUntil;
+using testsupport::Settle;
 
-// Input is queued as a user's would be: let the windows act on it (a nested modal dialog, such as
-// the search that Go... starts, runs to its end in here).
-inline void Settle() {
-  for (int i = 0; i < 3; ++i) {
-    PumpWaitingMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
+// Input is queued as a user's would be; each of these lets the windows act on it.
 inline void Click(HWND dialog, int id) {
   ClickControl(dialog, id);
   Settle();
@@ -112,43 +99,36 @@ inline fs::path BinDir() {
   return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
 }
 
-// A little later, if the dialog is still open, notes that and closes it with `close`. A dialog
-// that something else closed first leaves `done` false.
+// Once the input given so far has been handled, if the dialog is still open, notes that and
+// closes it with `close`. A dialog that something else closed first leaves `done` false.
 inline void CloseSoonWith(HWND dialog, std::shared_ptr<bool> done, std::function<void(HWND)> close) {
-  RunAfter(150, [=] {
+  testsupport::WhenInputHandled([=] {
     if (!IsWindow(dialog)) return;
     *done = true;
     close(dialog);
   });
 }
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public testsupport::WindowSystemTest {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "shell_tests";
-    static char* argv[] = {name, nullptr};
-    InitializeWindowSystem(argc, argv);
+    WindowSystemTest::SetUpTestSuite();
     g_hInstance = GetProgramInstance();
     RegisterModuleResources(g_hInstance, &kProgramResources);
     RegisterBarClass(g_hInstance);
   }
 
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vantro-shell-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    WindowSystemTest::SetUp();
+    folder_ = std::make_unique<TempFolder>("vantro-shell");
+    dir_ = folder_->path();
     SetProgramPathForTesting((dir_ / "vantro").c_str());
-    EnableScriptedMode(TRUE);
-    ClearScriptedQueues();
-    ClearRecordedMessageBoxes();
     g_currentCatalog[0] = '\0';
   }
 
   void TearDown() override {
-    ClearScriptedQueues();
-    fs::remove_all(dir_);
+    WindowSystemTest::TearDown();
+    folder_.reset();
   }
 
   // Writes vantro.ini and reads its key lists, as start-up does.
@@ -194,6 +174,7 @@ class ShellTest : public ::testing::Test {
     return found;
   }
 
+  std::unique_ptr<TempFolder> folder_;
   fs::path dir_;
 };
 

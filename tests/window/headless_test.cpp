@@ -5,6 +5,7 @@
 #include "platform/library.h"
 #include "platform/scripted.h"
 #include "platform/window.h"
+#include "tests/support/window_fixture.h"
 #include "tests/window/test_template.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,13 @@
 
 namespace {
 
-class HeadlessTest : public ::testing::Test {
+class HeadlessTest : public testsupport::ScriptedWindowsTest {
  protected:
-  static void SetUpTestSuite() {
-    RegisterTestResources();
-    EnableScriptedMode(TRUE);
-  }
+  static void SetUpTestSuite() { RegisterTestResources(); }
   void SetUp() override {
+    ScriptedWindowsTest::SetUp();
     g_seen.clear();
     g_handler = nullptr;
-    ClearScriptedQueues();
-    ClearRecordedMessageBoxes();
   }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/library.h"
 #include "platform/scripted.h"
 #include "platform/window.h"
+#include "tests/support/window_fixture.h"
 #include "tests/window/test_template.h"
 
 #include <gtest/gtest.h>
@@ -36,21 +37,16 @@
 
 namespace {
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public testsupport::WindowSystemTest {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "window_tests";
-    static char* argv[] = {name, nullptr};
-    InitializeWindowSystem(argc, argv);
+    WindowSystemTest::SetUpTestSuite();
     RegisterTestResources();
-    EnableScriptedMode(TRUE);
   }
   void SetUp() override {
+    WindowSystemTest::SetUp();
     g_seen.clear();
     g_handler = nullptr;
-    ClearScriptedQueues();
-    ClearRecordedMessageBoxes();
   }
   static int RunProbe(LPARAM param = 0) {
     return DialogBoxParam(GetProgramInstance(), "probe", nullptr, TestDialogProc, param);
