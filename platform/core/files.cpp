@@ -451,6 +451,11 @@ int ReadTextLineCounted(TextStream* stream, char* buffer, int size) {
       const char* stop = cr != nullptr ? cr : end;
       std::memcpy(buffer + count, from, size_t(stop - from));
       count += int(stop - from);
+      if (cr != nullptr && cr + 2 == end && end[-1] == '\n') {
+        // The usual line end, CR LF: the line feed is all that is left.
+        buffer[count++] = '\n';
+        break;
+      }
       from = cr != nullptr ? cr + 1 : end;
     }
     if (feed != nullptr) break;
