@@ -16,14 +16,13 @@
 
 namespace {
 
-// The desktop reads at most 79 characters from each criterion box and 9 from each date box.
-constexpr size_t kCriterionChars = kCriterionSize - 1;
+// As the desktop, at most kCriterionChars characters of each criterion and 9 of each date.
 constexpr size_t kDateChars = sizeof g_dateFrom - 1;
 
 void PutCriterion(Criteria criteria, int slot, const std::string& utf8) {
   // Typed text reaches the catalog's 8-bit text through the code page table, as on the desktop.
   const std::string bytes = Utf8ToCp437(utf8);
-  const size_t n = bytes.size() < kCriterionChars ? bytes.size() : kCriterionChars;
+  const size_t n = bytes.size() < size_t(kCriterionChars) ? bytes.size() : size_t(kCriterionChars);
   std::memcpy(criteria[slot], bytes.data(), n);
   criteria[slot][n] = '\0';
 }

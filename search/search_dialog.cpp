@@ -26,8 +26,6 @@ using MainIds::kFromBox;
 using MainIds::kResultsList;
 using MainIds::kToBox;
 
-constexpr int kCriterionChars = 80;  // at most 79 characters of each criterion
-
 HWND g_searchOwner = nullptr;
 
 BOOL OnInitDialog(HWND dialog) {
@@ -51,9 +49,9 @@ void OnStart(HWND dialog) {
   }
 
   Criteria criteria = {};
-  GetDlgItemText(owner, kDirectoryBox, criteria[1], kCriterionChars);
-  GetDlgItemText(owner, kFilenameBox, criteria[2], kCriterionChars);
-  GetDlgItemText(owner, kDescriptionBox, criteria[7], kCriterionChars);
+  GetDlgItemText(owner, kDirectoryBox, criteria[1], kCriterionSize);
+  GetDlgItemText(owner, kFilenameBox, criteria[2], kCriterionSize);
+  GetDlgItemText(owner, kDescriptionBox, criteria[7], kCriterionSize);
   GetDlgItemText(owner, kFromBox, g_dateFrom, sizeof g_dateFrom);
   GetDlgItemText(owner, kToBox, g_dateTo, sizeof g_dateTo);
 

@@ -6,7 +6,10 @@
 #include "platform/types.h"
 
 constexpr int kCriteriaSlots = 15;
+// One criterion: a buffer of kCriterionSize bytes holds at most kCriterionChars characters and
+// its NUL; longer text typed or given is cut to that.
 constexpr int kCriterionSize = 80;
+constexpr int kCriterionChars = kCriterionSize - 1;
 using Criteria = char[kCriteriaSlots][kCriterionSize];
 
 // Program-wide search settings and flags.
