@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -52,6 +53,21 @@ class WindowTest : public testsupport::WindowSystemTest {
     return DialogBoxParam(GetProgramInstance(), "probe", nullptr, TestDialogProc, param);
   }
 };
+
+// Runs `act` on the toolkit's own dialog of type W once one shows, looking again on every turn
+// of its loop, however long a loaded machine takes to show it (a dialog that never shows leaves
+// its test to the CTest timeout).
+template <typename W>
+void WhenShown(std::function<void(W*)> act) {
+  RunAfter(1, [act] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* shown = qobject_cast<W*>(w); shown && shown->isVisible()) {
+        act(shown);
+        return;
+      }
+    WhenShown<W>(act);
+  });
+}
 
 QWidget* ProbeWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -432,13 +448,10 @@ TEST_F(WindowTest, SaveDialogGivesATypedNameTheExtensionOfTheFileTypeShown) {
                      OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
                      "*"};
     QString typed = folder.filePath(QString::fromLatin1(c.typed));
-    RunAfter(50, [typed] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
-          if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            name->setText(typed);                   // as the user types it
-          static_cast<QDialog*>(dialog)->accept();  // public there, the file dialog's own runs
-        }
+    WhenShown<QFileDialog>([typed](QFileDialog* dialog) {
+      if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(typed);                   // as the user types it
+      static_cast<QDialog*>(dialog)->accept();  // public there, the file dialog's own runs
     });
     EXPECT_TRUE(GetSaveFileName(&ofn)) << c.typed;
     EXPECT_EQ(std::string(path), folder.filePath(QString::fromLatin1(c.chosen)).toStdString()) << c.filter;
@@ -452,16 +465,13 @@ TEST_F(WindowTest, MessageBoxIsAsWideAsItsCaption) {
   const char* caption = "A caption much longer than its text";
   int boxWidth = 0, captionWidth = 0, line = 0;
   EnableScriptedMode(FALSE);
-  RunAfter(50, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-        QFont bold = box->font();
-        bold.setBold(true);
-        captionWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
-        line = QFontMetrics(bold).height();
-        boxWidth = box->width();
-        box->button(QMessageBox::Ok)->click();
-      }
+  WhenShown<QMessageBox>([&](QMessageBox* box) {
+    QFont bold = box->font();
+    bold.setBold(true);
+    captionWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+    line = QFontMetrics(bold).height();
+    boxWidth = box->width();
+    box->button(QMessageBox::Ok)->click();
   });
   EXPECT_EQ(MessageBox(nullptr, "Done", caption, MB_OK), IDOK);
   EnableScriptedMode(TRUE);
@@ -872,12 +882,9 @@ TEST_F(WindowTest, FileDialogSelectsByThePatternOfThePair) {
 TEST_F(WindowTest, MessageBoxWithEmptyCaptionHasNoTitle) {
   QString title = QStringLiteral("(not shown)");
   EnableScriptedMode(FALSE);
-  RunAfter(50, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-        title = box->windowHandle() ? box->windowHandle()->title() : box->windowTitle();
-        box->button(QMessageBox::Ok)->click();
-      }
+  WhenShown<QMessageBox>([&](QMessageBox* box) {
+    title = box->windowHandle() ? box->windowHandle()->title() : box->windowTitle();
+    box->button(QMessageBox::Ok)->click();
   });
   EXPECT_EQ(MessageBox(nullptr, "Cannot Load Filter DLL", "", MB_OK), IDOK);
   EnableScriptedMode(TRUE);
@@ -897,7 +904,7 @@ TEST_F(WindowTest, CaptureTakesPressesOutsideTheWindow) {
     switch (m) {
       case WM_INITDIALOG:
         SetCapture(d);
-        RunAfter(10000, [d, over] {
+        RunAfter(30000, [d, over] {
           if (!*over) EndDialog(d, -2);  // the press never came
         });
         return TRUE;
