@@ -18,36 +18,50 @@ namespace {
 constexpr BYTE kVersionPlain = 0x03;
 constexpr BYTE kVersionWithMemo = 0x83;
 constexpr BYTE kHeaderTerminator = 0x0D;
-// The header's language-driver byte. Every catalog we make says code page 437, so that other
-// dBase readers decode it without being told; reading takes every catalog as code page 437
-// whatever this byte says.
-constexpr int kLanguageDriverOffset = 29;
+// Every catalog we make says code page 437 in its language-driver byte, so that other dBase
+// readers decode it without being told; reading takes every catalog as code page 437 whatever
+// this byte says.
 constexpr BYTE kLanguageDriverCp437 = 0x01;
+constexpr BYTE kCharacterField = 'C';
 constexpr int kMinCatalogFields = 8;  // search, details and reports address fields 0 to 7
 constexpr long kAppendBlockSize = 64 * 1024;
 
 }  // namespace
 
-// Each descriptor: the name followed by zero bytes up to offset 10 (other dBase readers show a
-// space-filled name with its padding; we read only the length byte ourselves), 0x00, type "C",
-// a zero data address, the length, decimal count 0, and 14 reserved spaces.
-#define VANTRO_FIELD_TAIL(length) \
-  0, 'C', 0, 0, 0, 0, length, 0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '
+// Each descriptor: the name followed by zero bytes up to its eleventh byte (other dBase readers
+// show a space-filled name with its padding), type "C", a zero data address, the length, decimal
+// count 0, and 14 reserved spaces.
+#define VANTRO_FIELD_TAIL(length)                                                                        \
+  0, kCharacterField, 0, 0, 0, 0, length, 0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', \
+      ' ', ' '
 
-const BYTE kCatalogSchema[9][32] = {
-    {'D', 'r', 'i', 'v', 'e', 0, 0, 0, 0, 0, VANTRO_FIELD_TAIL(4)},
-    {'D', 'i', 'r', 'e', 'c', 't', 'o', 'r', 'y', 0, VANTRO_FIELD_TAIL(20)},
-    {'N', 'a', 'm', 'e', 0, 0, 0, 0, 0, 0, VANTRO_FIELD_TAIL(12)},
-    {'V', 'e', 'r', 's', 'i', 'o', 'n', 0, 0, 0, VANTRO_FIELD_TAIL(3)},
-    {'S', 'i', 'z', 'e', 0, 0, 0, 0, 0, 0, VANTRO_FIELD_TAIL(7)},
-    {'T', 'y', 'p', 'e', 0, 0, 0, 0, 0, 0, VANTRO_FIELD_TAIL(1)},
-    {'D', 'a', 't', 'e', 0, 0, 0, 0, 0, 0, VANTRO_FIELD_TAIL(6)},
-    {'D', 'e', 's', 'c', 'r', 'i', 'p', 't', 0, 0, VANTRO_FIELD_TAIL(64)},
+const BYTE kCatalogSchema[kCatalogFieldCount + 1][kDescriptorSize] = {
+    {'D', 'r', 'i', 'v', 'e', 0, 0, 0, 0, 0, VANTRO_FIELD_TAIL(kCatalogFieldLengths[FIELD_DRIVE])},
+    {'D', 'i', 'r', 'e', 'c', 't', 'o', 'r', 'y', 0,
+     VANTRO_FIELD_TAIL(kCatalogFieldLengths[FIELD_DIRECTORY])},
+    {'N', 'a', 'm', 'e', 0, 0, 0, 0, 0, 0, VANTRO_FIELD_TAIL(kCatalogFieldLengths[FIELD_NAME])},
+    {'V', 'e', 'r', 's', 'i', 'o', 'n', 0, 0, 0, VANTRO_FIELD_TAIL(kCatalogFieldLengths[FIELD_VERSION])},
+    {'S', 'i', 'z', 'e', 0, 0, 0, 0, 0, 0, VANTRO_FIELD_TAIL(kCatalogFieldLengths[FIELD_SIZE])},
+    {'T', 'y', 'p', 'e', 0, 0, 0, 0, 0, 0, VANTRO_FIELD_TAIL(kCatalogFieldLengths[FIELD_TYPE])},
+    {'D', 'a', 't', 'e', 0, 0, 0, 0, 0, 0, VANTRO_FIELD_TAIL(kCatalogFieldLengths[FIELD_DATE])},
+    {'D', 'e', 's', 'c', 'r', 'i', 'p', 't', 0, 0, VANTRO_FIELD_TAIL(kCatalogFieldLengths[FIELD_DESCRIPT])},
     // Ends the template and is never written.
     {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', VANTRO_FIELD_TAIL(0)},
 };
 
 #undef VANTRO_FIELD_TAIL
+
+namespace {
+
+constexpr int SchemaRecordLength() {
+  int length = 1;  // the status byte
+  for (int field : kCatalogFieldLengths) length += field;
+  return length;
+}
+static_assert(SchemaRecordLength() == kCatalogRecordLength, "the schema's widths make the record");
+static_assert(kCatalogFieldCount == kMinCatalogFields, "a catalog of ours is one a search can read");
+
+}  // namespace
 
 HGLOBAL g_hScanBuffer = 0;
 HGLOBAL g_hResultsBuffer = 0;
@@ -252,10 +266,10 @@ const CatalogState& CatalogOpenedLast() {
   return g_state;
 }
 DWORD CatalogRecordCount() {
-  return ReadDword(g_state.header + 4);
+  return ReadDword(g_state.header + kHeaderRecordCount);
 }
 WORD CatalogRecordLength() {
-  return ReadWord(g_state.header + 10);
+  return ReadWord(g_state.header + kHeaderRecordLength);
 }
 int CatalogFieldLength(int field) {
   if (field < 0 || field >= g_scanLayout.fieldCount) return 0;
@@ -273,22 +287,23 @@ HFILE OpenCatalog(const char* path, BOOL forUpdate) {
 
   // A file that is refused leaves the state of the catalog opened before untouched: the detail
   // display and the reports go on reading the hits of that catalog through it.
-  BYTE header[32];
-  if (ReadCatalogBytes(file, header, 32) != 32) return Refuse(file, kCatalogCannotOpen);
-  if (header[0] != kVersionPlain && header[0] != kVersionWithMemo) return Refuse(file, kCatalogCannotOpen);
+  BYTE header[kHeaderSize];
+  if (ReadCatalogBytes(file, header, kHeaderSize) != kHeaderSize) return Refuse(file, kCatalogCannotOpen);
+  const BYTE version = header[kHeaderVersion];
+  if (version != kVersionPlain && version != kVersionWithMemo) return Refuse(file, kCatalogCannotOpen);
 
   // Other dBase III files pass the version test too. Those we cannot read safely (a field index
   // the search needs is missing, the descriptor table would overflow, a chunk could not hold one
   // record, or the record length disagrees with the fields) are refused like a foreign file.
-  const int fieldCount = int(ReadWord(header + 8) / 32) - 1;
-  const WORD recordLength = ReadWord(header + 10);
+  const int fieldCount = int(ReadWord(header + kHeaderLength) / kDescriptorSize) - 1;
+  const WORD recordLength = ReadWord(header + kHeaderRecordLength);
   if (fieldCount < kMinCatalogFields || fieldCount > kMaxDescriptors) return Refuse(file, kCatalogCannotOpen);
   if (recordLength == 0 || recordLength > kWorkBlockSize) return Refuse(file, kCatalogCannotOpen);
   if (g_hScanBuffer == 0 || g_hResultsBuffer == 0 || g_hDescriptorBlock == 0)
     return Refuse(file, kCatalogNoWorkBlock);
 
   BYTE descriptors[kDescriptorBlockSize];
-  const long descriptorBytes = 32L * fieldCount;
+  const long descriptorBytes = long(kDescriptorSize) * fieldCount;
   if (ReadCatalogBytes(file, descriptors, descriptorBytes) != descriptorBytes)
     return Refuse(file, kCatalogCannotOpen);
   RecordLayout layout = {};
@@ -297,7 +312,7 @@ HFILE OpenCatalog(const char* path, BOOL forUpdate) {
   DWORD offset = 1;  // after the status byte
   for (int i = 0; i < fieldCount; ++i) {
     layout.offset[i] = WORD(offset);
-    layout.length[i] = descriptors[32 * i + 16];
+    layout.length[i] = descriptors[kDescriptorSize * i + kDescriptorLength];
     offset += layout.length[i];
   }
   if (offset != recordLength) return Refuse(file, kCatalogCannotOpen);
@@ -309,7 +324,7 @@ HFILE OpenCatalog(const char* path, BOOL forUpdate) {
   std::memcpy(table, descriptors, size_t(descriptorBytes));
   LocalUnlock(g_hDescriptorBlock);
 
-  std::memcpy(g_state.header, header, 32);
+  std::memcpy(g_state.header, header, kHeaderSize);
   g_state.fieldCount = fieldCount;
   g_state.recordsPerChunk = kWorkBlockSize / recordLength;
   g_scanLayout = layout;
@@ -317,7 +332,8 @@ HFILE OpenCatalog(const char* path, BOOL forUpdate) {
   return file;
 }
 
-HFILE CreateCatalog(const char* path, const BYTE (*descriptorTemplate)[32], const char* indexPath) {
+HFILE CreateCatalog(const char* path, const BYTE (*descriptorTemplate)[kDescriptorSize],
+                    const char* indexPath) {
   if (path == nullptr || descriptorTemplate == nullptr) return kCatalogCannotOpen;
   const HFILE file = CreateFile(path);
   if (file < 0) {
@@ -339,24 +355,25 @@ HFILE CreateCatalog(const char* path, const BYTE (*descriptorTemplate)[32], cons
 
   int n = 0;
   int sum = 0;
-  while (n < kMaxDescriptors && descriptorTemplate[n][16] != 0) sum += descriptorTemplate[n++][16];
+  while (n < kMaxDescriptors && descriptorTemplate[n][kDescriptorLength] != 0)
+    sum += descriptorTemplate[n++][kDescriptorLength];
 
-  BYTE header[32] = {};
-  header[0] = kVersionPlain;
-  header[1] = BYTE(date.year - 1900);
-  header[2] = BYTE(date.month);
-  header[3] = BYTE(date.day);
-  PutDword(header + 4, 0);
-  PutWord(header + 8, WORD(32 * n + 33));
-  PutWord(header + 10, WORD(sum + 1));
-  header[kLanguageDriverOffset] = kLanguageDriverCp437;
-  std::memcpy(g_state.header, header, 32);
+  BYTE header[kHeaderSize] = {};
+  header[kHeaderVersion] = kVersionPlain;
+  header[kHeaderYear] = BYTE(date.year - 1900);
+  header[kHeaderMonth] = BYTE(date.month);
+  header[kHeaderDay] = BYTE(date.day);
+  PutDword(header + kHeaderRecordCount, 0);
+  PutWord(header + kHeaderLength, WORD(HeaderLengthFor(n)));
+  PutWord(header + kHeaderRecordLength, WORD(sum + 1));
+  header[kHeaderLanguageDriver] = kLanguageDriverCp437;
+  std::memcpy(g_state.header, header, kHeaderSize);
 
-  BYTE image[32 * (kMaxDescriptors + 1) + 1];
-  std::memcpy(image, header, 32);
-  std::memcpy(image + 32, descriptorTemplate, size_t(32 * n));
-  image[32 * n + 32] = kHeaderTerminator;
-  const long imageLength = 32L * n + 33;
+  BYTE image[HeaderLengthFor(kMaxDescriptors)];
+  const long imageLength = HeaderLengthFor(n);
+  std::memcpy(image, header, kHeaderSize);
+  std::memcpy(image + kHeaderSize, descriptorTemplate, size_t(kDescriptorSize) * n);
+  image[imageLength - 1] = kHeaderTerminator;
   // A header that did not reach the disk makes no catalog: the caller reports a failed creation.
   errno = 0;
   if (WriteFile(file, image, imageLength) != imageLength) {
@@ -389,8 +406,36 @@ BOOL WriteRecordCount(HFILE catalog, DWORD count) {
   if (catalog < 0) return FALSE;
   BYTE bytes[4];
   PutDword(bytes, count);
-  if (SeekFile(catalog, 4, 0) != 4) return FALSE;
-  return WriteFile(catalog, bytes, 4) == 4;
+  if (SeekFile(catalog, kHeaderRecordCount, 0) != kHeaderRecordCount) return FALSE;
+  return WriteFile(catalog, bytes, sizeof bytes) == long(sizeof bytes);
+}
+
+CatalogDate CatalogIndexDate() {
+  const BYTE* header = g_state.header;
+  return CatalogDate{1900 + header[kHeaderYear], header[kHeaderMonth], header[kHeaderDay]};
+}
+
+BOOL CatalogFieldAt(int field, CatalogFieldInfo* info) {
+  if (info == nullptr || field < 0 || field >= g_state.fieldCount) return FALSE;
+  const BYTE* table = static_cast<const BYTE*>(LocalLock(g_hDescriptorBlock));
+  if (table == nullptr) return FALSE;
+  const BYTE* descriptor = table + kDescriptorSize * field;
+  const char* name = reinterpret_cast<const char*>(descriptor + kDescriptorName);
+  size_t length = strnlen(name, kDescriptorNameSize);
+  while (length > 0 && name[length - 1] == ' ') --length;
+  std::memcpy(info->name, name, length);
+  info->name[length] = '\0';
+  info->length = descriptor[kDescriptorLength];
+  LocalUnlock(g_hDescriptorBlock);
+  return TRUE;
+}
+
+int RecordDirectory(const char* record, int maxLength, const char** start) {
+  const size_t length = strnlen(record, size_t(maxLength > 0 ? maxLength : 0));
+  *start = record + kCatalogDirectoryOffset;
+  if (length <= size_t(kCatalogDirectoryOffset)) return 0;
+  const size_t rest = length - kCatalogDirectoryOffset;
+  return rest < size_t(kCatalogDirectoryLength) ? int(rest) : kCatalogDirectoryLength;
 }
 
 BOOL CloseCatalog(HFILE catalog) {

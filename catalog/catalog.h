@@ -7,9 +7,44 @@
 
 #include "platform/types.h"
 
-constexpr int kCatalogRecordLength = 118;  // status byte + 117 bytes of fields
+// ---- The dBase III file --------------------------------------------------------------------------
+// A 32-byte header, one 32-byte descriptor per field, a 0x0D terminator, then the records: each a
+// status byte and the fields' bytes one after the other, with no separators. Numbers are
+// little-endian. Only this module reads or writes these bytes; the others ask the functions below.
+//
+// The header:
+constexpr int kHeaderSize = 32;
+constexpr int kHeaderVersion = 0;  // BYTE: 0x03, or 0x83 when a memo file goes with it
+// The date of the last update (ours: the index listing's) in three bytes.
+constexpr int kHeaderYear = 1;             // BYTE: year - 1900
+constexpr int kHeaderMonth = 2;            // BYTE: 1 to 12
+constexpr int kHeaderDay = 3;              // BYTE: 1 to 31
+constexpr int kHeaderRecordCount = 4;      // DWORD: records the file holds
+constexpr int kHeaderLength = 8;           // WORD: header, descriptors and terminator
+constexpr int kHeaderRecordLength = 10;    // WORD: status byte and fields
+constexpr int kHeaderLanguageDriver = 29;  // BYTE: the code page other readers decode with
+// Each field descriptor:
+constexpr int kDescriptorSize = 32;
+constexpr int kDescriptorName = 0;  // 11 bytes: the name, ended by 0x00 unless it takes all 11
+constexpr int kDescriptorNameSize = 11;
+constexpr int kDescriptorType = 11;      // BYTE: 'C' for character fields
+constexpr int kDescriptorLength = 16;    // BYTE: the field's width in bytes
+constexpr int kDescriptorDecimals = 17;  // BYTE: 0 for character fields
+// The header length of a file with `fields` fields.
+constexpr int HeaderLengthFor(int fields) {
+  return kHeaderSize + kDescriptorSize * fields + 1;
+}
+
+// ---- The catalog schema ---------------------------------------------------------------------------
 constexpr int kCatalogFieldCount = 8;
-constexpr int kCatalogHeaderLength = 289;  // 32 * (8 + 1) + 1
+// Field widths in schema order: Drive, Directory, Name, Version, Size, Type, Date, Descript.
+constexpr int kCatalogFieldLengths[kCatalogFieldCount] = {4, 20, 12, 3, 7, 1, 6, 64};
+constexpr int kCatalogRecordLength = 118;  // status byte + 117 bytes of fields
+constexpr int kCatalogHeaderLength = HeaderLengthFor(kCatalogFieldCount);
+// Where the Directory field lies in a record of the schema (the status byte is at 0).
+constexpr int kCatalogDirectoryOffset = 1 + kCatalogFieldLengths[0];
+constexpr int kCatalogDirectoryLength = kCatalogFieldLengths[1];
+
 constexpr int kWorkBlockSize = 60000;
 constexpr int kDescriptorBlockSize = 640;
 constexpr int kMaxDescriptors = 20;
@@ -17,19 +52,19 @@ constexpr int kMaxHits = 500;
 
 // Field indices of the catalog schema.
 enum CatalogField : int {
-  FIELD_DRIVE = 0,      // 4
-  FIELD_DIRECTORY = 1,  // 20
-  FIELD_NAME = 2,       // 12
-  FIELD_VERSION = 3,    // 3
-  FIELD_SIZE = 4,       // 7
-  FIELD_TYPE = 5,       // 1
-  FIELD_DATE = 6,       // 6
-  FIELD_DESCRIPT = 7,   // 64
+  FIELD_DRIVE = 0,
+  FIELD_DIRECTORY = 1,
+  FIELD_NAME = 2,
+  FIELD_VERSION = 3,
+  FIELD_SIZE = 4,
+  FIELD_TYPE = 5,
+  FIELD_DATE = 6,
+  FIELD_DESCRIPT = 7,
 };
 
-// The descriptor template of the schema: eight 32-byte descriptors and a ninth whose length
-// byte is 0, which ends the template and is not written.
-extern const BYTE kCatalogSchema[9][32];
+// The descriptor template of the schema: eight descriptors and a ninth whose length byte is 0,
+// which ends the template and is not written.
+extern const BYTE kCatalogSchema[kCatalogFieldCount + 1][kDescriptorSize];
 
 // The work blocks, owned by whoever runs the program (the main window, or the batch program):
 // allocated once, in the order scan buffer, results buffer, descriptor block.
@@ -41,14 +76,37 @@ void FreeWorkBlocks();  // results buffer, scan buffer, descriptor block, each i
 
 // The in-memory state of the catalog opened last.
 struct CatalogState {
-  BYTE header[32];       // as in the file
-  int fieldCount;        // header length / 32 - 1
-  long recordsPerChunk;  // 60000 / record length, 1 when that is 0
+  BYTE header[kHeaderSize];  // as in the file
+  int fieldCount;            // from the header length
+  long recordsPerChunk;      // 60000 / record length, 1 when that is 0
 };
 const CatalogState& CatalogOpenedLast();
 DWORD CatalogRecordCount();         // from the in-memory header
 WORD CatalogRecordLength();         // from the in-memory header
 int CatalogFieldLength(int field);  // from the descriptor table; 0 past the last field
+
+// The header's date, the index listing's for our catalogs: the year in full, month and day as
+// stored (a foreign file's may be out of range).
+struct CatalogDate {
+  int year;
+  int month;
+  int day;
+};
+CatalogDate CatalogIndexDate();
+
+// One field of the catalog opened last, from its descriptor: the name without its padding (the
+// file's bytes, code page 437) and the width.
+struct CatalogFieldInfo {
+  char name[kDescriptorNameSize + 1];
+  int length;
+};
+// FALSE past the last field or when the descriptor block cannot be read.
+BOOL CatalogFieldAt(int field, CatalogFieldInfo* info);
+
+// The Directory field of one record string of the schema (as a filter hands it over): *start
+// points at it and the result is its length, trailing spaces included, or fewer bytes when the
+// string ends before the field does. No byte past the string's NUL (or past maxLength) is read.
+int RecordDirectory(const char* record, int maxLength, const char** start);
 
 constexpr HFILE kCatalogCannotOpen = -1;
 constexpr HFILE kCatalogNoWorkBlock = -2;
@@ -58,11 +116,12 @@ constexpr HFILE kCatalogNoWorkBlock = -2;
 HFILE OpenCatalog(const char* path, BOOL forUpdate);
 // Creates (replacing) a catalog from a descriptor template, dated by the index listing's
 // last modification. The handle stands after the header. -1 when the file cannot be created.
-HFILE CreateCatalog(const char* path, const BYTE (*descriptorTemplate)[32], const char* indexPath);
+HFILE CreateCatalog(const char* path, const BYTE (*descriptorTemplate)[kDescriptorSize],
+                    const char* indexPath);
 // Appends one catalog record string whose length must equal the record length. 1 written,
 // 0 refused or failed (a partial write is cut back, so the file stays aligned).
 BOOL AppendRecord(HFILE catalog, const char* record);
-// Rewrites the record count at offset 4. Returns 1 when it was written.
+// Rewrites the header's record count. Returns 1 when it was written.
 BOOL WriteRecordCount(HFILE catalog, DWORD count);
 
 // Appending in blocks, as the import does. The header's record count is the commit point: a

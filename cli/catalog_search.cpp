@@ -141,21 +141,12 @@ SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptio
 
 std::vector<FieldInfo> CatalogFields() {
   std::vector<FieldInfo> fields;
-  int count = CatalogOpenedLast().fieldCount;
-  if (count > kMaxDescriptors) count = kMaxDescriptors;
-  const BYTE* table = static_cast<const BYTE*>(LocalLock(g_hDescriptorBlock));
-  if (table == nullptr) return fields;
   int offset = 0;
-  for (int i = 0; i < count; ++i) {
-    const BYTE* descriptor = table + 32 * i;
-    std::string name(reinterpret_cast<const char*>(descriptor),
-                     strnlen(reinterpret_cast<const char*>(descriptor), 11));
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    const int length = descriptor[16];
-    fields.push_back(FieldInfo{Cp437ToUtf8(name), length, offset});
-    offset += length;
+  CatalogFieldInfo field;
+  for (int i = 0; CatalogFieldAt(i, &field); ++i) {
+    fields.push_back(FieldInfo{Cp437ToUtf8(field.name), field.length, offset});
+    offset += field.length;
   }
-  LocalUnlock(g_hDescriptorBlock);
   return fields;
 }
 

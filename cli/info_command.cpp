@@ -37,12 +37,12 @@ class InfoCommand : public Command {
       std::snprintf(fileDate, sizeof fileDate, "%02d/%02d/%02d", modified.month, modified.day,
                     modified.year - 1900);
     }
-    const BYTE* header = CatalogOpenedLast().header;
+    const CatalogDate index = CatalogIndexDate();
     char indexDate[32];
-    std::snprintf(indexDate, sizeof indexDate, "%02d/%02d/%02d", header[2], header[3], header[1]);
+    std::snprintf(indexDate, sizeof indexDate, "%02d/%02d/%02d", index.month, index.day, index.year - 1900);
     const std::vector<FieldInfo> fields = CatalogFields();
     CloseCatalog(catalog);
-    if (format_ == "json") return PrintJson(modified, header, fields);
+    if (format_ == "json") return PrintJson(modified, index, fields);
 
     std::printf("Filename:    %s\n", catalog_.c_str());
     std::printf("Date:        %s\n", fileDate);
@@ -57,13 +57,13 @@ class InfoCommand : public Command {
   }
 
  private:
-  // The dates as YYYY-MM-DD: the file's from the clock, the index date's year counted from 1900
-  // as the header stores it; null when there is none (a header month or day out of range).
-  int PrintJson(const LocalDate& modified, const BYTE* header, const std::vector<FieldInfo>& fields) {
+  // The dates as YYYY-MM-DD: the file's from the clock, the index date from the header; null when
+  // there is none (a header month or day out of range).
+  int PrintJson(const LocalDate& modified, const CatalogDate& index, const std::vector<FieldInfo>& fields) {
     nlohmann::ordered_json info;
     info["filename"] = catalog_;
     info["date"] = IsoDate(modified.year, modified.month, modified.day);
-    info["index_date"] = IsoDate(1900 + header[1], header[2], header[3]);
+    info["index_date"] = IsoDate(index.year, index.month, index.day);
     info["records"] = static_cast<unsigned long>(CatalogRecordCount());
     info["record_size"] = unsigned(CatalogRecordLength());
     nlohmann::ordered_json list = nlohmann::ordered_json::array();

@@ -34,9 +34,7 @@ char g_importCatalogPath[kPathSize];
 
 namespace {
 
-constexpr int kDirectoryOffset = 5;   // after the status byte and the 4-byte Drive field
-constexpr int kDirectoryLength = 20;  // the Directory field, trailing spaces included
-constexpr DWORD kProgressStep = 25;   // records between two progress updates
+constexpr DWORD kProgressStep = 25;  // records between two progress updates
 
 struct LoopForm {
   BOOL append;
@@ -60,15 +58,10 @@ constexpr LoopForm kAppend{TRUE, "Cannot open database file.", "Import", "a"};
 
 ImportFault g_fault = {};
 
-// The directory of one record: the 20 bytes after status and Drive, or fewer when a record of a
-// foreign catalog's length ends before them (such a record passed the length check, so its
-// string is that long and no byte past its NUL is read).
+// The directory of one record, or fewer bytes when a record of a foreign catalog's length ends
+// before the field does (such a record passed the length check, so its string is that long).
 int DirectoryOf(const char* record, const char** start) {
-  const size_t length = strnlen(record, FILTER_RECORD_BUFFER);
-  *start = record + kDirectoryOffset;
-  if (length <= size_t(kDirectoryOffset)) return 0;
-  const size_t rest = length - kDirectoryOffset;
-  return rest < size_t(kDirectoryLength) ? int(rest) : kDirectoryLength;
+  return RecordDirectory(record, FILTER_RECORD_BUFFER, start);
 }
 
 // A message box of the loop, with what it is about kept for LastImportFault.
@@ -324,7 +317,7 @@ bool TakeRecord(Run& run, const char* record, char* previousDirectory, int* prev
 
 void RunRecords(Run& run) {
   char record[FILTER_RECORD_BUFFER];
-  char previousDirectory[kDirectoryLength];
+  char previousDirectory[kCatalogDirectoryLength];
   int previousLength = 0;
   bool havePrevious = false;  // the first record of every run writes its directory
   for (;;) {

@@ -86,9 +86,9 @@ BOOL OnInfoInitDialog(HWND dialog) {
     std::snprintf(text, sizeof text, "%02d/%02d/%02d", written.month, written.day, written.year - 1900);
     SetDlgItemText(dialog, DbInfoIds::kFileDate, text);
   }
-  // The header keeps its date as year - 1900, month, day in bytes 1 to 3.
-  const BYTE* header = CatalogOpenedLast().header;
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", header[2], header[3], header[1]);
+  // The year counted from 1900, as the header keeps it: 2001 shows as 101.
+  const CatalogDate index = CatalogIndexDate();
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", index.month, index.day, index.year - 1900);
   SetDlgItemText(dialog, DbInfoIds::kIndexDate, text);
   std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(CatalogRecordCount()));
   SetDlgItemText(dialog, DbInfoIds::kRecords, text);

@@ -192,6 +192,60 @@ TEST_F(CatalogTest, OpenLoadsTheStateAndStandsAtTheFirstRecord) {
   CloseCatalog(file);
 }
 
+TEST_F(CatalogTest, FieldNamesWidthsAndIndexDateComeFromTheFileOpenedLast) {
+  // Ours, made from the schema, and a foreign one with space-padded names and another date.
+  const std::string ours = WriteCatalog("ours.dbf", {});
+  std::string foreign = DbaseHeader({4, 20, 12, 3, 7, 1, 6, 64, 9}, 0);
+  foreign[1] = char(101);  // 2001
+  foreign.replace(32 * 9, 11, "LONGESTNAME");
+  foreign.replace(32 * 8, 11, "Drive      ");
+  WriteBytes(PathOf("foreign.dbf"), foreign);
+
+  HFILE file = OpenForSearch(ours);
+  CatalogFieldInfo field{};
+  ASSERT_TRUE(CatalogFieldAt(1, &field));
+  EXPECT_STREQ(field.name, "Directory");
+  EXPECT_EQ(field.length, 20);
+  ASSERT_TRUE(CatalogFieldAt(7, &field));
+  EXPECT_STREQ(field.name, "Descript");
+  EXPECT_FALSE(CatalogFieldAt(8, &field));
+  EXPECT_FALSE(CatalogFieldAt(-1, &field));
+  CloseCatalog(file);
+
+  file = OpenForSearch(PathOf("foreign.dbf"));
+  ASSERT_TRUE(CatalogFieldAt(7, &field));
+  EXPECT_STREQ(field.name, "Drive");  // the padding is not part of the name
+  ASSERT_TRUE(CatalogFieldAt(8, &field));
+  EXPECT_STREQ(field.name, "LONGESTNAME");  // all eleven bytes, no terminator in the file
+  EXPECT_EQ(field.length, 9);
+  const CatalogDate date = CatalogIndexDate();
+  EXPECT_EQ(date.year, 2001);
+  EXPECT_EQ(date.month, 3);
+  EXPECT_EQ(date.day, 15);
+  CloseCatalog(file);
+}
+
+TEST(RecordDirectoryTest, TakesTheDirectoryFieldOrWhatOfItTheStringHolds) {
+  const std::string whole = MakeRecord({"msdos/games", "CHESS.ZIP", "A chess program"});
+  const struct {
+    std::string record;
+    int maxLength;
+    int expected;
+  } cases[] = {
+      {whole, 512, 20},  // the field with its trailing spaces
+      {" A:  msdos", 512, 5}, {" A:  ", 512, 0},
+      {"", 512, 0},           {whole, 12, 7},  // never past maxLength, NUL or not
+  };
+  for (const auto& c : cases) {
+    const char* start = nullptr;
+    EXPECT_EQ(RecordDirectory(c.record.c_str(), c.maxLength, &start), c.expected) << c.record;
+    EXPECT_EQ(start, c.record.c_str() + 5);
+  }
+  const char* start = nullptr;
+  ASSERT_EQ(RecordDirectory(whole.c_str(), 512, &start), 20);
+  EXPECT_EQ(std::string(start, 20), whole.substr(5, 20));
+}
+
 TEST_F(CatalogTest, OpenAcceptsBothDbaseVersionsAndRefusesLayoutsItCannotReadSafely) {
   const std::vector<int> schema = {4, 20, 12, 3, 7, 1, 6, 64};
   const std::string record = MakeRecord({"A", "B", "C"});
