@@ -7,6 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <memory>
 
@@ -92,6 +96,49 @@ const Utf8Forms& Cp437Utf8Forms() {
     return f;
   }();
   return forms;
+}
+
+// The length of value[0, n) without its trailing spaces, sixteen bytes at a time where it can.
+size_t WithoutTrailingSpaces(const BYTE* value, size_t n) {
+#if defined(__SSE2__)
+  const __m128i spaces = _mm_set1_epi8(' ');
+  while (n >= 16) {
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + n - 16));
+    const unsigned others = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(tail, spaces))) & 0xFFFFu;
+    if (others != 0) return n - 16 + size_t(32 - __builtin_clz(others));
+    n -= 16;
+  }
+#endif
+  while (n > 0 && value[n - 1] == ' ') --n;
+  return n;
+}
+
+const char kTsvSpecials[4] = {'\t', '\n', '\r', '\\'};
+const char kCsvSpecials[4] = {',', '"', '\r', '\n'};
+
+// What the bytes of a cell need, as the class tables give it: 0 nothing (plain ASCII), bit 1
+// an escape or quotes (when `escapes`), bit 2 the UTF-8 forms of bytes above 127.
+BYTE KindOf(const BYTE* value, size_t n, const BYTE* kinds, const char (&specials)[4], bool escapes) {
+  BYTE kind = 0;
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i s0 = _mm_set1_epi8(specials[0]), s1 = _mm_set1_epi8(specials[1]);
+  const __m128i s2 = _mm_set1_epi8(specials[2]), s3 = _mm_set1_epi8(specials[3]);
+  for (; k + 16 <= n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + k));
+    if (_mm_movemask_epi8(v) != 0) kind |= 2;
+    if (escapes) {
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s0), _mm_cmpeq_epi8(v, s1)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, s2), _mm_cmpeq_epi8(v, s3)));
+      if (_mm_movemask_epi8(hit) != 0) kind |= 1;
+    }
+  }
+#else
+  (void)specials;
+  (void)escapes;
+#endif
+  for (; k < n; ++k) kind |= kinds[value[k]];
+  return kind;
 }
 
 }  // namespace
@@ -249,10 +296,10 @@ void HitWriter::AppendPlainRow(const BYTE* record) {
     const BYTE* value = record + 1 + fields_[i].offset;
     const BYTE* zero = static_cast<const BYTE*>(std::memchr(value, 0x00, size_t(fields_[i].length)));
     size_t n = zero != nullptr ? size_t(zero - value) : size_t(fields_[i].length);
-    while (n > 0 && value[n - 1] == ' ') --n;
+    n = WithoutTrailingSpaces(value, n);
     if (i > 0) *out++ = format_ == HitFormat::kTsv ? '\t' : (format_ == HitFormat::kCsv ? ',' : ' ');
-    BYTE kind = 0;
-    for (size_t k = 0; k < n; ++k) kind |= kinds[value[k]];
+    const BYTE kind = KindOf(value, n, kinds, format_ == HitFormat::kCsv ? kCsvSpecials : kTsvSpecials,
+                             format_ != HitFormat::kText);
     const bool special = (kind & 1) != 0;
     if (kind == 0) {
       // Plain ASCII: the bytes are the cell.
