@@ -259,67 +259,79 @@ void WriteFailed(Run& run) {
   Tell(run.bar, text, g_importCatalogPath, error, TRUE);
 }
 
+// A record the catalog refused (not of its length): what was taken so far reaches the file
+// before the user is asked, so nothing waits in memory while the prompt does. False when the
+// loop must end (the write failed, or the user chose Cancel).
+bool AskAboutRefusedRecord(Run& run) {
+  if (CommitRecords() != kCommitted) {
+    WriteFailed(run);
+    return false;
+  }
+  ++run.result.rejected;
+  g_fault = ImportFault{};  // the prompt is about a record, not a file
+  char prompt[160];
+  std::snprintf(prompt, sizeof prompt,
+                "%s%lu\nChoose OK to ignore this record\n"
+                "Choose Cancel to abort the import",
+                kRecordPromptStart, static_cast<unsigned long>(run.result.delivered));
+  if (MessageBox(run.bar, prompt, run.form->promptCaption, MB_OKCANCEL) == IDCANCEL) {
+    run.result.outcome = ImportOutcome::kAbortedAtRecord;
+    return false;
+  }
+  return true;
+}
+
+// The directory of the run's last record, which the directory list has been given.
+struct LastDirectory {
+  char text[kCatalogDirectoryLength];
+  int length = 0;
+  bool known = false;  // the first record of every run writes its directory
+};
+
+// Writes the record's directory to the directory list when it differs from the last one's.
+void NoteDirectory(Run& run, const char* record, LastDirectory* last) {
+  const char* directory;
+  const int length = DirectoryOf(record, &directory);
+  if (last->known && length == last->length && std::memcmp(directory, last->text, size_t(length)) == 0)
+    return;
+  WriteDirectory(run, directory, length);
+  std::memcpy(last->text, directory, size_t(length));
+  last->length = length;
+  last->known = true;
+}
+
+// Every few records: the bar and the counter move on and waiting messages (Cancel among them)
+// are handled. False when the user cancelled.
+bool ShowProgress(Run& run) {
+  if (run.result.appended % kProgressStep != 0) return true;
+  SendMessage(run.bar, WM_COMMAND, kBarSetPosition, LPARAM(GetImportStatus()));
+  char counter[48];
+  std::snprintf(counter, sizeof counter, "%lu records imported",
+                static_cast<unsigned long>(run.result.appended));
+  SetWindowText(run.counter, counter);
+  PumpWaitingMessages();
+  if (g_importRunning) return true;
+  run.result.outcome = ImportOutcome::kCancelled;
+  return false;
+}
+
 // One record from the filter into the catalog. False when the loop must end.
-bool TakeRecord(Run& run, const char* record, char* previousDirectory, int* previousLength,
-                bool* havePrevious) {
+bool TakeRecord(Run& run, const char* record, LastDirectory* lastDirectory) {
   ++run.result.delivered;
   const AppendResult appended = QueueRecord(record);
   if (appended == kRecordWriteFailed) {
     WriteFailed(run);
     return false;
   }
-  if (appended == kRecordRefused) {
-    // What was taken so far reaches the file before the user is asked, so nothing waits in
-    // memory while the prompt does.
-    if (CommitRecords() != kCommitted) {
-      WriteFailed(run);
-      return false;
-    }
-    ++run.result.rejected;
-    g_fault = ImportFault{};  // the prompt is about a record, not a file
-    char prompt[160];
-    std::snprintf(prompt, sizeof prompt,
-                  "%s%lu\nChoose OK to ignore this record\n"
-                  "Choose Cancel to abort the import",
-                  kRecordPromptStart, static_cast<unsigned long>(run.result.delivered));
-    if (MessageBox(run.bar, prompt, run.form->promptCaption, MB_OKCANCEL) == IDCANCEL) {
-      run.result.outcome = ImportOutcome::kAbortedAtRecord;
-      return false;
-    }
-    return true;
-  }
-
-  const char* directory;
-  const int directoryLength = DirectoryOf(record, &directory);
-  if (!*havePrevious || directoryLength != *previousLength ||
-      std::memcmp(directory, previousDirectory, size_t(directoryLength)) != 0) {
-    WriteDirectory(run, directory, directoryLength);
-    std::memcpy(previousDirectory, directory, size_t(directoryLength));
-    *previousLength = directoryLength;
-    *havePrevious = true;
-  }
-
+  if (appended == kRecordRefused) return AskAboutRefusedRecord(run);
+  NoteDirectory(run, record, lastDirectory);
   ++run.result.appended;
-  if (run.result.appended % kProgressStep == 0) {
-    SendMessage(run.bar, WM_COMMAND, kBarSetPosition, LPARAM(GetImportStatus()));
-    char counter[48];
-    std::snprintf(counter, sizeof counter, "%lu records imported",
-                  static_cast<unsigned long>(run.result.appended));
-    SetWindowText(run.counter, counter);
-    PumpWaitingMessages();
-    if (!g_importRunning) {
-      run.result.outcome = ImportOutcome::kCancelled;
-      return false;
-    }
-  }
-  return true;
+  return ShowProgress(run);
 }
 
 void RunRecords(Run& run) {
   char record[FILTER_RECORD_BUFFER];
-  char previousDirectory[kCatalogDirectoryLength];
-  int previousLength = 0;
-  bool havePrevious = false;  // the first record of every run writes its directory
+  LastDirectory lastDirectory;
   for (;;) {
     record[0] = '\0';
     const FilterResult got = ReadNextRecord(run.bar, record);
@@ -331,7 +343,7 @@ void RunRecords(Run& run) {
       run.result.outcome = ImportOutcome::kCancelled;
       break;
     }
-    if (!TakeRecord(run, record, previousDirectory, &previousLength, &havePrevious)) break;
+    if (!TakeRecord(run, record, &lastDirectory)) break;
   }
 }
 
@@ -359,8 +371,8 @@ void Finish(Run& run) {
   }
 }
 
-ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
-  Run run = {};
+// A run of the form with nothing open yet, its outcome "completed" until something fails.
+void StartRun(Run& run, HWND counterText, HWND bar, const LoopForm& form) {
   run.form = &form;
   run.bar = bar;
   run.counter = counterText;
@@ -369,27 +381,31 @@ ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
   run.result = ImportResult{ImportOutcome::kCompleted, 0, 0, 0, TRUE, TRUE};
   PlanOutput(g_importCatalogPath, false, &run.catalogOut);
   ChangeExtension(g_importCatalogPath, run.directoryListPath, kPathSize, "dir");
+}
 
+// Opens the listing and the catalog and readies the catalog for appending. Appending opens the
+// catalog first, as it changes nothing until the first record; a new catalog is made only once
+// the listing is open, so a listing that cannot be read costs nothing. False, with the outcome
+// set and whatever was opened closed again, when one of them fails.
+bool OpenFiles(Run& run) {
   if (!FilesAreDistinct(run)) {
     run.result.outcome = ImportOutcome::kFilesClash;
-    return run.result;
+    return false;
   }
-  // Appending opens the catalog first, as it changes nothing until the first record; a new
-  // catalog is made only once the listing is open, so a listing that cannot be read costs nothing.
-  if (form.append && !OpenForAppend(run)) {
+  if (run.form->append && !OpenForAppend(run)) {
     run.result.outcome = ImportOutcome::kCatalogFailed;
-    return run.result;
+    return false;
   }
   if (!OpenListing(run)) {
     if (run.catalog >= 0) CloseCatalog(run.catalog);
     run.result.outcome = ImportOutcome::kIndexFailed;
-    return run.result;
+    return false;
   }
-  if (!form.append && !CreateNew(run)) {
+  if (!run.form->append && !CreateNew(run)) {
     if (run.oldCatalog >= 0) CloseFile(run.oldCatalog);
     CloseIndexFile();
     run.result.outcome = ImportOutcome::kCatalogFailed;
-    return run.result;
+    return false;
   }
   if (!BeginAppend(run.catalog, &run.initialCount)) {
     // The bytes past the count could not be cut back: nothing is appended to such a file.
@@ -398,12 +414,19 @@ ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
     if (run.catalogOut.replacing) unlink(run.catalogOut.written);
     if (run.oldCatalog >= 0) CloseFile(run.oldCatalog);
     WriteFailed(run);
-    return run.result;
+    return false;
   }
+  return true;
+}
 
-  OpenDirectoryList(run);
-  RunRecords(run);
-  Finish(run);
+ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
+  Run run = {};
+  StartRun(run, counterText, bar, form);
+  if (OpenFiles(run)) {
+    OpenDirectoryList(run);
+    RunRecords(run);
+    Finish(run);
+  }
   return run.result;
 }
 
