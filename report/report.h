@@ -42,8 +42,8 @@ enum ScriptError : int {
   kDeviceNotClosed = 9,
   kCannotWriteFile = 10,  // the output file could not be written to its end (a full disk)
   kOutputIsInput = 11,    // the output file named is the catalog reported on or the script
+  kScriptErrorCount       // not a code: how many there are
 };
-extern const char* const kScriptErrorMessages[12];
 
 // The output file of a `device` is never the script being run nor the current catalog (the one
 // the hits come from): such a device stops the run with kOutputIsInput before anything is opened.

@@ -19,7 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 
-const char* const kScriptErrorMessages[12] = {
+namespace {
+
+// The result message of each error code, in code order.
+constexpr const char* kScriptErrorMessages[] = {
     "script succesful",
     "unknown command",
     "cannot open file",
@@ -33,8 +36,7 @@ const char* const kScriptErrorMessages[12] = {
     "cannot write file",
     "output file is the catalog or the script",
 };
-
-namespace {
+static_assert(PLATFORM_COUNT_OF(kScriptErrorMessages) == kScriptErrorCount, "one message per error code");
 
 constexpr int kScriptLineSize = 500;
 constexpr int kStoredHeaderSize = 1024;
@@ -45,36 +47,37 @@ constexpr char kEndOfFileMark = 26;  // Ctrl-Z
 
 enum Command : int { kTitle = 0, kDevice, kHeader, kRecord, kFooter, kClose, kPage };
 constexpr const char* kCommandNames[] = {"title", "device", "header", "record", "footer", "close", "page"};
+static_assert(PLATFORM_COUNT_OF(kCommandNames) == kPage + 1, "one name for each command, in order");
 
 enum class Device { kNone, kFile, kClipboard };
 
 // The run state. Every run sets it anew; it keeps its last values afterwards so that the result
 // message (and the batch program) can read the outcome.
 struct RunState {
-  DWORD recordPosition;
-  short lineCounter;
-  int errorCode;
-  short pageLength;
-  short pageNumber;
-  signed char linesOnPage;
-  WORD footerLineCount;
-  bool recordSectionSeen;
-  bool deviceClosed;
-  Device device;
-  TextStream* outputFile;
-  HGLOBAL clipboardBlock;
-  char* clipboardText;
-  WORD fillLength;
-  bool clipboardFull;
-  char storedHeader[kStoredHeaderSize];
-  char storedFooter[kStoredFooterSize];
-  std::time_t runStart;
-  TextStream* scriptFile;
-  bool scriptEnded;  // a Ctrl-Z was met: nothing more is read
-  bool writeFailed;  // the output file refused a write: nothing more goes to it
-  char scriptPath[kPathSize];
-  char faultPath[kPathSize];  // the file the outcome is about
-  int faultError;
+  DWORD recordPosition = 0;
+  short lineCounter = -1;  // no line read yet
+  int errorCode = kScriptSuccessful;
+  short pageLength = 0;
+  short pageNumber = 1;
+  signed char linesOnPage = 0;
+  WORD footerLineCount = 0;
+  bool recordSectionSeen = false;
+  bool deviceClosed = true;
+  Device device = Device::kNone;
+  TextStream* outputFile = nullptr;
+  HGLOBAL clipboardBlock = 0;
+  char* clipboardText = nullptr;
+  WORD fillLength = 0;
+  bool clipboardFull = false;
+  char storedHeader[kStoredHeaderSize] = "";
+  char storedFooter[kStoredFooterSize] = "";
+  std::time_t runStart = 0;
+  TextStream* scriptFile = nullptr;
+  bool scriptEnded = false;  // a Ctrl-Z was met: nothing more is read
+  bool writeFailed = false;  // the output file refused a write: nothing more goes to it
+  char scriptPath[kPathSize] = "";
+  char faultPath[kPathSize] = "";  // the file the outcome is about
+  int faultError = 0;
 };
 
 RunState g_run{};
@@ -467,27 +470,7 @@ BOOL SCRIPTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
 }
 
 int RunScript(const char* path, HWND owner) {
-  g_run.recordPosition = 0;
-  g_run.lineCounter = -1;
-  g_run.errorCode = kScriptSuccessful;
-  g_run.pageLength = 0;
-  g_run.pageNumber = 1;
-  g_run.linesOnPage = 0;
-  g_run.footerLineCount = 0;
-  g_run.recordSectionSeen = false;
-  g_run.deviceClosed = true;
-  g_run.device = Device::kNone;
-  g_run.outputFile = nullptr;
-  g_run.clipboardBlock = 0;
-  g_run.clipboardText = nullptr;
-  g_run.fillLength = 0;
-  g_run.clipboardFull = false;
-  g_run.storedHeader[0] = '\0';
-  g_run.storedFooter[0] = '\0';
-  g_run.scriptEnded = false;
-  g_run.writeFailed = false;
-  g_run.faultPath[0] = '\0';
-  g_run.faultError = 0;
+  g_run = RunState{};
   std::snprintf(g_run.scriptPath, sizeof g_run.scriptPath, "%s", path != nullptr ? path : "");
   g_reportRunning = 1;
 

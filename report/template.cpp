@@ -39,6 +39,8 @@ enum Placeholder : int {
   kRecord,
   kLowerFilename,
 };
+static_assert(kPlaceholderCount == kLowerFilename + 1, "one name for each placeholder, in order");
+static_assert(kPlaceholderDescriptionCut == kPlaceholderCount, "the nameless %dNN follows the named");
 
 constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -193,79 +195,93 @@ int PlaceholderValue(const ExpansionContext& context, int number, int cutLength,
   return StripTrailingSpaces(value);
 }
 
-void ExpandTemplate(const char* templateText, char* out, const ExpansionContext& context) {
-  const int length = int(std::strlen(templateText));
-  int i = 0;
-  int o = 0;
+namespace {
+
+// One expansion under way: the template read at `in`, the output written at `written`. Output
+// stops at 1023 characters: the rest of the template is dropped and nothing is written past the
+// buffer.
+struct Expansion {
+  const char* text;
+  int length;
+  int in;
+  char* out;
+  int written;
+  const ExpansionContext& context;
+
+  bool Done() const { return in >= length || written >= kOutputLimit; }
+  void Put(char c) { out[written++] = c; }
+  void Append(const char* from, int count) {
+    if (count > kOutputLimit - written) count = kOutputLimit - written;
+    std::memcpy(out + written, from, size_t(count));
+    written += count;
+  }
+};
+
+// The placeholder named after the '%' at `in`: a name of the table, or d and a cut length of 1
+// to 63. Anything else makes the percent sign vanish, and the scan goes on after it.
+void ExpandPlaceholder(Expansion& x) {
+  ++x.in;
   char value[kValueSize];
-
-  // Output stops at 1023 characters: the rest of the template is dropped and nothing is written
-  // past the buffer.
-  auto append = [&](const char* text, int count) {
-    if (count > kOutputLimit - o) count = kOutputLimit - o;
-    std::memcpy(out + o, text, size_t(count));
-    o += count;
-  };
-
-  while (i < length && o < kOutputLimit) {
-    char c = templateText[i];
-    if (c == '%') {
-      ++i;
-      int match = -1;
-      for (int n = 0; n < kPlaceholderCount; ++n) {
-        if (BeginsWithName(templateText + i, kPlaceholderNames[n])) {
-          match = n;
-          break;
-        }
-      }
-      if (match >= 0) {
-        append(value, PlaceholderValue(context, match, 0, value));
-        i += int(std::strlen(kPlaceholderNames[match]));
-      } else if (templateText[i] == 'd') {
-        int cut = TwoCharacterNumber(templateText, i + 1, length);
-        if (cut >= 1 && cut <= 63) {
-          append(value, PlaceholderValue(context, kPlaceholderDescriptionCut, cut, value));
-          i += 3;
-        }
-      }
-      // Otherwise the percent sign simply vanishes and the scan goes on after it.
-    } else if (c == '\\') {
-      char e = i + 1 < length ? templateText[i + 1] : '\0';
-      switch (e) {
-        case '\\':
-          out[o++] = '\\';
-          i += 2;
-          break;
-        case 'n':
-          out[o++] = '\n';
-          i += 2;
-          break;
-        case 'r':
-          out[o++] = '\r';
-          i += 2;
-          break;
-        case 't':
-          out[o++] = '\t';
-          i += 2;
-          break;
-        case 'p': {
-          int column = TwoCharacterNumber(templateText, i + 2, length);
-          if (column > kOutputLimit) column = kOutputLimit;
-          while (o < column) out[o++] = ' ';
-          i += 4;
-          break;
-        }
-        default:
-          // An escape we do not know stands for the character after the backslash, so a stray
-          // backslash in a path does not eat text; a backslash that ends the template stays one.
-          out[o++] = e == '\0' ? '\\' : e;
-          i += 2;
-          break;
-      }
-    } else {
-      out[o++] = c;
-      ++i;
+  for (int n = 0; n < kPlaceholderCount; ++n) {
+    if (BeginsWithName(x.text + x.in, kPlaceholderNames[n])) {
+      x.Append(value, PlaceholderValue(x.context, n, 0, value));
+      x.in += int(std::strlen(kPlaceholderNames[n]));
+      return;
     }
   }
-  out[o] = '\0';
+  if (x.text[x.in] != 'd') return;
+  const int cut = TwoCharacterNumber(x.text, x.in + 1, x.length);
+  if (cut < 1 || cut > 63) return;
+  x.Append(value, PlaceholderValue(x.context, kPlaceholderDescriptionCut, cut, value));
+  x.in += 3;
+}
+
+// The escape after the backslash at `in`: \\, \n, \r, \t, or \pNN (spaces up to column NN).
+void ExpandEscape(Expansion& x) {
+  const char e = x.in + 1 < x.length ? x.text[x.in + 1] : '\0';
+  x.in += 2;
+  switch (e) {
+    case '\\':
+      x.Put('\\');
+      break;
+    case 'n':
+      x.Put('\n');
+      break;
+    case 'r':
+      x.Put('\r');
+      break;
+    case 't':
+      x.Put('\t');
+      break;
+    case 'p': {
+      int column = TwoCharacterNumber(x.text, x.in, x.length);
+      if (column > kOutputLimit) column = kOutputLimit;
+      while (x.written < column) x.Put(' ');
+      x.in += 2;
+      break;
+    }
+    default:
+      // An escape we do not know stands for the character after the backslash, so a stray
+      // backslash in a path does not eat text; a backslash that ends the template stays one.
+      x.Put(e == '\0' ? '\\' : e);
+      break;
+  }
+}
+
+}  // namespace
+
+void ExpandTemplate(const char* templateText, char* out, const ExpansionContext& context) {
+  Expansion x{templateText, int(std::strlen(templateText)), 0, out, 0, context};
+  while (!x.Done()) {
+    const char c = x.text[x.in];
+    if (c == '%') {
+      ExpandPlaceholder(x);
+    } else if (c == '\\') {
+      ExpandEscape(x);
+    } else {
+      x.Put(c);
+      ++x.in;
+    }
+  }
+  out[x.written] = '\0';
 }
