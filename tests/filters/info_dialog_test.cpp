@@ -1,6 +1,7 @@
 // Each plug-in's Info dialog, run through the host as the filter-choice dialog's Info button does:
 // it shows the library's own template, ignores the Escape key and ends only with OK.
 #include "import/filter_host.h"
+#include "filters/common/info_dialog.h"
 #include "platform/library.h"
 #include "platform/scripted.h"
 #include "platform/window.h"
@@ -56,7 +57,7 @@ TEST_P(InfoDialog, ShowsItsTemplateAndEndsOnlyWithOk) {
     testsupport::WhenInputHandled([seen, dialog] {
       seen->checked = true;
       seen->openWhenOkClicked = IsWindow(dialog) && IsWindowVisible(dialog);
-      if (seen->openWhenOkClicked) ClickControl(dialog, 100);
+      if (seen->openWhenOkClicked) ClickControl(dialog, kInfoOkButton);
     });
   });
   InfoFilter(nullptr);
