@@ -8,6 +8,11 @@ struct ModuleResources;
 
 // The running program's own module. Its resources are registered by the program at start.
 PLATFORM_API HINSTANCE GetProgramInstance();
+// The program's name as the user knows it, for the titles of windows the platform makes on its
+// own (the help window: "<name> Help"). Set by the program at start; until then, the name it was
+// started by.
+PLATFORM_API void SetProgramName(const char* name);
+PLATFORM_API const char* ProgramName();
 PLATFORM_API void RegisterModuleResources(HINSTANCE module, const ModuleResources* resources);
 PLATFORM_API const ModuleResources* GetModuleResources(HINSTANCE module);
 

@@ -6,6 +6,7 @@
 // read lock, an exclusive open a write lock. Such locks belong to the open itself rather than to
 // the process, so two opens inside one program contend just as two programs do.
 #include "platform/files.h"
+#include "platform/paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -514,9 +515,8 @@ namespace {
 // own name.
 std::string CanonicalName(const char* path) {
   const char* slash = std::strrchr(path, '/');
-  std::string folder = slash == nullptr ? "." : std::string(path, size_t(slash - path));
-  if (folder.empty()) folder = "/";
-  char resolved[PATH_MAX];
+  std::string folder = FolderOfPath(path);
+  char resolved[kPathSize];
   if (realpath(folder.c_str(), resolved) != nullptr) folder = resolved;
   return folder + "/" + (slash == nullptr ? path : slash + 1);
 }

@@ -4,16 +4,17 @@
 // library and data file names are looked for. It does not interpret a module's
 // resources; it only keeps the table each module hands over.
 #include "platform/library.h"
+#include "platform/paths.h"
 
 #include "platform/resources.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <elf.h>
 #include <link.h>
 #include <strings.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -39,6 +40,7 @@ std::string g_programPathOverride;
 bool g_programPathOverridden = false;
 std::vector<std::string> g_libraryFolders;  // after the program's own folder, in the order added
 std::vector<std::string> g_dataFolders;
+std::string g_programName;  // empty: the name the program was started by
 
 PlatformModule& ProgramModule() {
   static PlatformModule program;
@@ -51,26 +53,16 @@ bool IsLibrary(HINSTANCE module) {
 
 std::string ProgramPath() {
   if (g_programPathOverridden) return g_programPathOverride;
-  char path[PATH_MAX];
+  char path[kPathSize];
   ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
   if (length <= 0) return {};
   return std::string(path, size_t(length));
 }
 
 std::string ProgramFolder() {
-  std::string path = ProgramPath();
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  return FolderOfPath(ProgramPath());
 }
 
-int CopyCut(const std::string& text, char* buffer, int size) {
-  if (!buffer || size <= 0) return 0;
-  size_t length = text.size() < size_t(size - 1) ? text.size() : size_t(size - 1);
-  std::memcpy(buffer, text.data(), length);
-  buffer[length] = '\0';
-  return int(length);
-}
 
 // The address of a dynamic-section pointer. glibc relocates these entries in place on most
 // machines, but not everywhere; an entry still below the load address is an offset from it.
@@ -174,7 +166,7 @@ std::string ResolvedPath(void* dl, const std::string& asLoaded) {
   if (dlinfo(dl, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && map->l_name[0]) {
     path = map->l_name;
   }
-  char resolved[PATH_MAX];
+  char resolved[kPathSize];
   if (realpath(path.c_str(), resolved)) return resolved;
   return path;
 }
@@ -183,6 +175,16 @@ std::string ResolvedPath(void* dl, const std::string& asLoaded) {
 
 HINSTANCE GetProgramInstance() {
   return &ProgramModule();
+}
+
+void SetProgramName(const char* name) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_programName = name ? name : "";
+}
+
+const char* ProgramName() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return g_programName.empty() ? program_invocation_short_name : g_programName.c_str();
 }
 
 void RegisterModuleResources(HINSTANCE module, const ModuleResources* resources) {

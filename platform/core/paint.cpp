@@ -1,20 +1,15 @@
 // Painting for windows of the program's own classes: a paint DC wraps the painter of the paint
-// event under way (set by the view), brushes are plain colours, and text is drawn through code
-// page 437 in the window's default font. Outside a paint event, and without the toolkit, a DC
-// exists but draws nothing.
-#include "platform/codepage.h"
+// event under way (set by the view), brushes are plain colours, and the views fill and draw text
+// with that painter. Outside a paint event, and without the toolkit, a DC exists but draws
+// nothing. Also what InvalidateRect marks and UpdateWindow asks for.
 #include "platform/core/window_model.h"
-
-#include <QApplication>
-#include <QPainter>
-#include <QString>
 
 #include <algorithm>
 #include <cstring>
 
 struct PlatformPaintDC {
   HWND window;
-  QPainter* painter;
+  ViewPainter* painter;
   COLORREF textColor;
   int backgroundMode;
 };
@@ -22,26 +17,14 @@ struct PlatformPaintDC {
 namespace {
 
 HWND g_paintWindow = nullptr;
-QPainter* g_painter = nullptr;
+ViewPainter* g_painter = nullptr;
 RECT g_paintArea{0, 0, 0, 0};
 bool g_paintAreaGiven = false;
 PlatformBrush g_whiteBrush{RGB(255, 255, 255), true};
 
-QColor ToColor(COLORREF c) {
-  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-QString TextToQt(const char* text, int length) {
-  QString out;
-  out.reserve(length);
-  for (int i = 0; i < length; ++i)
-    out.append(QChar(char16_t(Cp437ToUnicode(static_cast<unsigned char>(text[i])))));
-  return out;
-}
-
 }  // namespace
 
-void SetActivePainter(HWND window, QPainter* painter, const RECT* area) {
+void SetActivePainter(HWND window, ViewPainter* painter, const RECT* area) {
   g_paintWindow = window;
   g_painter = painter;
   g_paintAreaGiven = area != nullptr;
@@ -90,9 +73,7 @@ BOOL DeleteObject(HBRUSH brush) {
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   if (!dc || !rect || !brush) return 0;
-  if (dc->painter)
-    dc->painter->fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top),
-                          ToColor(brush->color));
+  if (dc->painter && g_views) g_views->fillRect(dc->painter, *rect, brush->color);
   return 1;
 }
 
@@ -113,23 +94,8 @@ int SetBkMode(HDC dc, int mode) {
 int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
   if (!dc || !text || !rect) return 0;
   if (length < 0) length = int(std::strlen(text));
-  if (!dc->painter) return 1;
-  QPainter& p = *dc->painter;
-  p.save();
-  // The window's default font, not the dialog's: what a bare DC would draw with.
-  p.setFont(QApplication::font());
-  int flags = 0;
-  flags |= (format & DT_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft;
-  flags |= (format & DT_SINGLELINE) ? Qt::TextSingleLine : Qt::TextWordWrap;
-  flags |= ((format & DT_VCENTER) && (format & DT_SINGLELINE)) ? Qt::AlignVCenter : Qt::AlignTop;
-  QRect box(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
-  QString s = TextToQt(text, length);
-  if (dc->backgroundMode == OPAQUE) p.fillRect(p.boundingRect(box, flags, s), Qt::white);
-  p.setPen(ToColor(dc->textColor));
-  QRect used;
-  p.drawText(box, flags, s, &used);
-  p.restore();
-  return used.height();
+  if (!dc->painter || !g_views) return 1;
+  return g_views->drawText(dc->painter, text, length, *rect, format, dc->textColor, dc->backgroundMode == OPAQUE);
 }
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {

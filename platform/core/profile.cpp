@@ -4,6 +4,7 @@
 // reads happen at start-up and when dialogs open, never inside a work loop. It does not know which
 // sections and keys the program uses.
 #include "platform/profile.h"
+#include "platform/paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -242,7 +243,7 @@ int CreateTemporary(const std::string& target, bool replacing, std::string& temp
 bool ReplaceFile(const char* path, const std::string& content) {
   // Write beside the real file when the path is a symbolic link, so the link stays a link.
   std::string target = path;
-  char resolved[PATH_MAX];
+  char resolved[kPathSize];
   if (realpath(path, resolved)) target = resolved;
 
   struct stat old;
@@ -279,8 +280,7 @@ bool ReplaceFile(const char* path, const std::string& content) {
   }
   // The new name must reach the disk too, or a crash could bring the old file back. The file is
   // in place already, so a folder that cannot be synced does not make the write a failure.
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  const std::string folder = FolderOfPath(target);
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);

@@ -1,114 +1,20 @@
-// What the window system's pieces share inside the platform library: the window object, the
-// posted queue and the hooks between the toolkit-free model (windows.cpp, dialogs.cpp) and the
-// Qt views (widgets.cpp). The model holds the truth for every window (texts, list items,
-// selection, check state, visibility); a view only mirrors it and reports the user's input back.
-// Without the toolkit there are no views and the model works alone.
+// The core's own internals: the window registry, the posted queue, the user's input as the
+// views report it, the modal loop, menus from templates, and the calls that reach the views
+// through the table they register (views.cpp; every such call does nothing while no views are
+// registered, as in the batch program). Nothing here is exported from the core library.
 #pragma once
 
-#include "platform/resources.h"
-#include "platform/scripted.h"
-#include "platform/window.h"
+#include "platform/core/views.h"
+#include "platform/core/window_objects.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-class QPainter;
-class QString;
-class QWidget;
-
-enum class WindowKind { Dialog, Static, Edit, Button, ListBox, ComboBox, Custom };
-
-struct WindowClassEntry {
-  WNDCLASS wc;
-  std::string name;
-  HICON icon;
-};
-
-struct PlatformWindow {
-  WindowKind kind = WindowKind::Custom;
-  DWORD style = 0;
-  int id = -1;
-  HWND parent = nullptr;  // a control's dialog (or parent window); a top-level window's owner
-  bool topLevel = false;
-  std::vector<HWND> children;  // in template order, which is also the Tab order
-  DLGPROC dialogProc = nullptr;
-  WNDPROC windowProc = nullptr;
-  WindowClassEntry* windowClass = nullptr;
-  HINSTANCE module = nullptr;
-
-  std::string text;                // 8-bit text: caption, label, field or combo edit text
-  std::vector<std::string> items;  // list box and combo box items
-  std::vector<char> selected;      // list box selection, one flag per item
-  int caret = -1;                  // list box caret (focus) item
-  UINT check = 0;
-  int current = -1;           // combo box: the item picked from the list, -1 when none
-  bool defaultLook = false;   // push button: drawn as the default (the focused one, or the
-                              // template's default while the focus is on no push button)
-  bool acceptsFiles = false;  // DragAcceptFiles
-
-  bool visible = false;
-  bool enabled = true;
-  bool iconic = false;
-  bool maximized = false;
-
-  // Dialogs.
-  std::string templateName;
-  bool modalRunning = false;
-  bool ended = false;
-  int result = 0;
-  int baseX = 6, baseY = 13;  // dialog base units: average character width and height
-  std::string fontName;       // empty: the platform's default dialog font
-  int fontPoints = 0;
-  HMENU menu = nullptr;
-  HICON icon = nullptr;
-  // Colours the procedure chose through WM_CTLCOLOR (kept per control and for the dialog).
-  bool hasColors = false;
-  COLORREF textColor = 0;
-  bool hasBackground = false;
-  COLORREF background = 0;
-
-  // What InvalidateRect marked and no paint has covered yet (client coordinates).
-  bool invalid = false;
-  RECT invalidRect{0, 0, 0, 0};
-
-  int x = 0, y = 0, width = 0, height = 0;  // pixels; a child's place in its parent's client area
-  int clientWidth = 0, clientHeight = 0;
-
-  QWidget* widget = nullptr;  // the view; null without the toolkit
-};
-
-struct PlatformBrush {
-  COLORREF color;
-  bool stock;
-};
-
-struct PlatformMenuItem {
-  UINT flags;
-  std::string text;
-  std::uintptr_t id;  // command number, or the HMENU of a pop-up
-};
-
-struct PlatformMenu {
-  std::vector<PlatformMenuItem> items;
-  bool bar = false;
-  HWND owner = nullptr;
-};
-
-struct PlatformDrop {
-  std::vector<std::string> paths;  // the file system's own bytes
-};
-
-struct PlatformIcon {
-  const char* const* xpm;
-  int lineCount;
-};
-
 // ---- Model (windows.cpp) ----------------------------------------------------------------------
 HWND ValidWindow(HWND window);  // the window when it is alive, else null
 HWND TopLevelOf(HWND window);
 HWND NewWindow(WindowKind kind);
-void RememberWindowWidget(HWND window, QWidget* widget);
 LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostQueued(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs one posted message or due timer; false when nothing was waiting.
@@ -150,42 +56,52 @@ void FreeMenuTree(HMENU menu);
 
 // Painting (paint.cpp): the painter of the paint event under way and the part of the client
 // area it paints, for BeginPaint.
-void SetActivePainter(HWND window, QPainter* painter, const RECT* area = nullptr);
+void SetActivePainter(HWND window, ViewPainter* painter, const RECT* area = nullptr);
 
-// ---- Views (widgets.cpp; every call is a no-op without the toolkit) -------------------------------
-bool ToolkitRunning();
+// ---- The views (views.cpp) --------------------------------------------------------------------
+// The table the views registered, or null without the toolkit; each View* call is then a no-op.
+extern const WindowViews* g_views;
+inline bool ToolkitRunning() {
+  return g_views != nullptr;
+}
+// The dialog font's base units; without the toolkit, those of the usual dialog font.
 void DialogBaseUnits(const char* fontName, int points, int* baseX, int* baseY);
-void ViewCreateTopLevel(HWND window, HWND owner);
-void ViewCreateControl(HWND control);
-void ViewDestroy(HWND window);
-void ViewText(HWND window);
-void ViewList(HWND window);  // selection and caret; items too when the counts differ
-void ViewListInsert(HWND window, int at);
-void ViewListReset(HWND window);
-void ViewCheck(HWND window);
-void ViewShow(HWND window);
-void ViewEnable(HWND window);
-void ViewFocus(HWND window);
-void ViewColors(HWND window);
-void ViewMenuBar(HWND window);
-void ViewIcon(HWND window);
-void ViewInvalidate(HWND window, const RECT* rect);  // null: the whole client area
-void ViewDefaultLook(HWND button);
-void ViewAcceptDrops(HWND window);
-void ViewUpdateNow(HWND window);
-void ViewFlushPaint(HWND window);
-void ViewRaise(HWND window);
-void ViewGrabMouse(HWND window, bool grab);
-void ViewProcessEvents(bool wait, int maxWaitMs);
-bool ViewClickButton(HWND button);  // false without a view
-bool ViewMenuCommand(HWND window, int id, BOOL* chosen);
-bool ViewOpenMenuBarPopup(HWND window, int position, BOOL* opened);
-bool ViewPixel(HWND window, int x, int y, COLORREF* color);
-QWidget* ViewWidgetOf(HWND window);  // the top-level widget of a window, for owning Qt dialogs
-// A window's title as the window system gets it: an empty caption stays empty, where the toolkit
-// would put the program's name in its place.
-void SetViewTitle(QWidget* widget, const std::string& caption);
 
-// Text between the program's bytes and Qt, through code page 437 both ways.
-QString ToQt(const std::string& bytes);
-std::string FromQt(const QString& text);
+#define PLATFORM_VIEW_CALL(name, call) \
+  if (g_views) g_views->name call
+inline void ViewCreateTopLevel(HWND w, HWND owner) { PLATFORM_VIEW_CALL(createTopLevel, (w, owner)); }
+inline void ViewCreateControl(HWND c) { PLATFORM_VIEW_CALL(createControl, (c)); }
+inline void ViewDestroy(HWND w) { PLATFORM_VIEW_CALL(destroy, (w)); }
+inline void ViewText(HWND w) { PLATFORM_VIEW_CALL(text, (w)); }
+inline void ViewList(HWND w) { PLATFORM_VIEW_CALL(list, (w)); }
+inline void ViewListInsert(HWND w, int at) { PLATFORM_VIEW_CALL(listInsert, (w, at)); }
+inline void ViewListReset(HWND w) { PLATFORM_VIEW_CALL(listReset, (w)); }
+inline void ViewCheck(HWND w) { PLATFORM_VIEW_CALL(check, (w)); }
+inline void ViewShow(HWND w) { PLATFORM_VIEW_CALL(show, (w)); }
+inline void ViewEnable(HWND w) { PLATFORM_VIEW_CALL(enable, (w)); }
+inline void ViewFocus(HWND w) { PLATFORM_VIEW_CALL(focus, (w)); }
+inline void ViewColors(HWND w) { PLATFORM_VIEW_CALL(colors, (w)); }
+inline void ViewMenuBar(HWND w) { PLATFORM_VIEW_CALL(menuBar, (w)); }
+inline void ViewIcon(HWND w) { PLATFORM_VIEW_CALL(icon, (w)); }
+inline void ViewInvalidate(HWND w, const RECT* rect) { PLATFORM_VIEW_CALL(invalidate, (w, rect)); }
+inline void ViewDefaultLook(HWND b) { PLATFORM_VIEW_CALL(defaultLook, (b)); }
+inline void ViewAcceptDrops(HWND w) { PLATFORM_VIEW_CALL(acceptDrops, (w)); }
+inline void ViewUpdateNow(HWND w) { PLATFORM_VIEW_CALL(updateNow, (w)); }
+inline void ViewFlushPaint(HWND w) { PLATFORM_VIEW_CALL(flushPaint, (w)); }
+inline void ViewRaise(HWND w) { PLATFORM_VIEW_CALL(raise, (w)); }
+inline void ViewGrabMouse(HWND w, bool grab) { PLATFORM_VIEW_CALL(grabMouse, (w, grab)); }
+inline void ViewProcessEvents(bool wait, int maxWaitMs) { PLATFORM_VIEW_CALL(processEvents, (wait, maxWaitMs)); }
+#undef PLATFORM_VIEW_CALL
+// These answer false where there is no view to ask, and the caller falls back on the model.
+inline bool ViewClickButton(HWND b) {
+  return g_views && g_views->clickButton(b);
+}
+inline bool ViewMenuCommand(HWND w, int id, BOOL* chosen) {
+  return g_views && g_views->menuCommand(w, id, chosen);
+}
+inline bool ViewOpenMenuBarPopup(HWND w, int position, BOOL* opened) {
+  return g_views && g_views->openMenuBarPopup(w, position, opened);
+}
+inline bool ViewPixel(HWND w, int x, int y, COLORREF* color) {
+  return g_views && g_views->pixel(w, x, y, color);
+}

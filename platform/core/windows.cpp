@@ -3,6 +3,7 @@
 // focus, texts, and the user's input as the views (or the scripted driver) report it. The Qt
 // views live in widgets.cpp; dialogs and their modal loop in dialogs.cpp.
 #include "platform/core/window_model.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <atomic>
@@ -143,16 +144,6 @@ bool ChainEnabled(HWND w) {
   return true;
 }
 
-void CopyText(const std::string& text, char* buffer, int size, int* copied) {
-  int n = 0;
-  if (buffer && size > 0) {
-    n = int(std::min<std::size_t>(text.size(), std::size_t(size - 1)));
-    std::memcpy(buffer, text.data(), std::size_t(n));
-    buffer[n] = 0;
-  }
-  if (copied) *copied = n;
-}
-
 void NotifyParent(HWND control, WORD notification) {
   if (control->parent)
     PostQueued(control->parent, WM_COMMAND, WPARAM(MAKELPARAM(WORD(control->id), notification)),
@@ -223,9 +214,7 @@ LRESULT ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case LB_GETTEXT: {
       int at = int(wParam);
       if (at < 0 || at >= count) return LB_ERR;
-      int copied = 0;
-      CopyText(w->items[std::size_t(at)], reinterpret_cast<char*>(lParam), kItemBuffer, &copied);
-      return copied;
+      return CopyCut(w->items[std::size_t(at)], reinterpret_cast<char*>(lParam), kItemBuffer);
     }
     case LB_GETCOUNT:
       return count;
@@ -288,9 +277,7 @@ LRESULT ComboBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_GETLBTEXT: {
       int at = int(wParam);
       if (at < 0 || at >= count) return LB_ERR;
-      int copied = 0;
-      CopyText(w->items[std::size_t(at)], reinterpret_cast<char*>(lParam), kItemBuffer, &copied);
-      return copied;
+      return CopyCut(w->items[std::size_t(at)], reinterpret_cast<char*>(lParam), kItemBuffer);
     }
     default:
       return 0;
@@ -851,9 +838,7 @@ BOOL SetWindowText(HWND window, const char* text) {
 
 int GetWindowText(HWND window, char* buffer, int size) {
   HWND w = ValidWindow(window);
-  int copied = 0;
-  CopyText(w ? w->text : std::string(), buffer, size, &copied);
-  return copied;
+  return CopyCut(w ? std::string_view(w->text) : std::string_view(), buffer, size);
 }
 
 BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
@@ -1002,8 +987,7 @@ UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size) {
   if (!drop) return 0;
   if (index == 0xFFFFFFFFu) return UINT(drop->paths.size());
   if (index >= drop->paths.size()) return 0;
-  int copied = 0;
-  CopyText(drop->paths[index], buffer, int(std::min<UINT>(size, 0x7FFFFFFF)), &copied);
+  const int copied = CopyCut(drop->paths[index], buffer, int(std::min<UINT>(size, 0x7FFFFFFF)));
   return buffer && size ? UINT(copied) : UINT(drop->paths[index].size());
 }
 

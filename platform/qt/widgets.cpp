@@ -5,7 +5,7 @@
 // an application-wide event filter applies the dialog keys, mouse capture and disabled windows.
 // Nothing here decides behaviour; the model does.
 #include "platform/codepage.h"
-#include "platform/core/window_model.h"
+#include "platform/qt/qt_views.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,16 +49,20 @@ struct Syncing {
   ~Syncing() { --g_syncing; }
 };
 
-const char* const kWindowProperty = "vantroWindow";
+// Tags a widget with the window it shows.
+const char* const kWindowProperty = "platformWindow";
 
-QColor ToColor(COLORREF c) {
-  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 COLORREF FromColor(QColor c) {
   return RGB(BYTE(c.red()), BYTE(c.green()), BYTE(c.blue()));
 }
 
 }  // namespace
+
+const WindowModelCalls* g_model = nullptr;
+
+QColor ToColor(COLORREF c) {
+  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
 
 QString ToQt(const std::string& bytes) {
   QString out;
@@ -664,32 +668,7 @@ class InputFilter : public QObject {
 
 }  // namespace
 
-// ---- Start-up --------------------------------------------------------------------------------
-
-void InitializeWindowSystem(int& argc, char** argv) {
-  if (g_app) return;
-  g_app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (!g_app) g_app = new QApplication(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  g_app->installEventFilter(new InputFilter(g_app));
-  g_wake = new QTimer(g_app);
-  g_wake->setSingleShot(true);
-  g_wake->setTimerType(Qt::PreciseTimer);
-}
-
-BOOL WindowSystemAvailable() {
-  return g_app ? TRUE : FALSE;
-}
-bool ToolkitRunning() {
-  return g_app != nullptr;
-}
-
 void DialogBaseUnits(const char* fontName, int points, int* baseX, int* baseY) {
-  if (!g_app) {
-    *baseX = 6;
-    *baseY = 13;
-    return;
-  }
   QFontMetrics fm(DialogFont(fontName ? fontName : "", points));
   int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   *baseX = std::max(1, (letters / 26 + 1) / 2);
@@ -1104,9 +1083,10 @@ QWidget* ViewWidgetOf(HWND window) {
 
 // ---- How windows show, for the scripted driver ---------------------------------------------------
 
-UINT ViewTitleBarButtons(HWND window) {
-  HWND w = TopLevelOf(window);
-  if (!w || !w->widget) return 0;
+namespace {
+
+UINT TitleBarButtons(HWND w) {
+  if (!w->widget) return 0;
   const Qt::WindowFlags flags = w->widget->windowFlags();
   if (flags & Qt::FramelessWindowHint) return 0;
   UINT buttons = (flags & Qt::WindowTitleHint) ? kTitleBar : 0;
@@ -1116,9 +1096,8 @@ UINT ViewTitleBarButtons(HWND window) {
   return buttons;
 }
 
-HWND ViewOwner(HWND window) {
-  HWND w = TopLevelOf(window);
-  if (!w || !w->widget || !w->widget->windowHandle()) return nullptr;
+HWND OwnerOf(HWND w) {
+  if (!w->widget || !w->widget->windowHandle()) return nullptr;
   QWindow* owner = w->widget->windowHandle()->transientParent();
   if (!owner) return nullptr;
   for (QWidget* top : QApplication::topLevelWidgets())
@@ -1126,22 +1105,80 @@ HWND ViewOwner(HWND window) {
   return nullptr;
 }
 
-BOOL ViewHasIcon(HWND window) {
-  HWND w = TopLevelOf(window);
-  return w && w->widget && !w->widget->windowIcon().isNull() ? TRUE : FALSE;
+bool HasIcon(HWND w) {
+  return w->widget && !w->widget->windowIcon().isNull();
 }
 
-std::string ViewTitle(HWND window) {
-  HWND w = TopLevelOf(window);
-  if (!w || !w->widget) return std::string();
+std::string TitleOf(HWND w) {
+  if (!w->widget) return std::string();
   QWindow* handle = w->widget->windowHandle();
   return (handle ? handle->title() : w->widget->windowTitle()).toStdString();
 }
 
-BOOL ButtonHasDefaultLook(HWND button) {
-  HWND b = ValidWindow(button);
-  if (!b) return FALSE;
-  if (auto* push = b->widget ? qobject_cast<QPushButton*>(b->widget) : nullptr)
-    return push->isDefault() ? TRUE : FALSE;
-  return b->defaultLook ? TRUE : FALSE;
+bool ButtonDefaultLook(HWND b, bool* look) {
+  auto* push = b->widget ? qobject_cast<QPushButton*>(b->widget) : nullptr;
+  if (!push) return false;
+  *look = push->isDefault();
+  return true;
+}
+
+}  // namespace
+
+// ---- Start-up --------------------------------------------------------------------------------
+
+namespace {
+
+const WindowViews kQtViews{
+    .dialogBaseUnits = DialogBaseUnits,
+    .createTopLevel = ViewCreateTopLevel,
+    .createControl = ViewCreateControl,
+    .destroy = ViewDestroy,
+    .text = ViewText,
+    .list = ViewList,
+    .listInsert = ViewListInsert,
+    .listReset = ViewListReset,
+    .check = ViewCheck,
+    .show = ViewShow,
+    .enable = ViewEnable,
+    .focus = ViewFocus,
+    .colors = ViewColors,
+    .menuBar = ViewMenuBar,
+    .icon = ViewIcon,
+    .invalidate = ViewInvalidate,
+    .defaultLook = ViewDefaultLook,
+    .acceptDrops = ViewAcceptDrops,
+    .updateNow = ViewUpdateNow,
+    .flushPaint = ViewFlushPaint,
+    .raise = ViewRaise,
+    .grabMouse = ViewGrabMouse,
+    .processEvents = ViewProcessEvents,
+    .clickButton = ViewClickButton,
+    .menuCommand = ViewMenuCommand,
+    .openMenuBarPopup = ViewOpenMenuBarPopup,
+    .pixel = ViewPixel,
+    .titleBarButtons = TitleBarButtons,
+    .owner = OwnerOf,
+    .hasIcon = HasIcon,
+    .title = TitleOf,
+    .buttonDefaultLook = ButtonDefaultLook,
+    .fillRect = FillRectView,
+    .drawText = DrawTextView,
+    .messageBox = MessageBoxView,
+    .fileDialog = FileDialogView,
+    .clipboardText = ClipboardTextView,
+    .showHelp = ShowHelpView,
+};
+
+}  // namespace
+
+void InitializeWindowSystem(int& argc, char** argv) {
+  if (g_app) return;
+  g_app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!g_app) g_app = new QApplication(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  g_app->installEventFilter(new InputFilter(g_app));
+  g_wake = new QTimer(g_app);
+  g_wake->setSingleShot(true);
+  g_wake->setTimerType(Qt::PreciseTimer);
+  g_model = RegisterWindowViews(&kQtViews);
 }

@@ -1,0 +1,19 @@
+// Paths and texts in callers' buffers: the one size a path buffer has, a copy that cuts a text
+// to a buffer, and the folder part of a path. Every layer that needs one of these uses these.
+#pragma once
+
+#include "platform/types.h"
+
+#include <string>
+#include <string_view>
+
+// Bytes in a buffer that holds any path this platform allows, its NUL included.
+constexpr int kPathSize = 4096;
+
+// Copies at most size - 1 bytes of the text and a NUL; returns the number of bytes copied (0,
+// and nothing written, for a null buffer or a size below 1).
+PLATFORM_API int CopyCut(std::string_view text, char* buffer, int size);
+
+// The folder a path names its file in: what comes before the last "/", "/" for a file in the
+// root, "." for a bare name.
+PLATFORM_API std::string FolderOfPath(std::string_view path);
