@@ -30,7 +30,6 @@ constexpr UINT WM_COMMAND = 0x0111;     // LOWORD(wParam): id; HIWORD(wParam): n
 constexpr UINT WM_SYSCOMMAND = 0x0112;  // wParam: SC_*
 constexpr UINT WM_CTLCOLOR = 0x0019;    // lParam: CTLCOLORINFO*, filled by the procedure
 constexpr UINT WM_KEYDOWN = 0x0100;     // wParam: VK_*
-constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_DROPFILES = 0x0233;  // wParam: HDROP, the files dropped (see DragQueryFile)
@@ -62,15 +61,11 @@ constexpr WORD CBN_EDITCHANGE = 5;  // the text of the edit field changed by the
 constexpr UINT LB_ADDSTRING = 0x0180;     // at the end (never sorted in)
 constexpr UINT LB_INSERTSTRING = 0x0181;  // wParam: index, or (WPARAM)-1 for the end
 constexpr UINT LB_RESETCONTENT = 0x0184;
-constexpr UINT LB_SETSEL = 0x0185;  // wParam: 1 select / 0 deselect; lParam: index (-1: all)
-constexpr UINT LB_GETSEL = 0x0187;
 constexpr UINT LB_GETCURSEL = 0x0188;  // the selected item, -1 (LB_ERR) when none
 constexpr UINT LB_GETTEXT = 0x0189;    // wParam: index; lParam: char* buffer (256 bytes)
 constexpr UINT LB_GETCOUNT = 0x018B;
-constexpr UINT LB_SETCURSEL = 0x0186;
 constexpr UINT LB_GETSELCOUNT = 0x0190;
 constexpr UINT LB_GETSELITEMS = 0x0191;  // wParam: at most N; lParam: int[N]; ascending order
-constexpr UINT LB_SETCARETINDEX = 0x019E;
 constexpr UINT LB_GETCARETINDEX = 0x019F;
 constexpr LRESULT LB_ERR = -1;
 // Combo box messages.
@@ -98,15 +93,15 @@ PLATFORM_API BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
 PLATFORM_API LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 PLATFORM_API LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The message pump's parts: take a pending message without waiting (PM_REMOVE), translate key
-// strokes, dispatch. PeekMessage with nothing pending costs nanoseconds: the toolkit's own queue
+// The message pump's parts: take a pending message without waiting (PM_REMOVE), dispatch it. Key
+// strokes need no translation into characters: fields take their text from the views, and a
+// window of a registered class gets WM_KEYDOWN alone. PeekMessage with nothing pending costs nanoseconds: the toolkit's own queue
 // is consulted at most every few milliseconds.
 constexpr UINT PM_NOREMOVE = 0;
 constexpr UINT PM_REMOVE = 1;
 PLATFORM_API BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
-PLATFORM_API BOOL TranslateMessage(const MSG* msg);
 PLATFORM_API LRESULT DispatchMessage(const MSG* msg);
-// The message pump: while a message can be taken without waiting, translate and dispatch it;
+// The message pump: while a message can be taken without waiting, dispatch it;
 // return as soon as nothing is pending. No dialog keyboard handling is applied here. Costs
 // nanoseconds when nothing is pending; a click on Cancel takes effect within 0.1 s.
 PLATFORM_API void PumpWaitingMessages();
@@ -150,7 +145,6 @@ PLATFORM_API BOOL DestroyWindow(HWND window);
 PLATFORM_API BOOL IsWindow(HWND window);
 
 PLATFORM_API HWND GetDlgItem(HWND dialog, int id);
-PLATFORM_API int GetDlgCtrlID(HWND control);
 PLATFORM_API HWND GetParent(HWND window);
 // GW_OWNER: the window that owns a top-level window (a dialog's owner), or null. An owned window
 // stays above its owner, is minimised and restored with it, and has no task bar entry of its own.

@@ -324,6 +324,96 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
   return CopyValue(defaultValue ? std::string_view(defaultValue) : std::string_view(), buffer, size);
 }
 
+namespace {
+
+// The file's content for a rewrite: a missing file starts empty; one that exists but cannot be
+// read is left alone (false).
+bool ReadForRewrite(const char* path, std::string& content) {
+  if (ReadWholeFile(path, content)) return true;
+  struct stat info;
+  if (stat(path, &info) == 0 || errno != ENOENT) return false;
+  content.clear();
+  return true;
+}
+
+// New lines follow the file's own line ends; a new file gets the platform's text-mode CR LF.
+std::string_view NewlineOf(const std::vector<Line>& lines) {
+  for (const Line& line : lines)
+    if (!line.end.empty()) return line.end;
+  return "\r\n";
+}
+
+// The key's new line: the name as the file already spells it, or as given for a new key.
+std::string KeyLineFor(const std::vector<Line>& lines, const Location& where, std::string_view keyName,
+                       const char* value) {
+  std::string_view shownKey = where.keyLine >= 0 ? Parse(lines[size_t(where.keyLine)].text).name : keyName;
+  std::string keyLine(shownKey);
+  keyLine += '=';
+  keyLine += Trim(value);
+  return keyLine;
+}
+
+// A file without the section: everything as it was, then the section with its one key after a
+// blank line.
+std::string WithNewSection(const std::vector<Line>& lines, std::string_view sectionName, std::string_view keyLine,
+                           std::string_view newline) {
+  std::string out;
+  for (const Line& line : lines) {
+    out.append(line.text);
+    out.append(line.end);
+  }
+  if (!lines.empty()) {
+    if (lines.back().end.empty()) out.append(newline);
+    if (!Trim(lines.back().text).empty()) out.append(newline);
+  }
+  out += '[';
+  out.append(sectionName);
+  out += ']';
+  out.append(newline);
+  out.append(keyLine);
+  out.append(newline);
+  return out;
+}
+
+// The line after the section's last: the next section's header, or the end of the file.
+int SectionEnd(const std::vector<Line>& lines, int sectionLine) {
+  for (int i = sectionLine + 1; i < int(lines.size()); ++i)
+    if (Parse(lines[size_t(i)].text).kind == LineKind::kSection) return i;
+  return int(lines.size());
+}
+
+// A file with the section: every line as it was but the key's, which is replaced (value given),
+// dropped (null value) or added after the section's last line; with no key the whole section,
+// its header and every line up to the next section, is dropped.
+std::string WithSectionChanged(const std::vector<Line>& lines, const Location& where, const char* key,
+                               const char* value, std::string_view keyLine, std::string_view newline,
+                               std::size_t sizeHint) {
+  const int sectionEnd = SectionEnd(lines, where.sectionLine);
+  std::string out;
+  out.reserve(sizeHint);
+  for (int i = 0; i < int(lines.size()); ++i) {
+    const Line& line = lines[size_t(i)];
+    if (!key && i >= where.sectionLine && i < sectionEnd) continue;
+    if (key && i == where.keyLine) {
+      if (value) {
+        out.append(keyLine);
+        out.append(line.end.empty() ? newline : line.end);
+      }
+      continue;
+    }
+    out.append(line.text);
+    out.append(line.end);
+    if (key && where.keyLine < 0 && i == where.lastContent) {
+      if (line.end.empty()) out.append(newline);
+      out.append(keyLine);
+      out.append(newline);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path) {
   // Nothing is cached, so the flush request is already satisfied.
   if (!section && !key && !value) return TRUE;
@@ -334,79 +424,18 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   if (!WritesOneKey(section, key, value)) return FALSE;
 
   std::string content;
-  if (!ReadWholeFile(path, content)) {
-    struct stat info;
-    // Only a missing file starts empty; one that exists but cannot be read is left alone.
-    if (stat(path, &info) == 0 || errno != ENOENT) return FALSE;
-    content.clear();
-  }
-  std::vector<Line> lines = SplitLines(content);
-  // New lines follow the file's own line ends; a new file gets the platform's text-mode CR LF.
-  std::string_view newline = "\r\n";
-  for (const Line& line : lines) {
-    if (!line.end.empty()) {
-      newline = line.end;
-      break;
-    }
-  }
-
-  Location where = Locate(lines, sectionName, keyName);
-  std::string keyLine;
-  if (key && value) {
-    std::string_view shownKey = where.keyLine >= 0 ? Parse(lines[size_t(where.keyLine)].text).name : keyName;
-    keyLine.assign(shownKey);
-    keyLine += '=';
-    keyLine += Trim(value);
-  }
-
-  std::string out;
-  out.reserve(content.size() + keyLine.size() + sectionName.size() + 8);
-  auto emit = [&](std::string_view text, std::string_view end) {
-    out.append(text);
-    out.append(end);
-  };
+  if (!ReadForRewrite(path, content)) return FALSE;
+  const std::vector<Line> lines = SplitLines(content);
+  const std::string_view newline = NewlineOf(lines);
+  const Location where = Locate(lines, sectionName, keyName);
+  const std::string keyLine = key && value ? KeyLineFor(lines, where, keyName, value) : std::string();
 
   if (where.sectionLine < 0) {
     if (!key || !value) return TRUE;  // nothing to delete
-    for (const Line& line : lines) emit(line.text, line.end);
-    if (!lines.empty()) {
-      if (lines.back().end.empty()) out.append(newline);
-      if (!Trim(lines.back().text).empty()) out.append(newline);
-    }
-    out += '[';
-    out.append(sectionName);
-    out += ']';
-    out.append(newline);
-    emit(keyLine, newline);
-    return ReplaceFile(path, out) ? TRUE : FALSE;
-  }
-
-  // With no key the whole section goes: its header and every line up to the next section.
-  int sectionEnd = int(lines.size());
-  for (int i = where.sectionLine + 1; i < int(lines.size()); ++i) {
-    if (Parse(lines[size_t(i)].text).kind == LineKind::kSection) {
-      sectionEnd = i;
-      break;
-    }
+    return ReplaceFile(path, WithNewSection(lines, sectionName, keyLine, newline)) ? TRUE : FALSE;
   }
   if (where.keyLine < 0 && key && !value) return TRUE;  // deleting a key that is not there
-
-  for (int i = 0; i < int(lines.size()); ++i) {
-    const Line& line = lines[size_t(i)];
-    if (!key) {
-      if (i >= where.sectionLine && i < sectionEnd) continue;
-      emit(line.text, line.end);
-      continue;
-    }
-    if (i == where.keyLine) {
-      if (value) emit(keyLine, line.end.empty() ? newline : line.end);
-      continue;
-    }
-    emit(line.text, line.end);
-    if (where.keyLine < 0 && i == where.lastContent) {
-      if (line.end.empty()) out.append(newline);
-      emit(keyLine, newline);
-    }
-  }
-  return ReplaceFile(path, out) ? TRUE : FALSE;
+  const std::size_t sizeHint = content.size() + keyLine.size() + sectionName.size() + 8;
+  return ReplaceFile(path, WithSectionChanged(lines, where, key, value, keyLine, newline, sizeHint)) ? TRUE
+                                                                                                       : FALSE;
 }

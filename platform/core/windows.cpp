@@ -177,40 +177,11 @@ LRESULT ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       w->caret = -1;
       ViewListReset(w);
       return 0;
-    case LB_SETSEL: {
-      int at = int(lParam);
-      if (at == -1) {
-        std::fill(w->selected.begin(), w->selected.end(), char(wParam ? 1 : 0));
-      } else {
-        if (at < 0 || at >= count) return LB_ERR;
-        if (!(w->style & LBS_EXTENDEDSEL) && wParam) std::fill(w->selected.begin(), w->selected.end(), 0);
-        w->selected[std::size_t(at)] = wParam ? 1 : 0;
-      }
-      ViewList(w);
-      return 0;
-    }
-    case LB_GETSEL: {
-      int at = int(wParam);
-      if (at < 0 || at >= count) return LB_ERR;
-      return w->selected[std::size_t(at)];
-    }
     case LB_GETCURSEL:
       if (w->style & LBS_EXTENDEDSEL) return w->caret >= 0 && w->caret < count ? w->caret : LB_ERR;
       for (int i = 0; i < count; ++i)
         if (w->selected[std::size_t(i)]) return i;
       return LB_ERR;
-    case LB_SETCURSEL: {
-      int at = int(wParam);
-      std::fill(w->selected.begin(), w->selected.end(), 0);
-      if (at < 0 || at >= count) {
-        ViewList(w);
-        return LB_ERR;
-      }
-      w->selected[std::size_t(at)] = 1;
-      w->caret = at;
-      ViewList(w);
-      return at;
-    }
     case LB_GETTEXT: {
       int at = int(wParam);
       if (at < 0 || at >= count) return LB_ERR;
@@ -226,13 +197,6 @@ LRESULT ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       for (int i = 0; i < count && n < most && out; ++i)
         if (w->selected[std::size_t(i)]) out[n++] = i;
       return n;
-    }
-    case LB_SETCARETINDEX: {
-      int at = int(wParam);
-      if (at < 0 || at >= count) return LB_ERR;
-      w->caret = at;
-      ViewList(w);
-      return 0;
     }
     case LB_GETCARETINDEX:
       // A list the user has not touched has its caret on the first item, as a fresh list shows it.
@@ -480,7 +444,6 @@ bool DeliverOneQueued() {
     for (Timer& t : g_timers)
       if (t.window == m.hwnd && t.id == UINT(m.wParam)) t.posted = false;
   }
-  TranslateMessage(&m);
   DispatchMessage(&m);
   return true;
 }
@@ -557,16 +520,6 @@ BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
   return FALSE;
 }
 
-BOOL TranslateMessage(const MSG* msg) {
-  if (!msg || msg->message != WM_KEYDOWN) return FALSE;
-  WPARAM vk = msg->wParam;
-  if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') || vk == ' ') {
-    PostQueued(msg->hwnd, WM_CHAR, vk, 0);
-    return TRUE;
-  }
-  return FALSE;
-}
-
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
   return CallProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
@@ -576,10 +529,7 @@ void PumpWaitingMessages() {
   // With nothing queued and no poll due it must return at once.
   if (g_queue.empty() && !g_poll->Due()) return;
   MSG m;
-  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessage(&m);
-  }
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
 }
 
 // ---- Classes and windows -----------------------------------------------------------------------
@@ -713,11 +663,6 @@ HWND GetDlgItem(HWND dialog, int id) {
   for (HWND c : d->children)
     if (c->id == id) return c;
   return nullptr;
-}
-
-int GetDlgCtrlID(HWND control) {
-  HWND c = ValidWindow(control);
-  return c ? c->id : 0;
 }
 
 HWND GetParent(HWND window) {
