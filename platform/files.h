@@ -11,6 +11,7 @@
 constexpr UINT OF_READ = 0x0000;
 constexpr UINT OF_WRITE = 0x0001;
 constexpr UINT OF_READWRITE = 0x0002;
+constexpr UINT OF_ACCESSMASK = 0x0003;  // the access mode among the bits
 // Shared: others may read and write meanwhile (the default).
 constexpr UINT OF_SHARE_DENY_NONE = 0x0040;
 // Exclusive: fails while the file is open elsewhere, and makes other opens fail meanwhile.
@@ -24,7 +25,11 @@ PLATFORM_API HFILE CreateFile(const char* path);
 // Raw reads and writes return the number of bytes moved, or -1 (HFILE_ERROR) on failure.
 PLATFORM_API long ReadFile(HFILE file, void* buffer, long count);
 PLATFORM_API long WriteFile(HFILE file, const void* buffer, long count);
-// origin: 0 from the start, 1 from the current position, 2 from the end. Returns the new
+// Where a seek counts from.
+constexpr int FILE_BEGIN = 0;
+constexpr int FILE_CURRENT = 1;
+constexpr int FILE_END = 2;
+// Moves to offset from the origin (FILE_BEGIN, FILE_CURRENT or FILE_END). Returns the new
 // position, or -1.
 PLATFORM_API long SeekFile(HFILE file, long offset, int origin);
 // Cuts the file at the given length (used to drop a partly written record).

@@ -14,9 +14,10 @@ PLATFORM_API int GetPrivateProfileString(const char* section, const char* key, c
 
 // Replaces the key's value where it stands or adds the key (creating the section and the file as
 // needed). With section, key and value all null: returns 1 and does nothing, since every read
-// parses the file as it is on disk and no copy is kept to flush. Returns 1 on success, 0 on failure: the file cannot be read or
-// written, it is read-only (for the privileged user too when no one may write it), or a name or the
-// value holds a line break (or a name could not be read back as written: "]" in a section name, a
-// key holding "=" or starting with "[" or ";"). Nothing changes on failure.
+// parses the file as it is on disk and no copy is kept to flush. Returns 1 on success, 0 on
+// failure: the file cannot be read or written, it is read-only (for the privileged user too when
+// no one may write it), or a name or the value holds a line break (or a name could not be read
+// back as written: "]" in a section name, a key holding "=" or starting with "[" or ";"). Nothing
+// changes on failure.
 PLATFORM_API BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                             const char* path);

@@ -31,12 +31,14 @@ constexpr DWORD SS_LEFT = 0x0000;
 constexpr DWORD SS_CENTER = 0x0001;
 constexpr DWORD SS_RIGHT = 0x0002;
 constexpr DWORD SS_BLACKRECT = 0x0004;
+constexpr DWORD SS_TYPEMASK = 0x001F;  // the kind of static control among the style bits
 constexpr DWORD SS_NOPREFIX = 0x0080;  // "&" shown literally
 // Buttons.
 constexpr DWORD BS_PUSHBUTTON = 0x0000;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
 constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
 constexpr DWORD BS_GROUPBOX = 0x0007;
+constexpr DWORD BS_TYPEMASK = 0x000F;  // the kind of button among the style bits
 // Edit fields.
 constexpr DWORD ES_LEFT = 0x0000;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;

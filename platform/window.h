@@ -39,6 +39,8 @@ constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_MAXIMIZE = 0xF030;
 constexpr WPARAM SC_CLOSE = 0xF060;
 constexpr WPARAM SC_RESTORE = 0xF120;
+// The command among a system command's bits; the low four are the window system's own.
+constexpr WPARAM SC_COMMANDMASK = 0xFFF0;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;  // the Escape key arrives as this command; it does nothing by itself
@@ -95,8 +97,8 @@ PLATFORM_API LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 
 // The message pump's parts: take a pending message without waiting (PM_REMOVE), dispatch it. Key
 // strokes need no translation into characters: fields take their text from the views, and a
-// window of a registered class gets WM_KEYDOWN alone. PeekMessage with nothing pending costs nanoseconds: the toolkit's own queue
-// is consulted at most every few milliseconds.
+// window of a registered class gets WM_KEYDOWN alone. PeekMessage with nothing pending costs
+// nanoseconds: the toolkit's own queue is consulted at most every few milliseconds.
 constexpr UINT PM_NOREMOVE = 0;
 constexpr UINT PM_REMOVE = 1;
 PLATFORM_API BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
@@ -259,6 +261,8 @@ constexpr UINT MB_OKCANCEL = 0x0001;
 constexpr UINT MB_ICONSTOP = 0x0010;
 constexpr UINT MB_ICONEXCLAMATION = 0x0030;
 constexpr UINT MB_ICONINFORMATION = 0x0040;
+constexpr UINT MB_TYPEMASK = 0x000F;  // the buttons among the flags
+constexpr UINT MB_ICONMASK = 0x00F0;  // the icon among the flags
 // Text may hold line breaks ("\n"). Returns IDOK or IDCANCEL.
 PLATFORM_API int MessageBox(HWND owner, const char* text, const char* caption, UINT flags);
 

@@ -35,7 +35,7 @@ int Scale(int units, int base, int divisor) {
 
 HWND FirstTabStop(HWND dialog) {
   for (HWND c : dialog->children)
-    if ((c->style & WS_TABSTOP) && c->visible && c->enabled && c->kind != WindowKind::Static) return c;
+    if (TakesTabFocus(c)) return c;
   return nullptr;
 }
 
@@ -174,7 +174,7 @@ BOOL EndDialog(HWND dialog, int result) {
 LRESULT DefaultDialogHandling(HWND d, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_SYSCOMMAND:
-      switch (wParam & 0xFFF0) {
+      switch (wParam & SC_COMMANDMASK) {
         case SC_CLOSE:
           CallProcedure(d, WM_CLOSE, 0, 0);
           break;

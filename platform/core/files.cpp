@@ -183,7 +183,7 @@ long ReadAt(int fd, char* out, long count, long offset) {
 
 HFILE OpenFile(const char* path, UINT mode) {
   if (!path || !path[0]) return HFILE_ERROR;
-  UINT access = mode & 0x0003;
+  UINT access = mode & OF_ACCESSMASK;
   if (access > OF_READWRITE) return HFILE_ERROR;
   bool wantRead = access == OF_READ || access == OF_READWRITE;
   bool wantWrite = access == OF_WRITE || access == OF_READWRITE;
@@ -270,13 +270,13 @@ long SeekFile(HFILE file, long offset, int origin) {
   if (!state) return HFILE_ERROR;
   long base = 0;
   switch (origin) {
-    case 0:
+    case FILE_BEGIN:
       base = 0;
       break;
-    case 1:
+    case FILE_CURRENT:
       base = state->position;
       break;
-    case 2: {
+    case FILE_END: {
       struct stat info;
       if (fstat(state->fd, &info) != 0) return HFILE_ERROR;
       base = long(info.st_size);

@@ -95,7 +95,8 @@ int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
   if (!dc || !text || !rect) return 0;
   if (length < 0) length = int(std::strlen(text));
   if (!dc->painter || !g_views) return 1;
-  return g_views->drawText(dc->painter, text, length, *rect, format, dc->textColor, dc->backgroundMode == OPAQUE);
+  return g_views->drawText(dc->painter, text, length, *rect, format, dc->textColor,
+                           dc->backgroundMode == OPAQUE);
 }
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {

@@ -355,8 +355,8 @@ std::string KeyLineFor(const std::vector<Line>& lines, const Location& where, st
 
 // A file without the section: everything as it was, then the section with its one key after a
 // blank line.
-std::string WithNewSection(const std::vector<Line>& lines, std::string_view sectionName, std::string_view keyLine,
-                           std::string_view newline) {
+std::string WithNewSection(const std::vector<Line>& lines, std::string_view sectionName,
+                           std::string_view keyLine, std::string_view newline) {
   std::string out;
   for (const Line& line : lines) {
     out.append(line.text);
@@ -437,5 +437,5 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   if (where.keyLine < 0 && key && !value) return TRUE;  // deleting a key that is not there
   const std::size_t sizeHint = content.size() + keyLine.size() + sectionName.size() + 8;
   return ReplaceFile(path, WithSectionChanged(lines, where, key, value, keyLine, newline, sizeHint)) ? TRUE
-                                                                                                       : FALSE;
+                                                                                                     : FALSE;
 }

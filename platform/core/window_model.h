@@ -15,6 +15,9 @@
 HWND ValidWindow(HWND window);  // the window when it is alive, else null
 HWND TopLevelOf(HWND window);
 HWND NewWindow(WindowKind kind);
+// The one rule for the focus: whether Tab stops at the control, and whether a dialog's first
+// focus may go to it (visible, enabled, a tab stop, neither a static text nor a group box).
+bool TakesTabFocus(HWND w);
 LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostQueued(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs one posted message or due timer; false when nothing was waiting.
@@ -90,7 +93,9 @@ inline void ViewUpdateNow(HWND w) { PLATFORM_VIEW_CALL(updateNow, (w)); }
 inline void ViewFlushPaint(HWND w) { PLATFORM_VIEW_CALL(flushPaint, (w)); }
 inline void ViewRaise(HWND w) { PLATFORM_VIEW_CALL(raise, (w)); }
 inline void ViewGrabMouse(HWND w, bool grab) { PLATFORM_VIEW_CALL(grabMouse, (w, grab)); }
-inline void ViewProcessEvents(bool wait, int maxWaitMs) { PLATFORM_VIEW_CALL(processEvents, (wait, maxWaitMs)); }
+inline void ViewProcessEvents(bool wait, int maxWaitMs) {
+  PLATFORM_VIEW_CALL(processEvents, (wait, maxWaitMs));
+}
 #undef PLATFORM_VIEW_CALL
 // These answer false where there is no view to ask, and the caller falls back on the model.
 inline bool ViewClickButton(HWND b) {

@@ -129,13 +129,8 @@ void FreeGraveyard() {
 
 bool IsPushButton(HWND w) {
   if (w->kind != WindowKind::Button) return false;
-  DWORD type = w->style & 0xF;
+  DWORD type = w->style & BS_TYPEMASK;
   return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
-}
-
-bool TakesTabFocus(HWND w) {
-  if (!w->visible || !w->enabled || !(w->style & WS_TABSTOP)) return false;
-  return w->kind != WindowKind::Static && !(w->kind == WindowKind::Button && (w->style & 0xF) == BS_GROUPBOX);
 }
 
 bool ChainEnabled(HWND w) {
@@ -288,7 +283,7 @@ void MoveTabFocus(HWND dialog, HWND from, bool forward) {
 
 HWND DefaultButtonOf(HWND dialog) {
   for (HWND c : dialog->children)
-    if (c->kind == WindowKind::Button && (c->style & 0xF) == BS_DEFPUSHBUTTON) return c;
+    if (c->kind == WindowKind::Button && (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return c;
   return nullptr;
 }
 
@@ -300,7 +295,7 @@ void UpdateDefaultLook(HWND focus) {
   const bool onButton = focus != top && IsPushButton(focus);
   for (HWND c : top->children) {
     if (!IsPushButton(c)) continue;
-    bool look = onButton ? c == focus : (c->style & 0xF) == BS_DEFPUSHBUTTON;
+    bool look = onButton ? c == focus : (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
     if (c->defaultLook == look) continue;
     c->defaultLook = look;
     ViewDefaultLook(c);
@@ -310,7 +305,7 @@ void UpdateDefaultLook(HWND focus) {
 bool TakesMnemonicFocus(HWND w) {
   if (!w->visible || !w->enabled || w->kind == WindowKind::Static || w->kind == WindowKind::Custom)
     return false;
-  return !(w->kind == WindowKind::Button && (w->style & 0xF) == BS_GROUPBOX);
+  return !(w->kind == WindowKind::Button && (w->style & BS_TYPEMASK) == BS_GROUPBOX);
 }
 
 // The letter a text marks with "&" ("&&" is a plain "&"), or 0.
@@ -339,6 +334,13 @@ void MoveListCaret(HWND list, int delta) {
 }  // namespace
 
 // ---- The window registry -----------------------------------------------------------------------
+
+bool TakesTabFocus(HWND w) {
+  if (!w->visible || !w->enabled || !(w->style & WS_TABSTOP)) return false;
+  // A group box is a frame round other controls, whatever its style says.
+  return w->kind != WindowKind::Static &&
+         !(w->kind == WindowKind::Button && (w->style & BS_TYPEMASK) == BS_GROUPBOX);
+}
 
 HWND ValidWindow(HWND window) {
   return window && g_live.count(window) ? window : nullptr;
@@ -606,7 +608,7 @@ HWND CreateWindow(const char* className, const char* text, DWORD style, int x, i
   w->clientHeight = std::max(0, w->height - 2 * border);
   w->enabled = !(style & WS_DISABLED);
   w->visible = (style & WS_VISIBLE) != 0;
-  w->defaultLook = kind == WindowKind::Button && (style & 0xF) == BS_DEFPUSHBUTTON;
+  w->defaultLook = kind == WindowKind::Button && (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
   if (child) parent->children.push_back(w);
 
   if (ToolkitRunning()) {
@@ -853,7 +855,7 @@ HWND CaptureWindow() {
 void OnUserButtonClicked(HWND button) {
   HWND b = ValidWindow(button);
   if (!b || b->kind != WindowKind::Button || !ChainEnabled(b)) return;
-  DWORD type = b->style & 0xF;
+  DWORD type = b->style & BS_TYPEMASK;
   if (type == BS_GROUPBOX) return;
   if (type == BS_AUTOCHECKBOX) {
     b->check = b->check ? 0 : 1;
@@ -893,10 +895,10 @@ bool OnUserMnemonic(HWND window, char letter) {
   for (std::size_t i = 0; i < controls.size(); ++i) {
     HWND c = controls[i];
     if (!c->visible || (c->kind != WindowKind::Static && c->kind != WindowKind::Button)) continue;
-    if (c->kind == WindowKind::Static && ((c->style & SS_NOPREFIX) || (c->style & 0x1F) == SS_BLACKRECT))
-      continue;
+    const bool noMnemonic = (c->style & SS_NOPREFIX) || (c->style & SS_TYPEMASK) == SS_BLACKRECT;
+    if (c->kind == WindowKind::Static && noMnemonic) continue;
     if (lower(MnemonicOf(c->text)) != lower(letter)) continue;
-    const DWORD type = c->style & 0xF;
+    const DWORD type = c->style & BS_TYPEMASK;
     if (c->kind == WindowKind::Button && type != BS_GROUPBOX) {
       if (!ChainEnabled(c)) return true;
       SetFocus(c);

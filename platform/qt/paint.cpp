@@ -19,8 +19,8 @@ void FillRectView(ViewPainter* painter, const RECT& rect, COLORREF color) {
                               ToColor(color));
 }
 
-int DrawTextView(ViewPainter* painter, const char* text, int length, const RECT& rect, UINT format, COLORREF color,
-                 bool opaque) {
+int DrawTextView(ViewPainter* painter, const char* text, int length, const RECT& rect, UINT format,
+                 COLORREF color, bool opaque) {
   QPainter& p = PainterOf(painter);
   p.save();
   // The window's default font, not the dialog's: what a bare DC would draw with.

@@ -113,11 +113,12 @@ QColor ToColor(COLORREF color);
 
 // paint.cpp
 void FillRectView(ViewPainter* painter, const RECT& rect, COLORREF color);
-int DrawTextView(ViewPainter* painter, const char* text, int length, const RECT& rect, UINT format, COLORREF color,
-                 bool opaque);
+int DrawTextView(ViewPainter* painter, const char* text, int length, const RECT& rect, UINT format,
+                 COLORREF color, bool opaque);
 
 // services.cpp
 int MessageBoxView(const MessageBoxRecord& box);
-BOOL FileDialogView(OPENFILENAME* ofn, bool save, const std::string& title, const std::vector<std::string>& types);
+BOOL FileDialogView(OPENFILENAME* ofn, bool save, const std::string& title,
+                    const std::vector<std::string>& types);
 void ClipboardTextView(const std::string* text);
 BOOL ShowHelpView(HWND owner, const std::string& path, const std::string& title);

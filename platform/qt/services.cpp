@@ -77,7 +77,7 @@ int MessageBoxView(const MessageBoxRecord& record) {
   const HWND owner = record.owner;
   const UINT flags = record.flags;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  switch (flags & 0xF0) {
+  switch (flags & MB_ICONMASK) {
     case MB_ICONSTOP:
       icon = QMessageBox::Critical;
       break;
@@ -94,7 +94,7 @@ int MessageBoxView(const MessageBoxRecord& record) {
   SetViewTitle(&box, record.caption);
   box.setTextFormat(Qt::PlainText);
   QPushButton* ok = box.addButton(QMessageBox::Ok);
-  QPushButton* cancel = (flags & 0xF) == MB_OKCANCEL ? box.addButton(QMessageBox::Cancel) : nullptr;
+  QPushButton* cancel = (flags & MB_TYPEMASK) == MB_OKCANCEL ? box.addButton(QMessageBox::Cancel) : nullptr;
   box.setDefaultButton(ok);
   box.setEscapeButton(cancel ? cancel : ok);
   // The box is as wide as its caption needs, as a message box of the old desktop was: a short
@@ -130,7 +130,8 @@ void ClipboardTextView(const std::string* text) {
 
 // ---- File dialogs and help ---------------------------------------------------------------------
 
-BOOL FileDialogView(OPENFILENAME* ofn, bool save, const std::string& title, const std::vector<std::string>& types) {
+BOOL FileDialogView(OPENFILENAME* ofn, bool save, const std::string& title,
+                    const std::vector<std::string>& types) {
   QFileDialog dialog(ParentFor(ofn->hwndOwner), ToQt(title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -196,7 +197,8 @@ BOOL FileDialogView(OPENFILENAME* ofn, bool save, const std::string& title, cons
   QString chosen = dialog.selectedFiles().first();
   if ((ofn->Flags & OFN_PATHMUSTEXIST) && !QFileInfo(chosen).absoluteDir().exists()) return FALSE;
   // Paths stay in the file system's own bytes, so that the file opens as chosen.
-  CopyCut(QFile::encodeName(chosen).toStdString(), ofn->lpstrFile, int(std::min<DWORD>(ofn->nMaxFile, INT_MAX)));
+  const int room = int(std::min<DWORD>(ofn->nMaxFile, INT_MAX));
+  CopyCut(QFile::encodeName(chosen).toStdString(), ofn->lpstrFile, room);
   return TRUE;
 }
 

@@ -392,91 +392,115 @@ void ScheduleListSync(QListWidget* list, HWND w) {
       Qt::QueuedConnection);
 }
 
+// A static text (a label, or a black rectangle).
+QWidget* MakeStatic(HWND w, QWidget* parent) {
+  DWORD type = w->style & SS_TYPEMASK;
+  if (type == SS_BLACKRECT) return new BlackRect(parent);
+  auto* label = new Label(w, parent);
+  Qt::Alignment align = Qt::AlignTop | (type == SS_CENTER  ? Qt::AlignHCenter
+                                        : type == SS_RIGHT ? Qt::AlignRight
+                                                           : Qt::AlignLeft);
+  label->setAlignment(align);
+  label->setWordWrap(true);
+  label->setContentsMargins(0, 0, 0, 0);
+  label->setIndent(0);
+  SetLabelText(label, w);
+  return label;
+}
+
+// An edit field that reports what the user types.
+QWidget* MakeEdit(HWND w, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setFrame((w->style & WS_BORDER) != 0);
+  edit->setText(ToQt(w->text));
+  QObject::connect(edit, &QLineEdit::textEdited, edit, [w](const QString& t) {
+    if (!g_syncing && ValidWindow(w)) OnUserEditChanged(w, FromQt(t));
+  });
+  return edit;
+}
+
+// A group box, a check box that toggles itself, or a push button.
+QWidget* MakeButton(HWND w, QWidget* parent) {
+  DWORD type = w->style & BS_TYPEMASK;
+  if (type == BS_GROUPBOX) return new GroupBox(w, parent);
+  if (type == BS_AUTOCHECKBOX) {
+    auto* check = new CheckBox(w, parent);
+    check->setChecked(w->check != 0);
+    QObject::connect(check, &QCheckBox::clicked, check, [w] {
+      if (!g_syncing && ValidWindow(w)) OnUserButtonClicked(w);
+    });
+    return check;
+  }
+  auto* button = new QPushButton(ToQt(w->text), parent);
+  button->setAutoDefault(false);
+  button->setDefault(w->defaultLook);
+  QObject::connect(button, &QPushButton::clicked, button, [w] {
+    if (!g_syncing && ValidWindow(w)) OnUserButtonClicked(w);
+  });
+  return button;
+}
+
+// A list box that keeps its items in the order they were put, and reports selection and double click.
+QWidget* MakeListBox(HWND w, QWidget* parent) {
+  auto* list = new QListWidget(parent);
+  list->setSortingEnabled(false);  // items stay where they were put, whatever the style says
+  list->setUniformItemSizes(true);
+  list->setSelectionMode((w->style & LBS_EXTENDEDSEL) ? QAbstractItemView::ExtendedSelection
+                                                      : QAbstractItemView::SingleSelection);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  if (!(w->style & WS_BORDER)) list->setFrameShape(QFrame::NoFrame);
+  for (const std::string& item : w->items) list->addItem(ToQt(item));
+  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [list, w] {
+    if (!g_syncing) ScheduleListSync(list, w);
+  });
+  QObject::connect(list, &QListWidget::currentRowChanged, list, [list, w] {
+    if (!g_syncing) ScheduleListSync(list, w);
+  });
+  QObject::connect(list, &QListWidget::itemDoubleClicked, list, [w] {
+    if (!g_syncing && ValidWindow(w)) OnUserListDoubleClick(w);
+  });
+  return list;
+}
+
+// A drop-down combo box: an edit field with a list to pick from.
+QWidget* MakeComboBox(HWND w, QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->setMaxVisibleItems(12);
+  for (const std::string& item : w->items) combo->addItem(ToQt(item));
+  combo->setEditText(ToQt(w->text));
+  QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [w](const QString& t) {
+    if (!g_syncing && ValidWindow(w)) OnUserEditChanged(w, FromQt(t));
+  });
+  // A pick from the list: the selection changes, and the field shows the item.
+  QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo, [w](int index) {
+    if (!g_syncing && ValidWindow(w)) OnUserComboPick(w, index);
+  });
+  return combo;
+}
+
+// A window of a registered class: a surface its procedure paints.
+QWidget* MakeSurface(HWND w, QWidget* parent) {
+  auto* surface = new Surface(w, parent);
+  surface->setFont(QApplication::font());
+  return surface;
+}
+
 QWidget* MakeControl(HWND w, QWidget* parent) {
   switch (w->kind) {
-    case WindowKind::Static: {
-      DWORD type = w->style & 0x1F;
-      if (type == SS_BLACKRECT) return new BlackRect(parent);
-      auto* label = new Label(w, parent);
-      Qt::Alignment align = Qt::AlignTop | (type == SS_CENTER  ? Qt::AlignHCenter
-                                            : type == SS_RIGHT ? Qt::AlignRight
-                                                               : Qt::AlignLeft);
-      label->setAlignment(align);
-      label->setWordWrap(true);
-      label->setContentsMargins(0, 0, 0, 0);
-      label->setIndent(0);
-      SetLabelText(label, w);
-      return label;
-    }
-    case WindowKind::Edit: {
-      auto* edit = new QLineEdit(parent);
-      edit->setFrame((w->style & WS_BORDER) != 0);
-      edit->setText(ToQt(w->text));
-      QObject::connect(edit, &QLineEdit::textEdited, edit, [w](const QString& t) {
-        if (!g_syncing && ValidWindow(w)) OnUserEditChanged(w, FromQt(t));
-      });
-      return edit;
-    }
-    case WindowKind::Button: {
-      DWORD type = w->style & 0xF;
-      if (type == BS_GROUPBOX) return new GroupBox(w, parent);
-      if (type == BS_AUTOCHECKBOX) {
-        auto* check = new CheckBox(w, parent);
-        check->setChecked(w->check != 0);
-        QObject::connect(check, &QCheckBox::clicked, check, [w] {
-          if (!g_syncing && ValidWindow(w)) OnUserButtonClicked(w);
-        });
-        return check;
-      }
-      auto* button = new QPushButton(ToQt(w->text), parent);
-      button->setAutoDefault(false);
-      button->setDefault(w->defaultLook);
-      QObject::connect(button, &QPushButton::clicked, button, [w] {
-        if (!g_syncing && ValidWindow(w)) OnUserButtonClicked(w);
-      });
-      return button;
-    }
-    case WindowKind::ListBox: {
-      auto* list = new QListWidget(parent);
-      list->setSortingEnabled(false);  // items stay where they were put, whatever the style says
-      list->setUniformItemSizes(true);
-      list->setSelectionMode((w->style & LBS_EXTENDEDSEL) ? QAbstractItemView::ExtendedSelection
-                                                          : QAbstractItemView::SingleSelection);
-      list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      if (!(w->style & WS_BORDER)) list->setFrameShape(QFrame::NoFrame);
-      for (const std::string& item : w->items) list->addItem(ToQt(item));
-      QObject::connect(list, &QListWidget::itemSelectionChanged, list, [list, w] {
-        if (!g_syncing) ScheduleListSync(list, w);
-      });
-      QObject::connect(list, &QListWidget::currentRowChanged, list, [list, w] {
-        if (!g_syncing) ScheduleListSync(list, w);
-      });
-      QObject::connect(list, &QListWidget::itemDoubleClicked, list, [w] {
-        if (!g_syncing && ValidWindow(w)) OnUserListDoubleClick(w);
-      });
-      return list;
-    }
-    case WindowKind::ComboBox: {
-      auto* combo = new QComboBox(parent);
-      combo->setEditable(true);
-      combo->setInsertPolicy(QComboBox::NoInsert);
-      combo->setMaxVisibleItems(12);
-      for (const std::string& item : w->items) combo->addItem(ToQt(item));
-      combo->setEditText(ToQt(w->text));
-      QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [w](const QString& t) {
-        if (!g_syncing && ValidWindow(w)) OnUserEditChanged(w, FromQt(t));
-      });
-      // A pick from the list: the selection changes, and the field shows the item.
-      QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo, [w](int index) {
-        if (!g_syncing && ValidWindow(w)) OnUserComboPick(w, index);
-      });
-      return combo;
-    }
-    case WindowKind::Custom: {
-      auto* surface = new Surface(w, parent);
-      surface->setFont(QApplication::font());
-      return surface;
-    }
+    case WindowKind::Static:
+      return MakeStatic(w, parent);
+    case WindowKind::Edit:
+      return MakeEdit(w, parent);
+    case WindowKind::Button:
+      return MakeButton(w, parent);
+    case WindowKind::ListBox:
+      return MakeListBox(w, parent);
+    case WindowKind::ComboBox:
+      return MakeComboBox(w, parent);
+    case WindowKind::Custom:
+      return MakeSurface(w, parent);
     case WindowKind::Dialog:
       break;
   }
@@ -485,7 +509,7 @@ QWidget* MakeControl(HWND w, QWidget* parent) {
 
 Qt::FocusPolicy FocusPolicyOf(HWND w) {
   if (w->kind == WindowKind::Static || w->kind == WindowKind::Custom) return Qt::NoFocus;
-  if (w->kind == WindowKind::Button && (w->style & 0xF) == BS_GROUPBOX) return Qt::NoFocus;
+  if (w->kind == WindowKind::Button && (w->style & BS_TYPEMASK) == BS_GROUPBOX) return Qt::NoFocus;
   return (w->style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus;
 }
 
@@ -749,7 +773,7 @@ void ViewCreateControl(HWND c) {
   widget->setGeometry(c->x, c->y, c->width, height);
   widget->setFocusPolicy(FocusPolicyOf(c));
   widget->setEnabled(c->enabled);
-  if (c->kind == WindowKind::Button && (c->style & 0xF) == BS_GROUPBOX) widget->lower();
+  if (c->kind == WindowKind::Button && (c->style & BS_TYPEMASK) == BS_GROUPBOX) widget->lower();
   widget->setVisible(c->visible);
 }
 

@@ -75,6 +75,37 @@ TEST_F(HeadlessTest, DialogNobodyCanEndReturnsInsteadOfHanging) {
   EXPECT_EQ(g_seen.back().message, UINT(WM_DESTROY));
 }
 
+// A group box is a frame and a label is a label, whatever their style says: the dialog's first
+// focus and the Tab key both pass over them to the controls that take the keys.
+TEST_F(HeadlessTest, GroupBoxesAndLabelsNeverTakeTheFocus) {
+  WPARAM first = 0;
+  std::vector<int> focused;  // after the initialisation, then after each Tab
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
+    if (m == WM_INITDIALOG) {
+      first = w;
+      PostMessage(d, WM_COMMAND, kStartCommand, 0);
+      return TRUE;
+    }
+    if (m == WM_COMMAND && LOWORD(w) == kStartCommand) {
+      for (int i = 0; i < 3; ++i) {
+        HWND focus = GetFocus();
+        focused.push_back(focus == GetDlgItem(d, kEditId) ? kEditId
+                          : focus == GetDlgItem(d, IDOK)  ? IDOK
+                                                          : 0);
+        PressKey(d, VK_TAB);
+      }
+      EndDialog(d, 1);
+      return TRUE;
+    }
+    return FALSE;
+  };
+  HWND edit = nullptr;
+  RunWhenDialogShows("framed", [&edit](HWND d) { edit = GetDlgItem(d, kEditId); });
+  ASSERT_EQ(DialogBoxParam(GetProgramInstance(), "Framed", nullptr, TestDialogProc, 0), 1);
+  EXPECT_EQ(first, WPARAM(edit));
+  EXPECT_EQ(focused, (std::vector<int>{kEditId, IDOK, kEditId}));
+}
+
 TEST_F(HeadlessTest, ListBoxNeverSortsAndSelectsLikeShiftAndCtrlClicks) {
   HWND list = nullptr;
   std::vector<int> marked(4, -1);

@@ -27,6 +27,14 @@ const ControlTemplate kControls[] = {
     {kStaticClass, "Across", kAcrossId, 104, 94, 40, 16, kChild | SS_LEFT},
 };
 
+// A group box and a label that carry the tab-stop style, before the controls that take the keys.
+const ControlTemplate kFramedControls[] = {
+    {kButtonClass, "Frame", kGroupId, 2, 2, 100, 60, kChild | BS_GROUPBOX | WS_TABSTOP},
+    {kStaticClass, "&Name:", kLabelId, 4, 10, 40, 8, kChild | SS_LEFT | WS_TABSTOP},
+    {kEditClass, nullptr, kEditId, 4, 20, 80, 12, kChild | WS_BORDER | WS_TABSTOP},
+    {kButtonClass, "OK", IDOK, 4, 40, 40, 14, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
+};
+
 const MenuItemTemplate kMenuItems[] = {
     {MF_POPUP, "&File", 0},     {MF_STRING, "&Open...\tCtrl+O", 201},
     {MF_SEPARATOR, nullptr, 0}, {MF_STRING, "E&xit", 202},
@@ -56,8 +64,11 @@ const DialogTemplate kBrokenDialog = {"Broken", WS_POPUP,        0, 0, 40, 40, "
 
 const MenuTemplate kMenus[] = {{"ProbeMenu", kMenuItems, PLATFORM_COUNT_OF(kMenuItems)}};
 
-const DialogTemplate g_dialogs[4] = {kDialogs[0], kDialogs[1], kDialogs[2], kBrokenDialog};
-const ModuleResources kResources = {g_dialogs, 4, kMenus, 1, kIcons, 1};
+const DialogTemplate kFramedDialog = {"Framed", WS_POPUP | WS_CAPTION, 0, 0, 110, 70, "Framed", nullptr, 0,
+                                      nullptr,  kFramedControls, PLATFORM_COUNT_OF(kFramedControls)};
+
+const DialogTemplate g_dialogs[] = {kDialogs[0], kDialogs[1], kDialogs[2], kBrokenDialog, kFramedDialog};
+const ModuleResources kResources = {g_dialogs, PLATFORM_COUNT_OF(g_dialogs), kMenus, 1, kIcons, 1};
 
 HBRUSH g_fill = nullptr;
 

@@ -35,8 +35,9 @@ extern RECT g_lastBarPaint;
 extern std::function<BOOL(HWND, UINT, WPARAM, LPARAM)> g_handler;
 
 BOOL TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// The templates "Probe", "Inner" and "Owned" (a pop-up with a modal frame and an empty caption),
-// the menu, the icon "probe" and the "TestBar" class.
+// The templates "Probe", "Inner", "Owned" (a pop-up with a modal frame and an empty caption) and
+// "Framed" (a group box and a label with the tab-stop style before an edit field and OK), the
+// menu, the icon "probe" and the "TestBar" class.
 void RegisterTestResources();
 std::vector<WPARAM> SeenCommands();
 int CountSeen(UINT message);

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The platform's libraries as the programs and plug-ins meet them.
+#   exports LIBRARY EXPECTED  the library's dynamic symbols are exactly the names in EXPECTED
+#                             (one a line, kept beside the headers that declare them): nothing
+#                             internal leaks out, nothing declared is missing
+#   no-qt FILE...             none of the files loads a Qt library
+set -euo pipefail
+
+# The names a library defines for others, without parameter lists. The standard library's own
+# template code that the compiler emits as weak symbols is the C++ run-time's, not ours, and the
+# linker's and sanitizers' reserved names ("_end", "__bss_start", "__asan_...") are no interface.
+exported_names() {
+  nm -D --defined-only "$1" | awk '{ print $2, $3 }' | while read -r type symbol; do
+    name=$(c++filt -- "$symbol")
+    case "$type" in
+      W | V | u) [[ "$name" == *std::* ]] && continue ;;
+    esac
+    name=${name%%(*}
+    name=${name//\[abi:cxx11\]/}
+    [[ "$name" == _* ]] && continue
+    echo "$name"
+  done | sort -u
+}
+
+case "$1" in
+  exports)
+    library=$2 expected=$3
+    actual=$(exported_names "$library")
+    wanted=$(grep -v '^#' "$expected" | sed '/^$/d' | sort -u)
+    if [ "$actual" != "$wanted" ]; then
+      echo "$(basename "$library") exports other names than $(basename "$expected") lists:" >&2
+      diff <(echo "$wanted") <(echo "$actual") | sed -n 's/^</  missing: /p; s/^>/  not in the list: /p' >&2
+      exit 1
+    fi
+    echo "$(basename "$library"): $(echo "$actual" | wc -l) names, as listed"
+    ;;
+  no-qt)
+    shift
+    status=0
+    for file in "$@"; do
+      if ldd "$file" | grep -i 'libQt'; then
+        echo "$(basename "$file") loads Qt" >&2
+        status=1
+      fi
+    done
+    exit $status
+    ;;
+  *)
+    echo "usage: $0 exports LIBRARY EXPECTED | no-qt FILE..." >&2
+    exit 2
+    ;;
+esac
