@@ -4,7 +4,6 @@
 
 #include "cli/command.h"
 #include "cli/console.h"
-#include "platform/profile.h"
 #include "program/program_state.h"
 
 #include <string>
@@ -24,8 +23,6 @@ bool LoadIniSettings() {
     }
   }
   ChooseIniPath(named.c_str(), g_iniPath);
-  // Another program may have written the file since the platform last cached it.
-  WritePrivateProfileString(nullptr, nullptr, nullptr, g_iniPath);
   ReadKeyList("Filters", &g_filterKeys);
   ReadKeyList("Reports", &g_reportKeys);
   return true;

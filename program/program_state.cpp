@@ -207,8 +207,6 @@ void ChooseIniPath(const char* named, char* path) {
 
 void LoadProgramSettings(const char* namedIni) {
   ChooseIniPath(namedIni, g_iniPath);
-  // Flush the platform's cached copy so the reads below see the file as it is on disk.
-  WritePrivateProfileString(nullptr, nullptr, nullptr, g_iniPath);
   ReadKeyList("Filters", &g_filterKeys);
   ReadKeyList("Reports", &g_reportKeys);
 }

@@ -40,5 +40,5 @@ void AddInstalledFolders();
 // not be saved.
 void ChooseIniPath(const char* named, char* path);
 
-// Picks the INI file (see ChooseIniPath), flushes the cached INI and reads both key lists.
+// Picks the INI file (see ChooseIniPath) and reads both key lists from it as it is on disk.
 void LoadProgramSettings(const char* namedIni = nullptr);
