@@ -136,7 +136,7 @@ bool WriteWaitingRecords() {
   a.committedEnd += whole;
   a.committed += DWORD(whole / a.recordLength);
   a.waiting = 0;
-  SeekFile(a.file, a.committedEnd, 0);
+  SeekFile(a.file, a.committedEnd, FILE_BEGIN);
   return complete;
 }
 
@@ -148,8 +148,8 @@ BOOL BeginAppend(HFILE catalog, DWORD* count) {
   if (catalog < 0 || count == nullptr) return FALSE;
   const WORD recordLength = CatalogRecordLength();
   errno = 0;
-  const long start = SeekFile(catalog, 0, 1);
-  const long size = SeekFile(catalog, 0, 2);
+  const long start = SeekFile(catalog, 0, FILE_CURRENT);
+  const long size = SeekFile(catalog, 0, FILE_END);
   if (start < 0 || size < start) {
     a.error = ErrorOr(errno, EIO);
     return FALSE;
@@ -162,7 +162,7 @@ BOOL BeginAppend(HFILE catalog, DWORD* count) {
     a.error = ErrorOr(errno, EIO);
     return FALSE;
   }
-  SeekFile(catalog, end, 0);
+  SeekFile(catalog, end, FILE_BEGIN);
   a.file = catalog;
   a.recordLength = recordLength;
   a.blockCapacity = recordLength != 0 ? kAppendBlockSize - kAppendBlockSize % recordLength : 0;
@@ -192,7 +192,7 @@ CommitResult CommitRecords() {
   errno = 0;
   const bool countWritten = WriteRecordCount(a.file, a.committed) != FALSE;
   if (!countWritten && a.error == 0) a.error = ErrorOr(errno, EIO);
-  SeekFile(a.file, a.committedEnd, 0);
+  SeekFile(a.file, a.committedEnd, FILE_BEGIN);
   if (!recordsWritten) return kRecordsNotWritten;
   return countWritten ? kCommitted : kCountNotWritten;
 }
@@ -390,14 +390,14 @@ BOOL AppendRecord(HFILE catalog, const char* record) {
   if (catalog < 0 || record == nullptr) return FALSE;
   const WORD recordLength = CatalogRecordLength();
   if (recordLength == 0 || std::strlen(record) != recordLength) return FALSE;
-  const long start = SeekFile(catalog, 0, 1);
+  const long start = SeekFile(catalog, 0, FILE_CURRENT);
   const long written = WriteFile(catalog, record, recordLength);
   if (written == recordLength) return TRUE;
   // A record that reached the file only in part (a full disk) is taken out again, so the file
   // stays aligned and a count rewritten afterwards never counts half a record.
   if (start >= 0) {
     TruncateFile(catalog, start);
-    SeekFile(catalog, start, 0);
+    SeekFile(catalog, start, FILE_BEGIN);
   }
   return FALSE;
 }
@@ -406,7 +406,7 @@ BOOL WriteRecordCount(HFILE catalog, DWORD count) {
   if (catalog < 0) return FALSE;
   BYTE bytes[4];
   PutDword(bytes, count);
-  if (SeekFile(catalog, kHeaderRecordCount, 0) != kHeaderRecordCount) return FALSE;
+  if (SeekFile(catalog, kHeaderRecordCount, FILE_BEGIN) != kHeaderRecordCount) return FALSE;
   return WriteFile(catalog, bytes, sizeof bytes) == long(sizeof bytes);
 }
 

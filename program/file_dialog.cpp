@@ -39,7 +39,7 @@ int FileDialog(HWND owner, char* filterText, char* path, int kind) {
   ofn.lpstrFilter = filterText;
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = path;
-  ofn.nMaxFile = kFileDialogPathSize;
+  ofn.nMaxFile = kPathSize;
   ofn.lpstrTitle = settings.title;
   ofn.Flags = settings.flags;
   ofn.lpstrDefExt = "*";

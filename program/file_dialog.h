@@ -2,6 +2,7 @@
 // program's filter texts ("Display (*.x)|*.x|" pairs, turned into the platform's list in place).
 #pragma once
 
+#include "platform/paths.h"
 #include "platform/types.h"
 
 constexpr int kFileChosen = 300;
@@ -14,8 +15,7 @@ enum FileDialogKind : int {
   kAppendToFileDialog = 3,   // "Append to File": as kind 0
 };
 
-constexpr int kFileDialogPathSize = 4096;  // path buffers passed here hold this many bytes
-
-// Returns 300 with the chosen full path in `path`, or 301 (cancelled, failed, or a kind other than
-// 0 to 3) with `path` empty. `filterText` is changed in place; it may be null (no file types).
+// `path` holds kPathSize bytes. Returns 300 with the chosen full path in it, or 301 (cancelled,
+// failed, or a kind other than 0 to 3) with it empty. `filterText` is changed in place; it may be
+// null (no file types).
 int FileDialog(HWND owner, char* filterText, char* path, int kind);

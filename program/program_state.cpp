@@ -4,6 +4,7 @@
 #include "program/program_state.h"
 
 #include "platform/library.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 
 #include <cerrno>
@@ -50,10 +51,7 @@ constexpr const char* kIniName = "vantro.ini";
 std::string ProgramFolder() {
   char program[kPathSize];
   GetModuleFileName(GetProgramInstance(), program, kPathSize);
-  std::string folder = program;
-  const size_t slash = folder.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : folder.substr(0, slash);
+  return FolderOfPath(program);
 }
 
 std::string DataFolder() {
@@ -154,7 +152,7 @@ bool CopyFresh(const std::string& source, const std::string& target, std::string
 }
 
 void CopyPath(const std::string& from, char* path) {
-  std::snprintf(path, kPathSize, "%s", from.c_str());
+  CopyCut(from, path, kPathSize);
 }
 
 }  // namespace
@@ -185,7 +183,7 @@ void ChooseIniPath(const char* named, char* path) {
       CopyPath(user, path);
       return;
     }
-    const std::string userFolder = user.substr(0, user.rfind('/'));
+    const std::string userFolder = FolderOfPath(user);
     if (!MakeFolders(userFolder)) {
       problem = "cannot make the folder " + userFolder + ": " + std::strerror(errno);
     } else {

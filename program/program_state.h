@@ -3,11 +3,11 @@
 // report code; the main window changes the current catalog path.
 #pragma once
 
+#include "platform/paths.h"
 #include "platform/types.h"
 
 constexpr int kMaxKeys = 10;
 constexpr int kKeyBufferSize = 1600;
-constexpr int kPathSize = 4096;  // holds any path this platform allows
 
 extern HINSTANCE g_hInstance;
 extern char g_iniPath[kPathSize];

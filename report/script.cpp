@@ -242,7 +242,7 @@ int DoDevice(const char* argument) {
   }
   word[length] = '\0';
 
-  char outputPath[kFileDialogPathSize];
+  char outputPath[kPathSize];
   const char* path = word;
   if (SameWord(word, "ask")) {
     char filterText[kScriptLineSize];

@@ -182,7 +182,7 @@ BOOL OnCtlColor(CTLCOLORINFO* info) {
 
 void OnOpen(HWND window) {
   char filter[] = "DBase III Files (*.dbf)|*.dbf|";
-  char path[kFileDialogPathSize];
+  char path[kPathSize];
   if (FileDialog(window, filter, path, kOpenFileDialog) != kFileChosen) return;
   std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", path);
   TakeCurrentCatalog(window);

@@ -2,6 +2,7 @@
 #include "filters/bbs/bbs_lines.h"
 
 #include "filters/common/filter_record.h"
+#include "platform/paths.h"
 
 #include <array>
 #include <cstring>
@@ -93,20 +94,20 @@ bool ReadEntry(const char* p, const char* end, BbsEntry& entry) {
   const char* stop = WordEnd(p, end);
   std::string_view name(p, std::size_t(stop - p));
   if (!BbsIsFileName(name)) return false;
-  CopyCut(entry.name, name.data(), name.size(), sizeof entry.name - 1);
+  CopyCut(name, entry.name, int(sizeof entry.name));
   p = SkipGaps(stop, end);
 
   entry.size[0] = '\0';
   stop = WordEnd(p, end);
   if (IsSize({p, std::size_t(stop - p)})) {
-    CopyCut(entry.size, p, std::size_t(stop - p), kSizeLimit);
+    CopyCut(std::string_view(p, std::size_t(stop - p)), entry.size, int(kSizeLimit + 1));
     p = SkipGaps(stop, end);
     stop = WordEnd(p, end);
   }
   entry.date[0] = '\0';
   if (TakeDate({p, std::size_t(stop - p)}, entry.date)) p = SkipGaps(stop, end);
 
-  CopyCut(entry.descript, p, std::size_t(end - p), kDescriptLimit);
+  CopyCut(std::string_view(p, std::size_t(end - p)), entry.descript, int(kDescriptLimit + 1));
   entry.descriptLength = std::strlen(entry.descript);
   return true;
 }
@@ -142,7 +143,7 @@ void BbsListingFolder(const char* path, const char* currentFolder, char* out) {
   // An absolute path replaces the current folder; a relative one is read inside it.
   fs::path full = fs::path(currentFolder) / fs::path(path);
   std::string name = full.lexically_normal().parent_path().filename().string();
-  CopyCut(out, name.data(), name.size(), kDirectoryLimit);
+  CopyCut(name, out, int(kDirectoryLimit + 1));
 }
 
 bool BbsIsFileName(std::string_view word) {

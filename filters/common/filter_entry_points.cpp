@@ -6,6 +6,7 @@
 
 #include "filters/common/filter_library.h"
 #include "filters/common/filter_record.h"
+#include "platform/paths.h"
 
 #include <cstring>
 
@@ -17,7 +18,7 @@ HINSTANCE hThisLibInstance = nullptr;
 // Each filter's texts fit the host's buffers (each library checks its own at compile time); the
 // copy is bounded all the same.
 void CopyText(char* out, const char* text, std::size_t size) {
-  CopyCut(out, text, std::strlen(text), size - 1);
+  CopyCut(text, out, int(size));
 }
 
 }  // namespace

@@ -64,9 +64,3 @@ int FormatRecord(char* record, const char* drive, const char* directory, const c
   record[n] = '\0';
   return n;
 }
-
-void CopyCut(char* out, const char* text, std::size_t length, std::size_t limit) {
-  std::size_t n = length < limit ? length : limit;
-  std::memcpy(out, text, n);
-  out[n] = '\0';
-}

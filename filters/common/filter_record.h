@@ -15,10 +15,6 @@ int FormatRecord(char* record, const char* drive, const char* directory, const c
                  const char* version, const char* size, const char* type, const char* date,
                  const char* description);
 
-// Copies at most `limit` characters of `text[0, length)` into `out` (which holds limit + 1) and
-// ends it with a NUL.
-void CopyCut(char* out, const char* text, std::size_t length, std::size_t limit);
-
 // True for a line feed, a carriage return or the end of the text: where a line stops.
 constexpr bool IsLineEnd(char c) {
   return c == '\n' || c == '\r' || c == '\0';

@@ -2,6 +2,7 @@
 #include "filters/disc/disc_lines.h"
 
 #include "filters/common/filter_record.h"
+#include "platform/paths.h"
 
 #include <cstring>
 
@@ -28,7 +29,7 @@ bool TakeWord(const char*& cursor, char* word) {
   while (*cursor == ' ') ++cursor;
   const char* start = cursor;
   while (IsWordChar(*cursor)) ++cursor;
-  CopyCut(word, start, std::size_t(cursor - start), kValueBuffer - 1);
+  CopyCut(std::string_view(start, std::size_t(cursor - start)), word, int(kValueBuffer));
   return cursor != start;
 }
 
@@ -67,7 +68,7 @@ bool ParseFile(const char* line, FileValues& values) {
   if (*cursor == ' ') ++cursor;
   if (!IsLineEnd(*cursor)) ++cursor;
   const char* stop = cursor + std::strcspn(cursor, "\n\r");
-  CopyCut(values.desc, cursor, std::size_t(stop - cursor), kValueBuffer - 1);
+  CopyCut(std::string_view(cursor, std::size_t(stop - cursor)), values.desc, int(kValueBuffer));
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include "filters/halvex/halvex_lines.h"
 
 #include "filters/common/filter_record.h"
+#include "platform/paths.h"
 
 #include <cstring>
 
@@ -70,7 +71,8 @@ bool HalvexTakeLine(const char* line, char* record) {
   }
   // Otherwise the record format moves the fields after a long one, and cuts the record.
   char values[kValueCount][kValueBuffer];
-  for (int i = 1; i < kValueCount; ++i) CopyCut(values[i], start[i], length[i], kValueBuffer - 1);
+  for (int i = 1; i < kValueCount; ++i)
+    CopyCut(std::string_view(start[i], length[i]), values[i], int(kValueBuffer));
   FormatRecord(record, "", values[1], values[2], values[3], values[4], values[5], values[6], values[7]);
   return true;
 }

@@ -2,6 +2,7 @@
 #include "filters/mera/mera_lines.h"
 
 #include "filters/common/filter_record.h"
+#include "platform/paths.h"
 
 #include <cstring>
 
@@ -35,14 +36,14 @@ void MarkerDirectory(const char* line, char* directory) {
   if (*start != '\0') ++start;  // the slash of win3/desktop
   const char* stop = start;
   while (*stop != '\0' && *stop != ' ' && *stop != '\n') ++stop;
-  CopyCut(directory, start, std::size_t(stop - start), kDirectoryWidth);
+  CopyCut(std::string_view(start, std::size_t(stop - start)), directory, int(kDirectoryWidth + 1));
 }
 
 // The next run of characters up to white space (at most 80), starting at `*cursor`.
 void TakeWord(const char*& cursor, char* word) {
   const char* start = cursor;
   while (*cursor != '\0' && !IsWhite(*cursor)) ++cursor;
-  CopyCut(word, start, std::size_t(cursor - start), kValueBuffer - 1);
+  CopyCut(std::string_view(start, std::size_t(cursor - start)), word, int(kValueBuffer));
 }
 
 void SkipWhite(const char*& cursor) {
@@ -63,7 +64,7 @@ void FormatFileLine(const MeraState& state, const char* line, char* record) {
   // The description keeps its inner and trailing spaces; only the line feed is left out. A line
   // with no date or no description gives empty values for them.
   const char* stop = strchrnul(cursor, '\n');
-  CopyCut(description, cursor, std::size_t(stop - cursor), kValueBuffer - 1);
+  CopyCut(std::string_view(cursor, std::size_t(stop - cursor)), description, int(kValueBuffer));
   FormatRecord(record, "", state.directory, name, "", "", "", date, description);
 }
 

@@ -8,6 +8,7 @@
 // each of them.
 #include <vantro/filter_contract.h>
 #include <vantro/filter_info_dialog.h>
+#include <vantro/platform/paths.h>
 #include <vantro/platform/window.h>
 
 #include <cstdio>
@@ -50,13 +51,6 @@ bool ReadLine(char* line, int size) {
   return true;
 }
 
-// At most `width` characters of text[0, length) into `out` (width + 1 characters).
-void Cut(char* out, const char* text, std::size_t length, std::size_t width) {
-  std::size_t n = length < width ? length : width;
-  std::memcpy(out, text, n);
-  out[n] = '\0';
-}
-
 enum class Line { kSkipped, kEntry, kFaulty };
 
 // One line of the listing: a record in `record` (FILTER_RECORD_BUFFER characters) for an entry.
@@ -65,7 +59,7 @@ Line ReadEntry(const char* line, char* record) {
   if (line[0] == '[') {
     const char* close = std::strchr(line, ']');
     if (close == nullptr) return Line::kFaulty;
-    Cut(directory, line + 1, std::size_t(close - line - 1), kDirectoryWidth);
+    CopyCut(std::string_view(line + 1, std::size_t(close - line - 1)), directory, int(kDirectoryWidth + 1));
     return Line::kSkipped;
   }
   const char* bar1 = std::strchr(line, '|');
@@ -73,10 +67,10 @@ Line ReadEntry(const char* line, char* record) {
   const char* bar3 = bar2 ? std::strchr(bar2 + 1, '|') : nullptr;
   if (bar3 == nullptr || bar1 == line) return Line::kFaulty;
   char name[kNameWidth + 1], size[kSizeWidth + 1], date[kDateWidth + 1], descript[kDescriptWidth + 1];
-  Cut(name, line, std::size_t(bar1 - line), kNameWidth);
-  Cut(size, bar1 + 1, std::size_t(bar2 - bar1 - 1), kSizeWidth);
-  Cut(date, bar2 + 1, std::size_t(bar3 - bar2 - 1), kDateWidth);
-  Cut(descript, bar3 + 1, std::strlen(bar3 + 1), kDescriptWidth);
+  CopyCut(std::string_view(line, std::size_t(bar1 - line)), name, int(kNameWidth + 1));
+  CopyCut(std::string_view(bar1 + 1, std::size_t(bar2 - bar1 - 1)), size, int(kSizeWidth + 1));
+  CopyCut(std::string_view(bar2 + 1, std::size_t(bar3 - bar2 - 1)), date, int(kDateWidth + 1));
+  CopyCut(bar3 + 1, descript, int(kDescriptWidth + 1));
   // Every value is cut to its field, so the record is always FILTER_RECORD_LENGTH long. Drive,
   // Version and Type stay empty: the format pads an empty value with spaces.
   std::snprintf(record, FILTER_RECORD_BUFFER, FILTER_RECORD_FORMAT, "", directory, name, "", size, "", date,

@@ -58,7 +58,7 @@ TEST_F(CatalogTest, CreatedCatalogHasTheHeaderDescriptorsAndTerminator) {
   const std::string path = PathOf("new.dbf");
   const HFILE file = CreateCatalog(path.c_str(), kCatalogSchema, listing.c_str());
   ASSERT_GE(file, 0);
-  EXPECT_EQ(SeekFile(file, 0, 1), 289);
+  EXPECT_EQ(SeekFile(file, 0, FILE_CURRENT), 289);
   ASSERT_TRUE(CloseCatalog(file));
 
   const std::string bytes = ReadBytes(path);
@@ -141,7 +141,7 @@ TEST_F(CatalogTest, AppendTakesOnlyRecordsOfTheRecordLength) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.size());
     EXPECT_EQ(AppendRecord(file, c.text.c_str()), c.written);
-    EXPECT_EQ(SeekFile(file, 0, 2), c.size);
+    EXPECT_EQ(SeekFile(file, 0, FILE_END), c.size);
   }
   CloseCatalog(file);
 }
@@ -188,7 +188,7 @@ TEST_F(CatalogTest, OpenLoadsTheStateAndStandsAtTheFirstRecord) {
   EXPECT_EQ(CatalogRecordLength(), 118);
   EXPECT_EQ(CatalogFieldLength(7), 64);
   EXPECT_EQ(CatalogFieldLength(8), 0);
-  EXPECT_EQ(SeekFile(file, 0, 1), 289);
+  EXPECT_EQ(SeekFile(file, 0, FILE_CURRENT), 289);
   CloseCatalog(file);
 }
 

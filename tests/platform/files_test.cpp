@@ -182,11 +182,11 @@ TEST_F(FilesTest, RecordReadsThroughTheReadAheadBuffer) {
   EXPECT_EQ(ReadFile(file, record, sizeof record), 0);
 
   std::vector<char> big(200000);
-  EXPECT_EQ(SeekFile(file, 50, 0), 50);
+  EXPECT_EQ(SeekFile(file, 50, FILE_BEGIN), 50);
   EXPECT_EQ(ReadFile(file, record, 10), 10);
   EXPECT_EQ(ReadFile(file, big.data(), long(big.size())), long(big.size()));
   EXPECT_EQ(std::string(big.data(), big.size()), bytes.substr(60, big.size()));
-  EXPECT_EQ(SeekFile(file, 0, 1), 60 + long(big.size()));
+  EXPECT_EQ(SeekFile(file, 0, FILE_CURRENT), 60 + long(big.size()));
   CloseFile(file);
 }
 
@@ -202,32 +202,32 @@ TEST_F(FilesTest, WritesSeeksAndTruncationKeepReadsTrue) {
   ASSERT_EQ(ReadFile(both, buffer, 4), 4);
   ASSERT_EQ(ReadFile(reader, buffer, 4), 4);
 
-  EXPECT_EQ(SeekFile(both, 100, 0), 100);
+  EXPECT_EQ(SeekFile(both, 100, FILE_BEGIN), 100);
   EXPECT_EQ(WriteFile(both, "NEW", 3), 3);
-  EXPECT_EQ(SeekFile(both, -3, 1), 100);
+  EXPECT_EQ(SeekFile(both, -3, FILE_CURRENT), 100);
   ASSERT_EQ(ReadFile(both, buffer, 4), 4);
   EXPECT_EQ(std::string(buffer, 4), "NEW.");
-  EXPECT_EQ(SeekFile(reader, 99, 0), 99);
+  EXPECT_EQ(SeekFile(reader, 99, FILE_BEGIN), 99);
   ASSERT_EQ(ReadFile(reader, buffer, 5), 5);
   EXPECT_EQ(std::string(buffer, 5), ".NEW.");
 
   // Truncation: nothing past the new end is delivered, and a write there extends the file again.
   EXPECT_EQ(TruncateFile(both, 102), TRUE);
-  EXPECT_EQ(SeekFile(reader, 100, 0), 100);
+  EXPECT_EQ(SeekFile(reader, 100, FILE_BEGIN), 100);
   EXPECT_EQ(ReadFile(reader, buffer, 10), 2);
-  EXPECT_EQ(SeekFile(both, 0, 2), 102);
+  EXPECT_EQ(SeekFile(both, 0, FILE_END), 102);
   EXPECT_EQ(WriteFile(both, "xyz", 3), 3);
-  EXPECT_EQ(SeekFile(reader, -4, 2), 101);
+  EXPECT_EQ(SeekFile(reader, -4, FILE_END), 101);
   ASSERT_EQ(ReadFile(reader, buffer, 10), 4);
   EXPECT_EQ(std::string(buffer, 4), "Exyz");
   EXPECT_EQ(FileSizeOf(path.c_str()), 105);
 
   // Seeks before the start fail and leave the position alone; past the end is allowed.
-  EXPECT_EQ(SeekFile(reader, -1, 0), -1);
-  EXPECT_EQ(SeekFile(reader, -200, 2), -1);
-  EXPECT_EQ(SeekFile(reader, 0, 3), -1);
-  EXPECT_EQ(SeekFile(reader, 0, 1), 105);
-  EXPECT_EQ(SeekFile(reader, 500, 0), 500);
+  EXPECT_EQ(SeekFile(reader, -1, FILE_BEGIN), -1);
+  EXPECT_EQ(SeekFile(reader, -200, FILE_END), -1);
+  EXPECT_EQ(SeekFile(reader, 0, 3), -1);  // no such origin
+  EXPECT_EQ(SeekFile(reader, 0, FILE_CURRENT), 105);
+  EXPECT_EQ(SeekFile(reader, 500, FILE_BEGIN), 500);
   EXPECT_EQ(ReadFile(reader, buffer, 1), 0);
   CloseFile(reader);
   CloseFile(both);
