@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
   int rest = int(options.rest.size()) - 1;
   InitializeWindowSystem(rest, options.rest.data());
   g_hInstance = GetProgramInstance();
+  SetProgramName("Vantro");  // the help window's title: "Vantro Help"
   RegisterModuleResources(g_hInstance, &kProgramResources);
   AddInstalledFolders();
   if (!RegisterBarClass(g_hInstance)) return 0;

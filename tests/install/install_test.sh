@@ -39,7 +39,8 @@ fi
 chmod -R a+rX "$prefix"
 
 # The layout.
-for f in bin/vantro bin/vantro-cli lib/vantro/libvantro-platform.so lib/vantro/meraimp.so \
+for f in bin/vantro bin/vantro-cli lib/vantro/libvantro-platform.so lib/vantro/libvantro-platform-qt.so \
+         lib/vantro/meraimp.so \
          lib/vantro/discimp.so lib/vantro/halvimp.so lib/vantro/bbsimp.so share/vantro/vantro.ini share/vantro/vthelp.hlp \
          share/vantro/listings/INDEX share/vantro/listings/INDEX.TXT share/vantro/listings/HALVEX.IDX \
          share/vantro/listings/FILES.BBS share/vantro/scripts/list.rpt share/vantro/scripts/paged.rpt share/vantro/scripts/export.rpt \
@@ -51,6 +52,10 @@ for f in bin/vantro bin/vantro-cli lib/vantro/libvantro-platform.so lib/vantro/m
 done
 expect_eq "the installed default's script folder" "ScriptDir=$prefix/share/vantro/scripts" \
   "$(grep '^ScriptDir=' "$prefix/share/vantro/vantro.ini")"
+# The installed batch program finds the core in lib/vantro/ and loads no Qt library.
+ldd "$prefix/bin/vantro-cli" | grep -q 'libvantro-platform.so => '"$prefix" ||
+  fail "the installed vantro-cli does not load the installed platform core"
+if ldd "$prefix/bin/vantro-cli" | grep -q libQt; then fail "the installed vantro-cli loads Qt"; fi
 # Nothing beside the programs: the plug-ins and the INI live elsewhere.
 expect_eq "files in bin" "vantro vantro-cli" "$(cd "$prefix/bin" && echo *)"
 if command -v desktop-file-validate >/dev/null; then
@@ -128,6 +133,7 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
     deb=$(ls "$scratch"/package/*.deb)
     files=$(dpkg-deb -c "$deb" | awk '{print $6}')
     for f in ./usr/bin/vantro ./usr/bin/vantro-cli ./usr/lib/vantro/libvantro-platform.so \
+             ./usr/lib/vantro/libvantro-platform-qt.so \
              ./usr/lib/vantro/meraimp.so ./usr/lib/vantro/discimp.so ./usr/lib/vantro/halvimp.so \
              ./usr/lib/vantro/bbsimp.so \
              ./usr/share/vantro/vantro.ini ./usr/share/man/man1/vantro.1.gz ./usr/share/man/man1/vantro-cli.1.gz \
