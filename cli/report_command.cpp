@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "platform/codepage.h"
+#include "platform/paths.h"
 #include "platform/scripted.h"
 #include "platform/window.h"
 #include "report/report.h"
@@ -189,7 +190,7 @@ int ReportCommand::Execute() {
   }
 
   // The catalog of the hits is the current one, as on the desktop: no device may write over it.
-  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
+  CopyCut(catalog_, g_currentCatalog, int(sizeof g_currentCatalog));
   for (const std::string& path : outputs_) QueueFileDialogAnswer(path.c_str());
   SetNextRunStartTime(runStart);
   const HWND watch = CreateInterruptWatch();

@@ -5,6 +5,7 @@
 
 #include "import/filter_host.h"
 #include "import/import_loop.h"
+#include "platform/paths.h"
 #include "platform/window.h"
 #include "program/file_dialog.h"
 #include "program/program_state.h"
@@ -111,6 +112,6 @@ int RunImportCommand(HWND mainWindow, BOOL append) {
   FreeFilter();
   MessageBox(mainWindow, "Import Completed", "Index Import", MB_OK);
   // The chosen catalog is current from now on, even when the run could not create or open it.
-  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", g_importCatalogPath);
+  CopyCut(g_importCatalogPath, g_currentCatalog, int(sizeof g_currentCatalog));
   return 1;
 }

@@ -14,6 +14,7 @@
 #include "catalog/catalog.h"
 #include "import/filter_host.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/window.h"
 #include "program/progress_bar.h"
 
@@ -66,7 +67,7 @@ int DirectoryOf(const char* record, const char** start) {
 
 // A message box of the loop, with what it is about kept for LastImportFault.
 void Tell(HWND bar, const char* text, const char* path, int error, BOOL causeInText = FALSE) {
-  std::snprintf(g_fault.path, sizeof g_fault.path, "%s", path != nullptr ? path : "");
+  CopyCut(path != nullptr ? path : "", g_fault.path, int(sizeof g_fault.path));
   g_fault.error = error;
   g_fault.causeInText = causeInText;
   MessageBox(bar, text, "Vantro", MB_OK);
@@ -84,19 +85,19 @@ struct Output {
 };
 
 void PlanOutput(const char* path, bool replace, Output* out) {
-  std::snprintf(out->target, sizeof out->target, "%s", path);
+  CopyCut(path, out->target, int(sizeof out->target));
   out->replacing = false;
   struct stat info {};
   if (replace && stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
     char resolved[PATH_MAX];
-    if (realpath(path, resolved) != nullptr) std::snprintf(out->target, sizeof out->target, "%s", resolved);
+    if (realpath(path, resolved) != nullptr) CopyCut(resolved, out->target, int(sizeof out->target));
     out->replacing = true;
     out->mode = info.st_mode & 07777;
   }
   if (out->replacing) {
     std::snprintf(out->written, sizeof out->written, "%s.new-%ld", out->target, long(getpid()));
   } else {
-    std::snprintf(out->written, sizeof out->written, "%s", out->target);
+    CopyCut(out->target, out->written, int(sizeof out->written));
   }
 }
 

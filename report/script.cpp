@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/library.h"
 #include "platform/memory.h"
+#include "platform/paths.h"
 #include "platform/resources.h"
 #include "platform/window.h"
 #include "program/file_dialog.h"
@@ -114,7 +115,7 @@ void FreeClipboardBlock() {
 }
 
 void NoteFileFault(const char* path, int error) {
-  std::snprintf(g_run.faultPath, sizeof g_run.faultPath, "%s", path != nullptr ? path : "");
+  CopyCut(path != nullptr ? path : "", g_run.faultPath, int(sizeof g_run.faultPath));
   g_run.faultError = error;
 }
 
@@ -248,7 +249,7 @@ int DoDevice(const char* argument) {
     char filterText[kScriptLineSize];
     char* filter = nullptr;
     if (argument[length] == ' ') {
-      std::snprintf(filterText, sizeof filterText, "%s", argument + length + 1);
+      CopyCut(argument + length + 1, filterText, int(sizeof filterText));
       filter = filterText;
     }
     FileDialog(nullptr, filter, outputPath, kSaveOutputDialog);
@@ -471,7 +472,7 @@ BOOL SCRIPTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
 
 int RunScript(const char* path, HWND owner) {
   g_run = RunState{};
-  std::snprintf(g_run.scriptPath, sizeof g_run.scriptPath, "%s", path != nullptr ? path : "");
+  CopyCut(path != nullptr ? path : "", g_run.scriptPath, int(sizeof g_run.scriptPath));
   g_reportRunning = 1;
 
   g_run.runStart = g_nextRunStart != 0 ? g_nextRunStart : std::time(nullptr);
@@ -525,7 +526,7 @@ void FormatScriptResult(char* text, int size) {
   const char* message =
       (code >= 0 && code < PLATFORM_COUNT_OF(kScriptErrorMessages)) ? kScriptErrorMessages[code] : "";
   if (code == kScriptSuccessful)
-    std::snprintf(text, size_t(size), "%s", message);
+    CopyCut(message, text, size);
   else if (g_run.lineCounter < 0)
     std::snprintf(text, size_t(size), "Error in script: %s", message);
   else

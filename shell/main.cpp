@@ -4,6 +4,7 @@
 // main window as a modal dialog. The program has no message loop of its own; when the main
 // window ends, it ends.
 #include "platform/library.h"
+#include "platform/paths.h"
 #include "platform/window.h"
 #include "resources/resources.h"
 #include "resources/version.h"
@@ -94,7 +95,7 @@ bool LocalDisplayIsGone(const char* display) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     // An abstract name starts with a zero byte and is as long as its text.
-    std::snprintf(address.sun_path + (abstract ? 1 : 0), sizeof address.sun_path - 1, "%s", path);
+    CopyCut(path, address.sun_path + (abstract ? 1 : 0), int(sizeof address.sun_path - 1));
     const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + (abstract ? 1 : 0) +
                                        std::strlen(path) + (abstract ? 0 : 1));
     const bool answered = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
   // The shell has already split the command line and removed the quotes; exactly one argument
   // names the catalog, taken as it is. None or several mean no catalog.
   g_currentCatalog[0] = '\0';
-  if (rest == 2) std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", options.rest[1]);
+  if (rest == 2) CopyCut(options.rest[1], g_currentCatalog, int(sizeof g_currentCatalog));
 
   LoadProgramSettings(options.ini);
   // A desktop start hands no show state to the program here; the window opens in its normal state.

@@ -8,6 +8,7 @@
 #include "catalog/catalog.h"
 #include "import/import_dialog.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "report/report.h"
@@ -184,7 +185,7 @@ void OnOpen(HWND window) {
   char filter[] = "DBase III Files (*.dbf)|*.dbf|";
   char path[kPathSize];
   if (FileDialog(window, filter, path, kOpenFileDialog) != kFileChosen) return;
-  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", path);
+  CopyCut(path, g_currentCatalog, int(sizeof g_currentCatalog));
   TakeCurrentCatalog(window);
 }
 
@@ -199,7 +200,7 @@ void OnDropFiles(HWND window, HDROP drop) {
     MessageBox(window, "The dropped file's path is too long.", "Open File", MB_ICONEXCLAMATION | MB_OK);
     return;
   }
-  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", path);
+  CopyCut(path, g_currentCatalog, int(sizeof g_currentCatalog));
   TakeCurrentCatalog(window);
 }
 
