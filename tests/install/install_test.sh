@@ -52,10 +52,13 @@ for f in bin/vantro bin/vantro-cli lib/vantro/libvantro-platform.so lib/vantro/l
 done
 expect_eq "the installed default's script folder" "ScriptDir=$prefix/share/vantro/scripts" \
   "$(grep '^ScriptDir=' "$prefix/share/vantro/vantro.ini")"
-# The installed batch program finds the core in lib/vantro/ and loads no Qt library.
-ldd "$prefix/bin/vantro-cli" | grep -q 'libvantro-platform.so => '"$prefix" ||
+# The installed batch program finds the core in lib/vantro/ and loads no Qt library. (ldd's list
+# is read whole first: grep -q stops at the first match, and under pipefail the ldd it leaves
+# writing into a closed pipe would fail the check.)
+libraries=$(ldd "$prefix/bin/vantro-cli")
+grep -q 'libvantro-platform.so => '"$prefix" <<<"$libraries" ||
   fail "the installed vantro-cli does not load the installed platform core"
-if ldd "$prefix/bin/vantro-cli" | grep -q libQt; then fail "the installed vantro-cli loads Qt"; fi
+if grep -q libQt <<<"$libraries"; then fail "the installed vantro-cli loads Qt"; fi
 # Nothing beside the programs: the plug-ins and the INI live elsewhere.
 expect_eq "files in bin" "vantro vantro-cli" "$(cd "$prefix/bin" && echo *)"
 if command -v desktop-file-validate >/dev/null; then
