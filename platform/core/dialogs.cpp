@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <errno.h>
 #include <functional>
 #include <strings.h>
 #include <thread>
@@ -79,8 +80,8 @@ HWND CreateDialogFromTemplate(HINSTANCE module, const DialogTemplate& t, HWND ow
                                 d, c.id, module, 0);
     if (!control) {
       // A template naming a class nobody registered cannot be shown as it was meant to be.
-      std::fprintf(stderr, "vantro: dialog \"%s\": window class \"%s\" is not registered\n",
-                   t.name ? t.name : "", c.className ? c.className : "(none)");
+      std::fprintf(stderr, "%s: dialog \"%s\": window class \"%s\" is not registered\n",
+                   program_invocation_short_name, t.name ? t.name : "", c.className ? c.className : "(none)");
       // The procedure never saw its initialisation, so it does not see a destruction either.
       d->dialogProc = nullptr;
       DestroyWindow(d);
@@ -103,7 +104,8 @@ void RunLoopUntil(const std::function<bool()>& done) {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, wait)));
     } else {
       // Without a screen nobody can click: a dialog that waits for the user would wait forever.
-      std::fprintf(stderr, "vantro: a dialog waits for input, but there is no window system to give it\n");
+      std::fprintf(stderr, "%s: a dialog waits for input, but there is no window system to give it\n",
+                   program_invocation_short_name);
       return;
     }
   }

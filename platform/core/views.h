@@ -1,6 +1,6 @@
-// The meeting point of the two halves of the platform. The toolkit-free core (platform/core/,
-// libvantro-platform) keeps every window's truth and runs without any toolkit, as the batch
-// program and the plug-ins see it; the Qt views (platform/qt/, libvantro-platform-qt), which only
+// The meeting point of the two halves of the platform. The toolkit-free core (platform/core/, a
+// library of its own) keeps every window's truth and runs without any toolkit, as the batch
+// program and the plug-ins see it; the Qt views (platform/qt/, the second library), which only
 // the desktop program loads, show that truth on screen. The core never links the views: at
 // start-up the views hand it a table of what they do (WindowViews) and get back a table of what
 // the core offers them (WindowModelCalls), the window objects' own internals included, which the

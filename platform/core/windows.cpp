@@ -1,7 +1,7 @@
 // Windows and messages without the toolkit: the window objects and their procedures, the posted
 // queue, timers, the message pump, the built-in procedures of the standard controls, show states,
 // focus, texts, and the user's input as the views (or the scripted driver) report it. The Qt
-// views live in widgets.cpp; dialogs and their modal loop in dialogs.cpp.
+// views (platform/qt/) mirror them through views.h; dialogs and their modal loop are in dialogs.cpp.
 #include "platform/core/window_model.h"
 #include "platform/paths.h"
 

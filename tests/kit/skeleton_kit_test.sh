@@ -42,6 +42,10 @@ exports=$(nm -D --defined-only "$plugin" | awk '{print $3}' | grep -vxE '_edata|
   sort | tr '\n' ' ')
 expected="CLOSEINDEXFILE GETFILTERINFO GETIMPORTSTATUS INFOFILTER LIBMAIN OPENINDEXFILE PlatformModuleResources READNEXTRECORD "
 [ "$exports" = "$expected" ] || fail "the plug-in exports: $exports"
+# It links the platform's core from the installed copy, and no Qt.
+needed=$(readelf -d "$plugin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+case " $needed" in *" libvantro-platform.so "*) ;; *) fail "the plug-in does not link the platform core: $needed" ;; esac
+case "$needed" in *libQt* | *libvantro-platform-qt*) fail "the plug-in links the Qt views: $needed" ;; esac
 
 cli=$prefix/bin/vantro-cli
 ini=$work/vantro.ini
