@@ -37,7 +37,7 @@ int AnswerMessageBox(const MessageBoxRecord& box) {
   } else {
     ReportLine(detailed);
   }
-  return (box.flags & 0x0F) == MB_OKCANCEL ? g_promptAnswer : IDOK;
+  return (box.flags & MB_TYPEMASK) == MB_OKCANCEL ? g_promptAnswer : IDOK;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ void MinimizeProgressDialog(HWND dialog, HWND mainWindow) {
 }
 
 BOOL RestoreProgressDialog(HWND dialog, HWND mainWindow, WPARAM command) {
-  const WPARAM which = command & 0xFFF0;
+  const WPARAM which = command & SC_COMMANDMASK;
   if (which != SC_RESTORE && which != SC_MAXIMIZE) return FALSE;
   ShowWindow(mainWindow, SW_SHOWNORMAL);
   ShowWindow(dialog, SW_SHOWNORMAL);

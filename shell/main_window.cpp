@@ -319,7 +319,7 @@ BOOL OnClose(HWND window) {
 }
 
 BOOL OnSysCommand(HWND window, WPARAM command) {
-  if ((command & 0xFFF0) == SC_CLOSE) return OnClose(window);
+  if ((command & SC_COMMANDMASK) == SC_CLOSE) return OnClose(window);
   return FALSE;
 }
 
