@@ -11,8 +11,10 @@
 #include "program/program_state.h"
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -20,13 +22,22 @@ using namespace MainIds;
 
 std::string g_folder;
 
+// Lets the windows act on what was given them: pumps until nothing has been queued over two
+// polls of the toolkit in a row (or a generous deadline has passed).
 void Settle() {
-  for (int i = 0; i < 5; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int quietPolls = 0; quietPolls < 2 && std::chrono::steady_clock::now() < deadline;) {
+    if (!g_pumpPending.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
     PumpWaitingMessages();
-    std::system("sleep 0.05");
+    quietPolls = PeekMessage(nullptr, nullptr, 0, 0, PM_NOREMOVE) ? 0 : quietPolls + 1;
   }
 }
 
+// The X server draws on its own time, with nothing to wait on from here: the picture is taken
+// half a second after the windows have settled.
 void Shoot(const char* name) {
   Settle();
   std::string command = "sleep 0.5; import -window root '" + g_folder + "/" + name + ".png'";
