@@ -25,6 +25,7 @@
 namespace {
 
 QPointer<QTextBrowser> g_helpWindow;
+
 // Parent for a Qt dialog: the owner's top-level window while it is on screen.
 QWidget* ParentFor(HWND owner) {
   QWidget* w = ViewWidgetOf(owner);

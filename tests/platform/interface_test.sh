@@ -6,14 +6,19 @@
 #   no-qt FILE...             none of the files loads a Qt library
 set -euo pipefail
 
-# The names a library defines for others, without parameter lists. The standard library's own
-# template code that the compiler emits as weak symbols is the C++ run-time's, not ours, and the
-# linker's and sanitizers' reserved names ("_end", "__bss_start", "__asan_...") are no interface.
+# The names a library defines for others, without parameter lists. What the compiler emits as
+# weak symbols for other libraries' types is theirs, not ours: the standard library's template
+# code, and the type information of Qt's classes (which a sanitizer's type checks make the views
+# carry). The linker's and sanitizers' reserved names ("_end", "__bss_start", "__asan_...") are no
+# interface either.
 exported_names() {
   nm -D --defined-only "$1" | awk '{ print $2, $3 }' | while read -r type symbol; do
     name=$(c++filt -- "$symbol")
     case "$type" in
-      W | V | u) [[ "$name" == *std::* ]] && continue ;;
+      W | V | u)
+        [[ "$name" == *std::* ]] && continue
+        [[ "$name" =~ ^(typeinfo|typeinfo\ name|vtable)\ for\ Q ]] && continue
+        ;;
     esac
     name=${name%%(*}
     name=${name//\[abi:cxx11\]/}
