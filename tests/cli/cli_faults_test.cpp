@@ -21,14 +21,6 @@ namespace {
 constexpr long kHeader = 289;
 constexpr long kRecord = 118;
 
-unsigned long HeaderCount(const std::string& catalog) {
-  const std::string bytes = ReadAll(catalog);
-  if (bytes.size() < 8) return ~0ul;
-  unsigned long count = 0;
-  for (int i = 3; i >= 0; --i) count = (count << 8) | (unsigned char)bytes[4 + i];
-  return count;
-}
-
 // The Name field of every whole record in the file.
 std::vector<std::string> Names(const std::string& catalog) {
   const std::string bytes = ReadAll(catalog);

@@ -13,14 +13,6 @@
 
 namespace {
 
-unsigned long HeaderCount(const std::string& catalog) {
-  const std::string bytes = ReadAll(catalog);
-  if (bytes.size() < 8) return ~0ul;
-  unsigned long count = 0;
-  for (int i = 3; i >= 0; --i) count = (count << 8) | (unsigned char)bytes[4 + i];
-  return count;
-}
-
 long RecordsInFile(const std::string& catalog) {
   return (long(ReadAll(catalog).size()) - 289) / 118;
 }

@@ -88,6 +88,14 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
+unsigned long HeaderCount(const std::string& catalog) {
+  const std::string bytes = ReadAll(catalog);
+  if (bytes.size() < 8) return ~0ul;
+  unsigned long count = 0;
+  for (int i = 3; i >= 0; --i) count = (count << 8) | (unsigned char)bytes[4 + i];
+  return count;
+}
+
 std::string BinFolder() {
   const char* bin = std::getenv("VANTRO_BIN");
   return bin != nullptr ? bin : VANTRO_BIN_DIR;

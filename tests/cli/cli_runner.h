@@ -25,6 +25,9 @@ class ScratchFolder {
 };
 
 std::string ReadAll(const std::string& path);
+// The record count in a catalog's header, read from the bytes themselves (not through catalog/,
+// so the tests check the format on their own); ~0 when the file is too short to hold one.
+unsigned long HeaderCount(const std::string& catalog);
 // The programs' folder (VANTRO_BIN, else the build's) and the source tree (VANTRO_SOURCE).
 std::string BinFolder();
 std::string SourceFolder();
