@@ -7,6 +7,7 @@
 // Descriptions are drawn from a word list with now and then a byte above 127; the rare word
 // "quaternion" stands in about one record in 50,000 (a quarter of them capitalised), and the
 // common word "for" (in "for", "format", "fortune", ...) in about a fifth.
+#include "bench/bench_random.h"
 #include "catalog/catalog.h"
 
 #include <algorithm>
@@ -16,16 +17,7 @@
 
 namespace {
 
-struct Random {
-  unsigned long long state;
-  unsigned Next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return unsigned(state >> 11);
-  }
-  unsigned Below(unsigned n) { return Next() % n; }
-};
+using Random = BenchRandom;
 
 const char* const kAreas[] = {"msdos", "win3", "os2", "pub", "games", "graphics", "sound", "text"};
 const char* const kTopics[] = {"util",    "archiver", "desktop", "fonts",   "editor",  "comm",   "printer",

@@ -5,6 +5,7 @@
 //   search_bench [--records N[,N...]] [--dir FOLDER] [--runs R]
 //
 // Catalogs are written to FOLDER (default /tmp) and deleted afterwards.
+#include "bench/bench_random.h"
 #include "catalog/catalog.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -29,17 +30,7 @@ namespace {
 
 constexpr const char* kWord = "quaternion";
 
-// A small deterministic generator, so every run writes the same catalog.
-struct Random {
-  unsigned long long state;
-  unsigned Next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return unsigned(state >> 11);
-  }
-  unsigned Below(unsigned n) { return Next() % n; }
-};
+using Random = BenchRandom;
 
 const char* const kAreas[] = {"WIN3", "DOS", "OS2", "MSDOS", "PC"};
 const char* const kTopics[] = {"UTIL",  "GAMES",  "GRAPHICS", "SOUND",    "EDITORS",  "COMM",    "PROGRAM",
