@@ -5,6 +5,7 @@
 // filling the selection list and choosing the script are the main window's business.
 #include "report/report.h"
 
+#include "catalog/catalog.h"
 #include "platform/files.h"
 #include "platform/library.h"
 #include "platform/memory.h"
@@ -269,8 +270,12 @@ int DoDevice(const char* argument) {
     return 1;
   }
 
-  // A report never writes over what it reads: the script it runs, or the catalog of its hits.
-  if (path[0] != '\0' && (SameFile(path, g_run.scriptPath) || SameFile(path, g_currentCatalog))) {
+  // A report never writes over what it reads: the script it runs, or the catalog of its hits
+  // with the directory list beside it that the main window reads.
+  char directoryList[kPathSize] = "";
+  if (g_currentCatalog[0] != '\0') ChangeExtension(g_currentCatalog, directoryList, int(sizeof directoryList), "dir");
+  if (path[0] != '\0' && (SameFile(path, g_run.scriptPath) || SameFile(path, g_currentCatalog) ||
+                          (directoryList[0] != '\0' && SameFile(path, directoryList)))) {
     NoteFileFault(path, 0);
     g_run.errorCode = kOutputIsInput;
     return 0;

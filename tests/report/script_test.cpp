@@ -320,6 +320,7 @@ TEST_F(ReportScriptTest, CancelStopsAScriptOfEndlessEmptyLines) {
 TEST_F(ReportScriptTest, OutputIsNeverTheScriptOrTheCatalog) {
   const std::string catalog = folder_ + "/hits.dbf";
   WriteWholeFile(catalog, "catalog bytes");
+  WriteWholeFile(folder_ + "/hits.dir", "msdos\n");
   std::filesystem::create_symlink(catalog, folder_ + "/link.dbf");
   std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog.c_str());
   const struct {
@@ -330,6 +331,7 @@ TEST_F(ReportScriptTest, OutputIsNeverTheScriptOrTheCatalog) {
       {"the catalog", "$DIR/hits.dbf"},
       {"a link to the catalog", "$DIR/link.dbf"},
       {"the catalog by another path", "$DIR/../$NAME/hits.dbf"},
+      {"the catalog's directory list", "$DIR/hits.dir"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,6 +340,7 @@ TEST_F(ReportScriptTest, OutputIsNeverTheScriptOrTheCatalog) {
               "Error in script: output file is the catalog or the script at line 1");
     EXPECT_EQ(LastScriptError(), kOutputIsInput);
     EXPECT_EQ(ReadWholeFile(catalog), "catalog bytes");
+    EXPECT_EQ(ReadWholeFile(folder_ + "/hits.dir"), "msdos\n");
     EXPECT_EQ(ReadWholeFile(folder_ + "/script.rpt").substr(0, 7), "device ");
   }
   g_currentCatalog[0] = '\0';
