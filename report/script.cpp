@@ -273,7 +273,8 @@ int DoDevice(const char* argument) {
   // A report never writes over what it reads: the script it runs, or the catalog of its hits
   // with the directory list beside it that the main window reads.
   char directoryList[kPathSize] = "";
-  if (g_currentCatalog[0] != '\0') ChangeExtension(g_currentCatalog, directoryList, int(sizeof directoryList), "dir");
+  if (g_currentCatalog[0] != '\0')
+    ChangeExtension(g_currentCatalog, directoryList, int(sizeof directoryList), "dir");
   if (path[0] != '\0' && (SameFile(path, g_run.scriptPath) || SameFile(path, g_currentCatalog) ||
                           (directoryList[0] != '\0' && SameFile(path, directoryList)))) {
     NoteFileFault(path, 0);

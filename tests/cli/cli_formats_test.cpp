@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
-#include <utime.h>
 
 namespace {
 
@@ -104,23 +102,10 @@ TEST_F(CliFormats, SeveralCatalogsNameEachHitsCatalog) {
 
 TEST_F(CliFormats, InfoAsJsonHasIsoDates) {
   const std::string listing = folder_->Write("dated.tst", "N 3 A\n");
-  struct tm dated {};
-  dated.tm_year = 101;  // 2001: the header's year byte is 101
-  dated.tm_mon = 6;
-  dated.tm_mday = 4;
-  dated.tm_hour = 12;
-  dated.tm_isdst = -1;
-  const time_t when = mktime(&dated);
-  const struct utimbuf times { when, when };
-  ASSERT_EQ(utime(listing.c_str(), &times), 0);
+  ASSERT_TRUE(SetModifiedDate(listing, 2001, 7, 4));  // the header's year byte is 101
   const std::string catalog = folder_->File("dated.dbf");
   ASSERT_EQ(RunCli({"import", "--filter", TEST_FILTER_PATH, listing, catalog}).status, 0);
-  dated.tm_year = 95;
-  dated.tm_mon = 11;
-  dated.tm_mday = 31;
-  const time_t modified = mktime(&dated);
-  const struct utimbuf catalogTimes { modified, modified };
-  ASSERT_EQ(utime(catalog.c_str(), &catalogTimes), 0);
+  ASSERT_TRUE(SetModifiedDate(catalog, 1995, 12, 31));
 
   const CliRun run = RunCli({"info", catalog, "--format", "json"});
   EXPECT_EQ(run.status, 0) << run.err;

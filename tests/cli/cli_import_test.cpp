@@ -6,10 +6,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
-#include <utime.h>
 
 namespace {
 
@@ -216,15 +216,7 @@ TEST_F(CliImport, SampleListingsThroughTheirPlugins) {
 
 TEST_F(CliImport, InfoShowsTheDatabaseInformationAndTheSchema) {
   const std::string listing = folder_.Write("dated.tst", "N 1234 A\n");
-  struct tm dated {};
-  dated.tm_year = 94;
-  dated.tm_mon = 2;
-  dated.tm_mday = 15;
-  dated.tm_hour = 12;
-  dated.tm_isdst = -1;
-  const time_t when = mktime(&dated);
-  const struct utimbuf times { when, when };
-  ASSERT_EQ(utime(listing.c_str(), &times), 0);
+  ASSERT_TRUE(SetModifiedDate(listing, 1994, 3, 15));
   ASSERT_EQ(RunCli({"import", "--filter", TEST_FILTER_PATH, listing, catalog_}).status, 0);
 
   const CliRun run = RunCli({"info", catalog_});

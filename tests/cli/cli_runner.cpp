@@ -3,12 +3,14 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 namespace {
 
@@ -94,6 +96,18 @@ unsigned long HeaderCount(const std::string& catalog) {
   unsigned long count = 0;
   for (int i = 3; i >= 0; --i) count = (count << 8) | (unsigned char)bytes[4 + i];
   return count;
+}
+
+bool SetModifiedDate(const std::string& path, int year, int month, int day) {
+  struct tm noon {};
+  noon.tm_year = year - 1900;
+  noon.tm_mon = month - 1;
+  noon.tm_mday = day;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  const time_t when = mktime(&noon);
+  const struct utimbuf times { when, when };
+  return utime(path.c_str(), &times) == 0;
 }
 
 std::string BinFolder() {
