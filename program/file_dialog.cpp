@@ -4,6 +4,7 @@
 #include "platform/window.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -26,17 +27,25 @@ int FileDialog(HWND owner, char* filterText, char* path, int kind) {
   path[0] = '\0';
   if (kind < 0 || kind > 3) return kFileCancelled;
 
-  // Every "|" that ends an item becomes a NUL; the text's own NUL then ends the list.
+  // Every "|" that ends an item becomes a NUL. The list handed on always ends in two NULs, also
+  // when the text does not end in "|" (a plug-in's pattern or a script's `device ask` line may
+  // not), so the dialog never reads past the caller's text.
+  std::string list;
   if (filterText != nullptr) {
+    list.assign(filterText);
     for (char* c = filterText; *c != '\0'; ++c) {
       if (*c == '|') *c = '\0';
     }
+    for (char& c : list) {
+      if (c == '|') c = '\0';
+    }
+    list.push_back('\0');  // with the string's own NUL, the list's end
   }
 
   const KindSettings& settings = kKinds[kind];
   OPENFILENAME ofn{};
   ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filterText;
+  ofn.lpstrFilter = filterText != nullptr ? list.c_str() : nullptr;
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = path;
   ofn.nMaxFile = kPathSize;

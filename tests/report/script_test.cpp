@@ -293,6 +293,32 @@ TEST_F(ReportScriptTest, OutputFileChosenInTheSaveDialog) {
             "Error in script: cannot open file at line 2");
 }
 
+// The file types of `device ask` come from the script as written: a list without its closing
+// "|", a display without a pattern, or a line that fills the whole line buffer is still read only
+// as far as the script's text goes (the sanitizer build and the script fuzz target catch a read
+// past it).
+TEST_F(ReportScriptTest, SaveDialogTypesAsTheScriptGivesThem) {
+  const struct {
+    const char* what;
+    std::string filter;
+    std::vector<std::string> types;
+  } cases[] = {
+      {"closed by |", "Text files (*.txt)|*.txt|", {"Text files (*.txt) (*.txt)"}},
+      {"without the closing |", "Text files (*.txt)|*.txt", {"Text files (*.txt) (*.txt)"}},
+      {"two pairs, the last open", "Text|*.txt|All|*", {"Text (*.txt)", "All (*)"}},
+      {"a display without a pattern", "Text files", {}},
+      // The line is cut to its 500-byte buffer: "device ask T|", 485 x, the line feed and the NUL.
+      {"a line that fills the buffer", "T|" + std::string(600, 'x'), {"T (" + std::string(485, 'x') + ")"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Run("device ask " + c.filter + "\nrecord %filename\\n\nclose\n"),
+              "Error in script: cannot open file at line 1");
+    ASSERT_FALSE(RecordedFileDialogTypes().empty());
+    EXPECT_EQ(RecordedFileDialogTypes().back(), c.types);
+  }
+}
+
 TEST_F(ReportScriptTest, CancelFinishesTheRecordSectionFirst) {
   MarkFirst(kHitCount);
   // The click lands at the first message pump, after the first record is written.
