@@ -8,8 +8,9 @@ set -euo pipefail
 
 # The names a library defines for others, without parameter lists. What the compiler emits as
 # weak symbols for other libraries' types is theirs, not ours: the standard library's template
-# code, and the type information of Qt's classes (which a sanitizer's type checks make the views
-# carry). The linker's and sanitizers' reserved names ("_end", "__bss_start", "__asan_...") are no
+# code, the type information of Qt's classes (which a sanitizer's type checks make the views
+# carry), and that of function types such as "bool (char const*)" (which Clang's check of
+# indirect calls emits). The linker's and sanitizers' reserved names ("_end", "__bss_start", "__asan_...") are no
 # interface either.
 exported_names() {
   nm -D --defined-only "$1" | awk '{ print $2, $3 }' | while read -r type symbol; do
@@ -18,6 +19,7 @@ exported_names() {
       W | V | u)
         [[ "$name" == *std::* ]] && continue
         [[ "$name" =~ ^(typeinfo|typeinfo\ name|vtable)\ for\ Q ]] && continue
+        [[ "$name" =~ ^(typeinfo|typeinfo\ name)\ for\ .*\( ]] && continue
         ;;
     esac
     name=${name%%(*}
