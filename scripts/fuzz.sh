@@ -4,7 +4,8 @@
 # there are cores. A target first replays its seeds (fuzz/corpus/<target>) and every input that once
 # found a fault (fuzz/regressions/<target>); new inputs it finds go to build/fuzz/corpus/<target>.
 # A finding is written to build/fuzz/findings/<target>/ and makes the script fail.
-# Usage: scripts/fuzz.sh [seconds] [target...]   (VANTRO_FUZZ_BUILD: another build folder)
+# Usage: scripts/fuzz.sh [seconds] [target...]   (VANTRO_FUZZ_BUILD: another build folder;
+# VANTRO_FUZZ_SEED: a fixed seed, so that a run meets the same inputs each time, as CI's does)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -53,8 +54,10 @@ for ((first = 0; first < ${#targets[@]}; first += jobs)); do
     mkdir -p "$build/corpus/$t" "$build/findings/$t" "$build/logs"
     seeds=()
     for dir in "fuzz/corpus/$t" "fuzz/regressions/$t"; do [ -d "$dir" ] && seeds+=("$PWD/$dir"); done
+    seed=()
+    [ -n "${VANTRO_FUZZ_SEED:-}" ] && seed=(-seed="$VANTRO_FUZZ_SEED")
     # -rss_limit_mb: a run that grows without end is a finding too.
-    "$build/targets/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+    "$build/targets/$t" "${seed[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
       -print_final_stats=1 -artifact_prefix="$build/findings/$t/" \
       "$build/corpus/$t" "${seeds[@]}" >"$build/logs/$t.log" 2>&1 &
     pids+=($!)
