@@ -82,7 +82,10 @@ int OpenLocked(const char* path, bool wantRead, bool wantWrite, Sharing sharing,
 
   struct stat info;
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    // The caller's message gives the cause: a folder is "Is a directory", not what close leaves.
+    const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
     close(fd);
+    errno = error;
     return -1;
   }
   // Sharing modes are about files on disk; a pipe or a terminal (a report sent to standard

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -116,6 +117,13 @@ TEST_F(CliSearch, DateTextsAreCheckedAsTheDesktopChecksThem) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "vantro-cli: The database (" + folder_->File("none.dbf") + ") could not be opened.: " +
                          folder_->File("none.dbf") + ": No such file or directory\n");
+  // A folder is named as one, not as an input/output error.
+  const std::string folder = folder_->File("folder.dbf");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const CliRun onFolder = RunCli({"search", folder, "--name", "X"});
+  EXPECT_EQ(onFolder.status, 1);
+  EXPECT_EQ(onFolder.err, "vantro-cli: The database (" + folder + ") could not be opened.: " + folder +
+                              ": Is a directory\n");
 }
 
 TEST_F(CliSearch, FiveHundredHitsByDefaultAndLimitZeroLiftsIt) {
