@@ -3,13 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <thread>
 
 namespace {
 
@@ -260,11 +258,10 @@ TEST_F(CliImport, CtrlCStopsTheImportWithACompleteCatalog) {
   const std::string out = folder_.File("out"), err = folder_.File("err");
   const pid_t child = StartCli({"import", "--filter", TEST_FILTER_PATH, listing, catalog_}, out, err);
   // Interrupted once the loop is writing records, which it does only after the handler is set.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  struct stat info {};
-  while (!(stat(catalog_.c_str(), &info) == 0 && info.st_size >= 289 + 118) &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  (void)WaitFor([&] {
+    struct stat info {};
+    return stat(catalog_.c_str(), &info) == 0 && info.st_size >= 289 + 118;
+  });
   kill(child, SIGINT);
   const CliRun run = FinishCli(child, out, err);
 

@@ -1,6 +1,7 @@
 // The child-process harness of the batch program's tests.
 #include "tests/cli/cli_runner.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utime.h>
 
@@ -96,6 +98,15 @@ unsigned long HeaderCount(const std::string& catalog) {
   unsigned long count = 0;
   for (int i = 3; i >= 0; --i) count = (count << 8) | (unsigned char)bytes[4 + i];
   return count;
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 bool SetModifiedDate(const std::string& path, int year, int month, int day) {

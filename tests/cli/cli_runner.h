@@ -2,6 +2,7 @@
 // output and standard error; and a scratch folder per test.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -28,6 +29,8 @@ std::string ReadAll(const std::string& path);
 // The record count in a catalog's header, read from the bytes themselves (not through catalog/,
 // so the tests check the format on their own); ~0 when the file is too short to hold one.
 unsigned long HeaderCount(const std::string& catalog);
+// Waits for a condition, polling, up to a generous deadline; true when it came.
+bool WaitFor(const std::function<bool()>& condition);
 // Sets a file's modification time to local noon of the given day; false when it cannot.
 bool SetModifiedDate(const std::string& path, int year, int month, int day);
 // The programs' folder (VANTRO_BIN, else the build's) and the source tree (VANTRO_SOURCE).

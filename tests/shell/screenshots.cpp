@@ -9,12 +9,11 @@
 #include "resources/resources.h"
 #include "shell/shell.h"
 #include "program/program_state.h"
+#include "tests/support/settle.h"
 
 #include <cstdio>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -22,18 +21,9 @@ using namespace MainIds;
 
 std::string g_folder;
 
-// Lets the windows act on what was given them: pumps until nothing has been queued over two
-// polls of the toolkit in a row (or a generous deadline has passed).
+// Lets the windows act on what was given them (or a generous deadline pass).
 void Settle() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  for (int quietPolls = 0; quietPolls < 2 && std::chrono::steady_clock::now() < deadline;) {
-    if (!g_pumpPending.load()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      continue;
-    }
-    PumpWaitingMessages();
-    quietPolls = PeekMessage(nullptr, nullptr, 0, 0, PM_NOREMOVE) ? 0 : quietPolls + 1;
-  }
+  (void)testsupport::SettleWindows();
 }
 
 // The X server draws on its own time, with nothing to wait on from here: the picture is taken

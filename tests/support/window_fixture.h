@@ -7,6 +7,7 @@
 #include "platform/library.h"
 #include "platform/scripted.h"
 #include "platform/window.h"
+#include "tests/support/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,6 @@
 #include <thread>
 
 namespace testsupport {
-
-// How long a wait may take before the test fails instead: far more than any of them needs.
-constexpr auto kGenerousDeadline = std::chrono::seconds(30);
 
 // Starts the window system the first time it is called in the test program.
 inline void StartWindowSystem() {
@@ -41,23 +39,9 @@ inline bool PumpUntil(const std::function<bool()>& condition) {
   return true;
 }
 
-// Lets the windows act on the input given so far: pumps until nothing is queued over two polls
-// of the toolkit in a row (a nested modal dialog, such as the search that Go... starts, runs to
-// its end in here).
+// Settles the windows (SettleWindows); a test fails when they were still busy at the deadline.
 inline void Settle() {
-  const auto deadline = std::chrono::steady_clock::now() + kGenerousDeadline;
-  for (int quietPolls = 0; quietPolls < 2;) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "the windows were still busy after the deadline";
-      return;
-    }
-    if (!g_pumpPending.load()) {  // the next poll is not due yet
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      continue;
-    }
-    PumpWaitingMessages();
-    quietPolls = PeekMessage(nullptr, nullptr, 0, 0, PM_NOREMOVE) ? 0 : quietPolls + 1;
-  }
+  if (!SettleWindows()) ADD_FAILURE() << "the windows were still busy after the deadline";
 }
 
 // Runs the action from the modal loop once the input given so far has been handled: delayed
