@@ -23,7 +23,7 @@ constexpr KindSettings kKinds[] = {
 
 }  // namespace
 
-int FileDialog(HWND owner, char* filterText, char* path, int kind) {
+int FileDialog(HWND owner, const char* filterText, char* path, int kind) {
   path[0] = '\0';
   if (kind < 0 || kind > 3) return kFileCancelled;
 
@@ -33,9 +33,6 @@ int FileDialog(HWND owner, char* filterText, char* path, int kind) {
   std::string list;
   if (filterText != nullptr) {
     list.assign(filterText);
-    for (char* c = filterText; *c != '\0'; ++c) {
-      if (*c == '|') *c = '\0';
-    }
     for (char& c : list) {
       if (c == '|') c = '\0';
     }

@@ -1,5 +1,5 @@
 // The file-dialog routine every part shares: Open and Save dialogs of four kinds, with the
-// program's filter texts ("Display (*.x)|*.x|" pairs, turned into the platform's list in place).
+// program's filter texts ("Display (*.x)|*.x|" pairs, turned into the platform's list).
 #pragma once
 
 #include "platform/paths.h"
@@ -16,6 +16,6 @@ enum FileDialogKind : int {
 };
 
 // `path` holds kPathSize bytes. Returns 300 with the chosen full path in it, or 301 (cancelled,
-// failed, or a kind other than 0 to 3) with it empty. `filterText` is changed in place; it may be
+// failed, or a kind other than 0 to 3) with it empty. `filterText` is left as it is; it may be
 // null (no file types).
-int FileDialog(HWND owner, char* filterText, char* path, int kind);
+int FileDialog(HWND owner, const char* filterText, char* path, int kind);

@@ -247,12 +247,7 @@ int DoDevice(const char* argument) {
   char outputPath[kPathSize];
   const char* path = word;
   if (SameWord(word, "ask")) {
-    char filterText[kScriptLineSize];
-    char* filter = nullptr;
-    if (argument[length] == ' ') {
-      CopyCut(argument + length + 1, filterText, int(sizeof filterText));
-      filter = filterText;
-    }
+    const char* filter = argument[length] == ' ' ? argument + length + 1 : nullptr;
     FileDialog(nullptr, filter, outputPath, kSaveOutputDialog);
     path = outputPath;
   } else if (SameWord(word, "clipboard")) {
