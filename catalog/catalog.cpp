@@ -136,8 +136,7 @@ bool WriteWaitingRecords() {
   a.committedEnd += whole;
   a.committed += DWORD(whole / a.recordLength);
   a.waiting = 0;
-  SeekFile(a.file, a.committedEnd, FILE_BEGIN);
-  return complete;
+  return complete;  // CommitRecords puts the handle back at the commit point after the count
 }
 
 }  // namespace
@@ -379,7 +378,7 @@ HFILE CreateCatalog(const char* path, const BYTE (*descriptorTemplate)[kDescript
   if (WriteFile(file, image, imageLength) != imageLength) {
     const int error = ErrorOr(errno, EIO);
     TruncateFile(file, 0);
-    Refuse(file, kCatalogCannotOpen);
+    CloseFile(file);
     g_openError = error;
     return kCatalogCannotOpen;
   }

@@ -36,12 +36,10 @@ void PutDate(char* dest, const std::string& utf8) {
 
 class Observer : public SearchObserver {
  public:
-  Observer(HitSink& sink, long limit) : sink_(sink), limit_(limit) {}
-  ~Observer() override { Release(); }
+  // base: the scan buffer, locked by the caller for the whole search.
+  Observer(HitSink& sink, long limit, const BYTE* base) : sink_(sink), base_(base), limit_(limit) {}
   void OnRange(long) override {}
   bool OnHit(int scanSlot) override {
-    // The scan buffer is locked at the chunk's first hit and released when the chunk is done.
-    if (base_ == nullptr) base_ = static_cast<const BYTE*>(GlobalLock(g_hScanBuffer));
     if (base_ == nullptr) return false;
     const BYTE* record = base_ + size_t(scanSlot) * CatalogRecordLength();
     const bool more = sink_.OnHit(scanSlot, chunkStart_ + scanSlot, record);
@@ -54,20 +52,15 @@ class Observer : public SearchObserver {
   }
   // The position after a chunk is the number of records read so far: where the next chunk starts.
   void OnChunkDone(long position) override {
-    Release();
     chunkStart_ = position;
     StopWorkIfInterrupted();
-  }
-  void Release() {
-    if (base_ != nullptr) GlobalUnlock(g_hScanBuffer);
-    base_ = nullptr;
   }
   long hits() const { return hits_; }
   bool limitReached() const { return limitReached_; }
 
  private:
   HitSink& sink_;
-  const BYTE* base_ = nullptr;
+  const BYTE* base_;
   long limit_;
   long chunkStart_ = 0;
   long hits_ = 0;
@@ -122,9 +115,11 @@ SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptio
   g_matchCase = options.matchCase ? 1 : 0;
 
   sink.OnStart();
-  Observer observer(sink, limit);
+  // The work blocks stay where they are for the program's life, so one lock serves every hit.
+  const BYTE* scanBuffer = static_cast<const BYTE*>(GlobalLock(g_hScanBuffer));
+  Observer observer(sink, limit, scanBuffer);
   ScanCatalog(catalog, criteria, observer);
-  observer.Release();
+  if (scanBuffer != nullptr) GlobalUnlock(g_hScanBuffer);
   sink.OnEnd();
   CloseCatalog(catalog);
   g_searchRunning = 0;

@@ -64,13 +64,15 @@ void AppendCsv(std::string& line, const std::string& value) {
   line += '"';
 }
 
-// The UTF-8 form of every code page 437 byte, and which ASCII bytes a TSV cell escapes or make a
-// CSV cell quoted; worked out once.
+// The ASCII bytes a TSV cell escapes, and those that make a CSV cell quoted.
+const char kTsvSpecials[4] = {'\t', '\n', '\r', '\\'};
+const char kCsvSpecials[4] = {',', '"', '\r', '\n'};
+
+// The UTF-8 form of every code page 437 byte, and the class of every byte in each format; worked
+// out once.
 struct Utf8Forms {
   char bytes[256][4];
   BYTE length[256];
-  BYTE tsvSpecial[256];
-  BYTE csvSpecial[256];
   // 0 for the ASCII bytes a cell takes as they are, 1 for the ones it escapes or quotes, 2 above
   // 127: a field of class 0 only is copied in one piece.
   BYTE tsvClass[256];
@@ -86,13 +88,9 @@ const Utf8Forms& Cp437Utf8Forms() {
       f.length[b] = BYTE(text.size() < 4 ? text.size() : 4);
       std::memcpy(f.bytes[b], text.data(), f.length[b]);
     }
-    for (BYTE c : {'\t', '\n', '\r', '\\'}) f.tsvSpecial[c] = 1;
-    for (BYTE c : {',', '"', '\r', '\n'}) f.csvSpecial[c] = 1;
-    for (int b = 0; b < 256; ++b) {
-      f.tsvClass[b] = b >= 0x80 ? 2 : f.tsvSpecial[b];
-      f.csvClass[b] = b >= 0x80 ? 2 : f.csvSpecial[b];
-      f.textClass[b] = b >= 0x80 ? 2 : 0;
-    }
+    for (int b = 0x80; b < 256; ++b) f.tsvClass[b] = f.csvClass[b] = f.textClass[b] = 2;
+    for (char c : kTsvSpecials) f.tsvClass[BYTE(c)] = 1;
+    for (char c : kCsvSpecials) f.csvClass[BYTE(c)] = 1;
     return f;
   }();
   return forms;
@@ -112,9 +110,6 @@ size_t WithoutTrailingSpaces(const BYTE* value, size_t n) {
   while (n > 0 && value[n - 1] == ' ') --n;
   return n;
 }
-
-const char kTsvSpecials[4] = {'\t', '\n', '\r', '\\'};
-const char kCsvSpecials[4] = {',', '"', '\r', '\n'};
 
 // What the bytes of a cell need, as the class tables give it: 0 nothing (plain ASCII), bit 1
 // an escape or quotes (when `escapes`), bit 2 the UTF-8 forms of bytes above 127.
@@ -189,8 +184,25 @@ void HitWriter::SetCatalog(const std::string& catalog, int width) {
 void HitWriter::OnStart() {
   fields_ = CatalogFields();
   // Later catalogs' hits go under the first one's header.
-  if (started_) return;
-  started_ = true;
+  if (!started_) {
+    started_ = true;
+    StartOutput();
+  }
+  SizeRow();
+}
+
+// The scratch row for this catalog's fields, made when the longest row outgrows it: every byte
+// three UTF-8 bytes, escaped or quoted, plus padding and ends.
+void HitWriter::SizeRow() {
+  size_t room = 8;
+  for (const FieldInfo& field : fields_) room += size_t(field.length) * 6 + 4 + size_t(widths_.size());
+  if (rowRoom_ < room) {
+    row_ = std::make_unique<char[]>(room);
+    rowRoom_ = room;
+  }
+}
+
+void HitWriter::StartOutput() {
   names_.clear();
   widths_.clear();
   if (labelled_) {
@@ -277,21 +289,14 @@ bool HitWriter::OnHit(int /*scanSlot*/, long recordIndex, const BYTE* record) {
 
 void HitWriter::AppendPlainRow(const BYTE* record) {
   const Utf8Forms& utf8 = Cp437Utf8Forms();
-  // The longest row: every byte three UTF-8 bytes, escaped or quoted, plus padding and ends.
-  size_t room = 8;
-  for (const FieldInfo& field : fields_) room += size_t(field.length) * 6 + 4 + size_t(widths_.size());
   pending_ += catalogCell_;
   const size_t column = labelled_ ? 1 : 0;  // widths_ of the first field
-  // The row is built in a scratch buffer of its longest size, made once, and appended whole.
-  if (rowRoom_ < room) {
-    row_ = std::make_unique<char[]>(room);
-    rowRoom_ = room;
-  }
+  // The row is built in the scratch row (SizeRow) and appended whole.
   char* const rowStart = row_.get();
   char* out = rowStart;
-  const BYTE* const classes = format_ == HitFormat::kCsv ? utf8.csvSpecial : utf8.tsvSpecial;
-  const BYTE* const kinds =
-      format_ == HitFormat::kCsv ? utf8.csvClass : format_ == HitFormat::kTsv ? utf8.tsvClass : utf8.textClass;
+  const BYTE* const kinds = format_ == HitFormat::kCsv   ? utf8.csvClass
+                            : format_ == HitFormat::kTsv ? utf8.tsvClass
+                                                         : utf8.textClass;
   for (size_t i = 0; i < fields_.size(); ++i) {
     const BYTE* value = record + 1 + fields_[i].offset;
     const BYTE* zero = static_cast<const BYTE*>(std::memchr(value, 0x00, size_t(fields_[i].length)));
@@ -314,7 +319,7 @@ void HitWriter::AppendPlainRow(const BYTE* record) {
     for (size_t k = 0; k < n; ++k) {
       const BYTE b = value[k];
       if (b < 0x80) {
-        if (special && classes[b] != 0) {
+        if (special && kinds[b] != 0) {
           if (format_ == HitFormat::kCsv) {
             if (b == '"') *out++ = '"';
           } else {

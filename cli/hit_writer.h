@@ -37,6 +37,9 @@ class HitWriter : public HitSink {
   // Text, TSV and CSV rows without --raw, converted and escaped byte by byte into the buffer.
   void AppendPlainRow(const BYTE* record);
   void RowDone();
+  // The columns and the header row, for the first catalog.
+  void StartOutput();
+  void SizeRow();
 
   HitFormat format_;
   bool raw_;
@@ -55,7 +58,7 @@ class HitWriter : public HitSink {
   std::string line_;
   // Rows wait here and go out in blocks of some 64 KiB.
   std::string pending_;
-  // AppendPlainRow's scratch row, as long as the longest row of the catalog's fields.
+  // AppendPlainRow's scratch row, as long as the longest row of the catalog's fields (SizeRow).
   std::unique_ptr<char[]> row_;
   size_t rowRoom_ = 0;
 };
