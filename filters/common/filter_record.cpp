@@ -5,14 +5,18 @@
 
 namespace {
 
+// The widths of the eight fields, in the order of the record format.
+constexpr std::size_t kWidths[8] = {4, 20, 12, 3, 7, 1, 6, 64};
+static_assert(1 + 4 + 20 + 12 + 3 + 7 + 1 + 6 + 64 == FILTER_RECORD_LENGTH);
+
 // Appends a value padded with spaces to at least `width` characters (never cut, as "%-*s" does),
 // within the record's room; returns the new length of the whole record, which may exceed the room.
-int PutPadded(char* record, int at, const char* value, int width) {
+int PutPadded(char* record, int at, std::string_view value, int width) {
   constexpr int kRoom = FILTER_RECORD_BUFFER - 1;
-  const std::size_t length = std::strlen(value);
-  if (at < kRoom) {
+  const std::size_t length = value.size();
+  if (at < kRoom && length != 0) {
     const std::size_t fits = std::size_t(kRoom - at);
-    std::memcpy(record + at, value, length < fits ? length : fits);
+    std::memcpy(record + at, value.data(), length < fits ? length : fits);
   }
   const int end = at + int(length);
   if (end < at + width && end < kRoom) {
@@ -24,43 +28,34 @@ int PutPadded(char* record, int at, const char* value, int width) {
 
 }  // namespace
 
-int FormatRecord(char* record, const char* drive, const char* directory, const char* name,
-                 const char* version, const char* size, const char* type, const char* date,
-                 const char* description) {
+int FormatRecordValues(char* record, const std::string_view (&values)[8]) {
   // Nearly every record has each value within its field: it is then 118 spaces with the values
   // laid in at their places (an empty value costs nothing).
-  {
-    const char* const values[8] = {drive, directory, name, version, size, type, date, description};
-    constexpr std::size_t kWidths[8] = {4, 20, 12, 3, 7, 1, 6, 64};
-    std::memset(record, ' ', FILTER_RECORD_LENGTH);
-    std::size_t at = 1;
-    int i = 0;
-    for (; i < 8; ++i) {
-      if (values[i][0] != '\0') {
-        const std::size_t length = std::strlen(values[i]);
-        if (length > kWidths[i]) break;  // the fields after it move: the general way below
-        std::memcpy(record + at, values[i], length);
-      }
-      at += kWidths[i];
-    }
-    if (i == 8) {
-      record[FILTER_RECORD_LENGTH] = '\0';
-      return FILTER_RECORD_LENGTH;
-    }
+  std::memset(record, ' ', FILTER_RECORD_LENGTH);
+  std::size_t at = 1;
+  int i = 0;
+  for (; i < 8; ++i) {
+    if (values[i].size() > kWidths[i]) break;  // the fields after it move: the general way below
+    if (!values[i].empty()) std::memcpy(record + at, values[i].data(), values[i].size());
+    at += kWidths[i];
+  }
+  if (i == 8) {
+    record[FILTER_RECORD_LENGTH] = '\0';
+    return FILTER_RECORD_LENGTH;
   }
   // The common record format field by field: a status space, then each value padded to its
   // width. An over-long record stops at 199 characters and its NUL, never spilled.
   record[0] = ' ';
   int n = 1;
-  n = PutPadded(record, n, drive, 4);
-  n = PutPadded(record, n, directory, 20);
-  n = PutPadded(record, n, name, 12);
-  n = PutPadded(record, n, version, 3);
-  n = PutPadded(record, n, size, 7);
-  n = PutPadded(record, n, type, 1);
-  n = PutPadded(record, n, date, 6);
-  n = PutPadded(record, n, description, 64);
+  for (i = 0; i < 8; ++i) n = PutPadded(record, n, values[i], int(kWidths[i]));
   if (n > FILTER_RECORD_BUFFER - 1) n = FILTER_RECORD_BUFFER - 1;
   record[n] = '\0';
   return n;
+}
+
+int FormatRecord(char* record, const char* drive, const char* directory, const char* name,
+                 const char* version, const char* size, const char* type, const char* date,
+                 const char* description) {
+  const std::string_view values[8] = {drive, directory, name, version, size, type, date, description};
+  return FormatRecordValues(record, values);
 }

@@ -6,6 +6,7 @@
 #include "filters/common/filter_contract.h"
 
 #include <cstddef>
+#include <string_view>
 
 // Formats the eight field values with the common record format into `record`, which holds
 // FILTER_RECORD_BUFFER characters. A record that would be longer than 199 characters is cut to
@@ -14,6 +15,9 @@
 int FormatRecord(char* record, const char* drive, const char* directory, const char* name,
                  const char* version, const char* size, const char* type, const char* date,
                  const char* description);
+// The same for values that are slices of a line: drive, directory, name, version, size, type,
+// date and description, in that order.
+int FormatRecordValues(char* record, const std::string_view (&values)[8]);
 
 // True for a line feed, a carriage return or the end of the text: where a line stops.
 constexpr bool IsLineEnd(char c) {

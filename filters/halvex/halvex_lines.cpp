@@ -2,7 +2,6 @@
 #include "filters/halvex/halvex_lines.h"
 
 #include "filters/common/filter_record.h"
-#include "platform/paths.h"
 
 #include <cstring>
 
@@ -10,7 +9,6 @@ namespace {
 
 constexpr int kValueCount = 8;
 constexpr std::size_t kNameWidth = 12;
-constexpr std::size_t kValueBuffer = 200;
 
 // The first three values may stand in quotes or not; version, size, type and date are taken as
 // they stand between commas (quotes included); the description runs between double quotes and
@@ -58,21 +56,17 @@ bool HalvexTakeLine(const char* line, char* record) {
   // The first value is not kept; only the name is cut to its field.
   if (length[2] > kNameWidth) length[2] = kNameWidth;
 
-  // Values that fit their fields are laid into a record of spaces where they belong.
-  constexpr std::size_t kAt[kValueCount] = {0, 5, 25, 37, 40, 47, 48, 54};
-  constexpr std::size_t kWidth[kValueCount] = {0, 20, 12, 3, 7, 1, 6, 64};
-  bool fit = true;
-  for (int i = 1; i < kValueCount; ++i) fit = fit && length[i] <= kWidth[i];
-  if (fit) {
-    std::memset(record, ' ', FILTER_RECORD_LENGTH);
-    for (int i = 1; i < kValueCount; ++i) std::memcpy(record + kAt[i], start[i], length[i]);
-    record[FILTER_RECORD_LENGTH] = '\0';
-    return true;
-  }
-  // Otherwise the record format moves the fields after a long one, and cuts the record.
-  char values[kValueCount][kValueBuffer];
-  for (int i = 1; i < kValueCount; ++i)
-    CopyCut(std::string_view(start[i], length[i]), values[i], int(kValueBuffer));
-  FormatRecord(record, "", values[1], values[2], values[3], values[4], values[5], values[6], values[7]);
+  // The drive stays empty.
+  const std::string_view values[kValueCount] = {
+      {},
+      {start[1], length[1]},
+      {start[2], length[2]},
+      {start[3], length[3]},
+      {start[4], length[4]},
+      {start[5], length[5]},
+      {start[6], length[6]},
+      {start[7], length[7]},
+  };
+  FormatRecordValues(record, values);
   return true;
 }
