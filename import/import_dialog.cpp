@@ -101,8 +101,7 @@ int RunImportCommand(HWND mainWindow, BOOL append) {
     FreeFilter();
     return 0;
   }
-  char catalogFilter[] = "DBase III files (*.dbf)|*.dbf|";
-  if (FileDialog(mainWindow, catalogFilter, g_importCatalogPath,
+  if (FileDialog(mainWindow, "DBase III files (*.dbf)|*.dbf|", g_importCatalogPath,
                  append ? kAppendToFileDialog : kSaveConvertedDialog) != kFileChosen) {
     FreeFilter();
     return 0;

@@ -78,8 +78,8 @@ void Tell(HWND bar, const char* text, const char* path, int error, BOOL causeInT
 // (through a link, beside the file the link names) and renamed over it at the end, so the old
 // file stays whole until then; everything else is written in place.
 struct Output {
-  char target[PATH_MAX];
-  char written[PATH_MAX + 32];
+  char target[kPathSize];
+  char written[kPathSize + 32];
   bool replacing;
   mode_t mode;  // of the file replaced, which the replacement takes
 };
@@ -89,7 +89,7 @@ void PlanOutput(const char* path, bool replace, Output* out) {
   out->replacing = false;
   struct stat info {};
   if (replace && stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
-    char resolved[PATH_MAX];
+    char resolved[PATH_MAX];  // realpath's own size
     if (realpath(path, resolved) != nullptr) CopyCut(resolved, out->target, int(sizeof out->target));
     out->replacing = true;
     out->mode = info.st_mode & 07777;
@@ -99,6 +99,17 @@ void PlanOutput(const char* path, bool replace, Output* out) {
   } else {
     CopyCut(out->target, out->written, int(sizeof out->written));
   }
+}
+
+// Drops a replacement that is not to be kept; the old file stays.
+void DiscardOutput(Output& out) {
+  if (out.replacing) unlink(out.written);
+  out.replacing = false;
+}
+
+// Gives a replacement the mode of the file it replaces.
+void AdoptMode(const Output& out) {
+  if (out.replacing) chmod(out.written, out.mode);
 }
 
 // Puts a finished replacement in place. 0 when done (or nothing to do), else the error number;
@@ -155,8 +166,6 @@ bool OpenListing(Run& run) {
   const HFILE probe = OpenFile(g_indexPath, OF_READ | OF_SHARE_DENY_NONE);
   int error = errno;
   if (probe >= 0) CloseFile(probe);
-  struct stat info {};
-  if (probe < 0 && error == 0 && stat(g_indexPath, &info) == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
   int32_t indexSize = 0;
   if (probe < 0 || !OpenIndexFile(g_indexPath, &indexSize)) {
     Tell(run.bar, kIndexNotOpened, g_indexPath, probe < 0 ? (error != 0 ? error : ENOENT) : 0);
@@ -196,7 +205,7 @@ bool CreateNew(Run& run) {
     CatalogFailed(run, CatalogOpenError());
     return false;
   }
-  if (run.catalogOut.replacing) chmod(run.catalogOut.written, run.catalogOut.mode);
+  AdoptMode(run.catalogOut);
   return true;
 }
 
@@ -216,8 +225,8 @@ void OpenDirectoryList(Run& run) {
   run.directoryList = OpenTextStream(run.listOut.written, run.form->directoryListMode);
   if (run.directoryList == nullptr) {
     DirectoryListFailed(run, errno);
-  } else if (run.listOut.replacing) {
-    chmod(run.listOut.written, run.listOut.mode);
+  } else {
+    AdoptMode(run.listOut);
   }
 }
 
@@ -228,8 +237,7 @@ void WriteDirectory(Run& run, const char* directory, int length) {
     const int error = errno;
     CloseTextStream(run.directoryList);
     run.directoryList = nullptr;
-    if (run.listOut.replacing) unlink(run.listOut.written);
-    run.listOut.replacing = false;
+    DiscardOutput(run.listOut);
     DirectoryListFailed(run, error);
   }
 }
@@ -241,7 +249,7 @@ void CloseDirectoryList(Run& run) {
   const int error = errno;
   run.directoryList = nullptr;
   if (!closed) {
-    if (run.listOut.replacing) unlink(run.listOut.written);
+    DiscardOutput(run.listOut);
     DirectoryListFailed(run, error);
     return;
   }
@@ -380,7 +388,6 @@ void StartRun(Run& run, HWND counterText, HWND bar, const LoopForm& form) {
   run.catalog = -1;
   run.oldCatalog = -1;
   run.result = ImportResult{ImportOutcome::kCompleted, 0, 0, 0, TRUE, TRUE};
-  PlanOutput(g_importCatalogPath, false, &run.catalogOut);
   ChangeExtension(g_importCatalogPath, run.directoryListPath, kPathSize, "dir");
 }
 
@@ -412,7 +419,7 @@ bool OpenFiles(Run& run) {
     // The bytes past the count could not be cut back: nothing is appended to such a file.
     CloseCatalog(run.catalog);
     CloseIndexFile();
-    if (run.catalogOut.replacing) unlink(run.catalogOut.written);
+    DiscardOutput(run.catalogOut);
     if (run.oldCatalog >= 0) CloseFile(run.oldCatalog);
     WriteFailed(run);
     return false;

@@ -191,7 +191,7 @@ int EmitText(const char* text) {
     std::memcpy(g_run.clipboardText + g_run.fillLength, text, length);
     g_run.fillLength = WORD(g_run.fillLength + length);
   }
-  PumpWaitingMessages();
+  PumpIfPending();
   return lineFeeds;
 }
 
@@ -270,8 +270,8 @@ int DoDevice(const char* argument) {
   char directoryList[kPathSize] = "";
   if (g_currentCatalog[0] != '\0')
     ChangeExtension(g_currentCatalog, directoryList, int(sizeof directoryList), "dir");
-  if (path[0] != '\0' && (SameFile(path, g_run.scriptPath) || SameFile(path, g_currentCatalog) ||
-                          (directoryList[0] != '\0' && SameFile(path, directoryList)))) {
+  // SameFile finds nothing the same where either name is empty.
+  if (SameFile(path, g_run.scriptPath) || SameFile(path, g_currentCatalog) || SameFile(path, directoryList)) {
     NoteFileFault(path, 0);
     g_run.errorCode = kOutputIsInput;
     return 0;
@@ -373,7 +373,7 @@ int InterpretScriptLine(TextStream* script, HWND dialog) {
   // over to the next line, so the first template written is still where a Cancel pressed at the
   // start is noticed, and a record section under way is always finished.
   if (line[0] == ';') {
-    PumpWaitingMessages();
+    PumpIfPending();
     return 1;
   }
   size_t length = std::strlen(line);
@@ -382,7 +382,7 @@ int InterpretScriptLine(TextStream* script, HWND dialog) {
   char* word = line;
   while (*word == ' ') ++word;
   if (*word == '\0') {
-    PumpWaitingMessages();
+    PumpIfPending();
     return 1;
   }
   char* wordEnd = word;
@@ -398,7 +398,7 @@ int InterpretScriptLine(TextStream* script, HWND dialog) {
     }
   }
   const char* argument = RestOfLine(wordEnd, lineEndsAtWord);
-  if (command == kTitle || command == kFooter || command == kPage) PumpWaitingMessages();
+  if (command == kTitle || command == kFooter || command == kPage) PumpIfPending();
   switch (command) {
     case kTitle:
       return 1;

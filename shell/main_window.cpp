@@ -182,9 +182,8 @@ BOOL OnCtlColor(CTLCOLORINFO* info) {
 }
 
 void OnOpen(HWND window) {
-  char filter[] = "DBase III Files (*.dbf)|*.dbf|";
   char path[kPathSize];
-  if (FileDialog(window, filter, path, kOpenFileDialog) != kFileChosen) return;
+  if (FileDialog(window, "DBase III Files (*.dbf)|*.dbf|", path, kOpenFileDialog) != kFileChosen) return;
   CopyCut(path, g_currentCatalog, int(sizeof g_currentCatalog));
   TakeCurrentCatalog(window);
 }

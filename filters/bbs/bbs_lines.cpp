@@ -107,8 +107,8 @@ bool ReadEntry(const char* p, const char* end, BbsEntry& entry) {
   entry.date[0] = '\0';
   if (TakeDate({p, std::size_t(stop - p)}, entry.date)) p = SkipGaps(stop, end);
 
-  CopyCut(std::string_view(p, std::size_t(end - p)), entry.descript, int(kDescriptLimit + 1));
-  entry.descriptLength = std::strlen(entry.descript);
+  entry.descriptLength = std::size_t(
+      CopyCut(std::string_view(p, std::size_t(end - p)), entry.descript, int(kDescriptLimit + 1)));
   return true;
 }
 

@@ -15,19 +15,15 @@ namespace {
 TextStream* fpIndex = nullptr;
 HINSTANCE hThisLibInstance = nullptr;
 
-// Each filter's texts fit the host's buffers (each library checks its own at compile time); the
-// copy is bounded all the same.
-void CopyText(char* out, const char* text, std::size_t size) {
-  CopyCut(text, out, int(size));
-}
-
 }  // namespace
 
 extern "C" {
 
 FilterResult GETFILTERINFO(char* lpstrName, int32_t* lpVersion, char* lpstrExtention) {
-  CopyText(lpstrName, kFilter.name, FILTER_NAME_BUFFER);
-  CopyText(lpstrExtention, kFilter.pattern, FILTER_PATTERN_BUFFER);
+  // Each filter's texts fit the host's buffers (each library checks its own at compile time); the
+  // copy is bounded all the same.
+  CopyCut(kFilter.name, lpstrName, FILTER_NAME_BUFFER);
+  CopyCut(kFilter.pattern, lpstrExtention, FILTER_PATTERN_BUFFER);
   *lpVersion = FILTER_VERSION_1_0;
   return 1;
 }
