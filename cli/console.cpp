@@ -120,7 +120,7 @@ std::string ProgramTextLine(std::string_view bytes) {
     if (end == std::string_view::npos) end = bytes.size();
     if (end > start) {
       if (!line.empty()) line += ' ';
-      line += Cp437ToUtf8(bytes.substr(start, end - start));
+      AppendCp437AsUtf8(line, bytes.substr(start, end - start));
     }
     start = end + 1;
   }

@@ -76,7 +76,6 @@ constexpr UINT CB_RESETCONTENT = 0x014B;  // empties the list and the edit field
 constexpr UINT CB_GETCOUNT = 0x0146;
 constexpr UINT CB_GETCURSEL = 0x0147;  // the item picked from the list, -1 (LB_ERR) when none
 constexpr UINT CB_GETLBTEXT = 0x0148;  // wParam: index; lParam: char* buffer (256 bytes)
-constexpr UINT CB_SETCURSEL = 0x014E;  // wParam: index (-1: none); the edit field shows it
 // Button messages.
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;

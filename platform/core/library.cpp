@@ -63,6 +63,13 @@ std::string ProgramFolder() {
   return FolderOfPath(ProgramPath());
 }
 
+// Where a bare name is looked for: the program's own folder, then the added ones in their order.
+std::vector<std::string> ProgramFolderThen(const std::vector<std::string>& added) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  std::vector<std::string> folders{ProgramFolder()};
+  folders.insert(folders.end(), added.begin(), added.end());
+  return folders;
+}
 
 // The address of a dynamic-section pointer. glibc relocates these entries in place on most
 // machines, but not everywhere; an entry still below the load address is an offset from it.
@@ -203,13 +210,7 @@ HINSTANCE LoadLibrary(const char* name) {
   void* dl = nullptr;
   std::string asLoaded = name;
   if (!std::strchr(name, '/')) {
-    std::vector<std::string> folders;
-    {
-      std::lock_guard<std::mutex> guard(g_lock);
-      folders.push_back(ProgramFolder());
-      folders.insert(folders.end(), g_libraryFolders.begin(), g_libraryFolders.end());
-    }
-    for (const std::string& folder : folders) {
+    for (const std::string& folder : ProgramFolderThen(g_libraryFolders)) {
       std::string candidate = folder + "/" + name;
       // A folder without the library is passed over; one that holds it is the one meant, and
       // the folders after it are not tried even when that copy will not load.
@@ -343,12 +344,7 @@ void AddDataFolder(const char* folder) {
 int FindDataFile(const char* name, char* buffer, int size) {
   if (!name) name = "";
   if (name[0] == '/') return CopyCut(name, buffer, size);
-  std::vector<std::string> folders;
-  {
-    std::lock_guard<std::mutex> guard(g_lock);
-    folders.push_back(ProgramFolder());
-    folders.insert(folders.end(), g_dataFolders.begin(), g_dataFolders.end());
-  }
+  const std::vector<std::string> folders = ProgramFolderThen(g_dataFolders);
   for (const std::string& folder : folders) {
     std::string candidate = folder + "/" + name;
     struct stat info;

@@ -15,8 +15,10 @@
 HWND ValidWindow(HWND window);  // the window when it is alive, else null
 HWND TopLevelOf(HWND window);
 HWND NewWindow(WindowKind kind);
-// The one rule for the focus: whether Tab stops at the control, and whether a dialog's first
-// focus may go to it (visible, enabled, a tab stop, neither a static text nor a group box).
+// The one rule for the focus: whether a control could take it at all (visible, enabled, neither a
+// static text nor a group box), and whether Tab stops at it and a dialog's first focus may go to
+// it (such a control with a tab stop).
+bool CouldTakeFocus(HWND w);
 bool TakesTabFocus(HWND w);
 LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostQueued(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

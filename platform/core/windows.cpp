@@ -222,17 +222,6 @@ LRESULT ComboBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       return count;
     case CB_GETCURSEL:
       return w->current >= 0 && w->current < count ? w->current : LB_ERR;
-    case CB_SETCURSEL: {
-      int at = int(wParam);
-      if (at < 0 || at >= count) {
-        w->current = -1;
-        return LB_ERR;
-      }
-      w->current = at;
-      w->text = w->items[std::size_t(at)];
-      ViewText(w);
-      return at;
-    }
     case CB_GETLBTEXT: {
       int at = int(wParam);
       if (at < 0 || at >= count) return LB_ERR;
@@ -302,10 +291,10 @@ void UpdateDefaultLook(HWND focus) {
   }
 }
 
+// A control a label's letter moves to: one that could take the focus, tab stop or not, but
+// never a window of the program's own class.
 bool TakesMnemonicFocus(HWND w) {
-  if (!w->visible || !w->enabled || w->kind == WindowKind::Static || w->kind == WindowKind::Custom)
-    return false;
-  return !(w->kind == WindowKind::Button && (w->style & BS_TYPEMASK) == BS_GROUPBOX);
+  return CouldTakeFocus(w) && w->kind != WindowKind::Custom;
 }
 
 // The letter a text marks with "&" ("&&" is a plain "&"), or 0.
@@ -335,11 +324,14 @@ void MoveListCaret(HWND list, int delta) {
 
 // ---- The window registry -----------------------------------------------------------------------
 
-bool TakesTabFocus(HWND w) {
-  if (!w->visible || !w->enabled || !(w->style & WS_TABSTOP)) return false;
+bool CouldTakeFocus(HWND w) {
+  if (!w->visible || !w->enabled || w->kind == WindowKind::Static) return false;
   // A group box is a frame round other controls, whatever its style says.
-  return w->kind != WindowKind::Static &&
-         !(w->kind == WindowKind::Button && (w->style & BS_TYPEMASK) == BS_GROUPBOX);
+  return !(w->kind == WindowKind::Button && (w->style & BS_TYPEMASK) == BS_GROUPBOX);
+}
+
+bool TakesTabFocus(HWND w) {
+  return (w->style & WS_TABSTOP) && CouldTakeFocus(w);
 }
 
 HWND ValidWindow(HWND window) {
