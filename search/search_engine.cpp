@@ -29,7 +29,8 @@ char g_dateTo[10] = "";
 
 namespace {
 
-constexpr long kNoUpperBound = 9999999;
+// An empty To: above every date up to 2039 (20391231), below a saturated run of digits.
+constexpr long kNoUpperBound = 99999999;
 
 // Only a to z change; every other byte, those above 127 included, stays as it is.
 constexpr BYTE UpperCase(BYTE c) {
@@ -329,22 +330,38 @@ class Matcher {
 
 }  // namespace
 
+// Six digits YYMMDD carry their century: a year 40 to 99 is 1940 to 1999, 00 to 39 is 2000 to
+// 2039, so a range from 991201 to 000131 holds the winter of 2000. Every other text (a sign, fewer
+// or more digits) keeps its plain decimal value.
+long DateKey(const char* text) {
+  const long value = DecimalValue(text);
+  if (text == nullptr) return value;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  int digits = 0;
+  while (p[digits] >= '0' && p[digits] <= '9') ++digits;
+  if (digits != 6) return value;
+  const int year = (p[0] - '0') * 10 + (p[1] - '0');
+  return (year < 40 ? 20000000L : 19000000L) + value;
+}
+
 int DateInRange(const char* date, const char* from, const char* to) {
-  const long d = DecimalValue(date);
-  if (d == 0) return 1;
-  const long f = DecimalValue(from);
-  long t = DecimalValue(to);
-  if (t == 0) t = kNoUpperBound;
+  // A zero value, not a zero key: an empty, blank or zero date passes, an empty To is no bound.
+  if (DecimalValue(date) == 0) return 1;
+  const long d = DateKey(date);
+  const long f = DecimalValue(from) == 0 ? 0 : DateKey(from);
+  const long t = DecimalValue(to) == 0 ? kNoUpperBound : DateKey(to);
   return (f <= d && d <= t) ? 1 : 0;
 }
 
 int IsDateText(const char* text) {
   if (text == nullptr || text[0] == '\0') return 1;
   if (std::strlen(text) != 6) return 0;
-  // The first two characters enter by their codes, digits or not.
-  const int year =
-      (static_cast<unsigned char>(text[0]) - '0') * 10 + (static_cast<unsigned char>(text[1]) - '0');
-  return year >= 40 ? 1 : 0;
+  const unsigned char first = static_cast<unsigned char>(text[0]), second = static_cast<unsigned char>(text[1]);
+  // A two-digit year always has its century (see DateKey).
+  if (first >= '0' && first <= '9' && second >= '0' && second <= '9') return 1;
+  // Any other first two characters enter by their codes: 40 or more passes.
+  return (first - '0') * 10 + (second - '0') >= 40 ? 1 : 0;
 }
 
 int MatchRecords(int first, int end, Criteria criteria) {

@@ -18,9 +18,14 @@ extern short g_searchRunning;  // set for the whole search; Cancel clears it
 extern char g_dateFrom[10];    // From and To texts, up to 9 characters
 extern char g_dateTo[10];
 
+// The number a date text is compared by: six digits YYMMDD as YYYYMMDD, a year 40-99 in the
+// 1900s and 00-39 in the 2000s; any other text its decimal value. Both programs compare dates
+// through it alone.
+long DateKey(const char* text);
 // 1 when the record's date lies in the range (an empty, blank or zero date always does).
 int DateInRange(const char* date, const char* from, const char* to);
-// 1 when a From or To text is acceptable: empty, or six characters whose first two give 40 or more.
+// 1 when a From or To text is acceptable: empty, or six characters whose first two are a
+// two-digit year or otherwise give 40 or more by their codes.
 int IsDateText(const char* text);
 // The first scan-buffer slot in [first, end) that matches, or -1 (none, or cancelled).
 int MatchRecords(int first, int end, Criteria criteria);

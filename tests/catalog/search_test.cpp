@@ -84,8 +84,17 @@ TEST(DateInRange, ComparesDatesAsNumbersAndLetsEmptyDatesPass) {
       {"940315", "", "", 1},
       {"940315", "940101", "", 1},  // To empty: no upper bound
       {"930315", "940101", "", 0},
-      {"000101", "990101", "", 0},          // 2000 sorts before 1999
-      {"991231", "", "000101", 0},          // To 000101 is 101, not 0: it bounds
+      {"000101", "990101", "", 1},          // 2000 lies after 1999
+      {"991231", "", "000101", 1},
+      {"000201", "", "000101", 0},          // To 000101 bounds: it is not "no bound"
+      {"000115", "991201", "000131", 1},    // a range across 2000, both sides of the turn
+      {"991215", "991201", "000131", 1},
+      {"991130", "991201", "000131", 0},
+      {"000201", "991201", "000131", 0},
+      {"391231", "400101", "", 1},          // 2039 lies after 1940
+      {"391231", "", "400101", 0},
+      {"391231", "000101", "", 1},
+      {"12345678", "", "", 1},              // eight digits: their value, under an empty To
       {" 94031", "", "940000", 1},          // leading space skipped, five digits read
       {"94A315", "", "100", 1},             // digits up to the first other character: 94
       {"-94031", "-100000", "", 1},         // a sign is read
@@ -95,14 +104,25 @@ TEST(DateInRange, ComparesDatesAsNumbersAndLetsEmptyDatesPass) {
     EXPECT_EQ(DateInRange(c.date, c.from, c.to), c.inside) << c.date << " in " << c.from << ".." << c.to;
 }
 
-TEST(IsDateText, AcceptsEmptyOrSixCharactersFromYear40) {
+TEST(DateKey, TwoDigitYearsTakeTheirCentury) {
+  const struct {
+    const char* text;
+    long key;
+  } cases[] = {{"940315", 19940315}, {"400101", 19400101}, {"391231", 20391231}, {"000101", 20000101},
+               {" 991231", 19991231}, {"94031", 94031},     {"9403150", 9403150}, {"-94031", -94031},
+               {"94A315", 94},        {"", 0}};
+  for (const auto& c : cases) EXPECT_EQ(DateKey(c.text), c.key) << c.text;
+}
+
+TEST(IsDateText, AcceptsEmptyOrSixCharactersWithATwoDigitYear) {
   const struct {
     const char* text;
     int valid;
-  } cases[] = {{"", 1},       {"940101", 1},  {"400101", 1}, {"391231", 0},
+  } cases[] = {{"", 1},       {"940101", 1},  {"400101", 1}, {"391231", 1},
                {"9401", 0},   {"9401011", 0}, {"A00000", 1},  // 'A' enters by its code: 17 * 10 + 0
                {"3:0000", 1},                                 // ':' is the code after '9': 3 * 10 + 10
-               {"000101", 0}};
+               {"0:0000", 0},                                 // 0 * 10 + 10: below 40
+               {"000101", 1}};
   for (const auto& c : cases) EXPECT_EQ(IsDateText(c.text), c.valid) << c.text;
 }
 

@@ -77,8 +77,12 @@ TEST_F(CliSearch, HitsAndTheirOrderForEachCriterion) {
       {{"--desc", "zip"}, {"PKZIP.EXE", "CHESS.ZIP"}},
       {{"--desc", "zip", "--case"}, {"CHESS.ZIP"}},
       {{"--name", "zip"}, {"PKZIP.EXE", "CHESS.ZIP", "ZIPPER.ZIP", "EDIT.ZIP"}},
-      {{"--name", "zip", "--from", "930101"}, {"PKZIP.EXE", "ZIPPER.ZIP"}},  // no date passes any range
-      {{"--name", ".", "--to", "931231"}, {"PKZIP.EXE", "CHESS.ZIP", "ZIPPER.ZIP", "EDIT.ZIP"}},
+      {{"--name", "zip", "--from", "930101"}, {"PKZIP.EXE", "ZIPPER.ZIP", "EDIT.ZIP"}},  // no date passes
+      {{"--name", ".", "--to", "931231"}, {"PKZIP.EXE", "CHESS.ZIP", "ZIPPER.ZIP"}},
+      // Two-digit years 00 to 39 are 2000 to 2039: a range across 2000 holds both sides.
+      {{"--name", ".", "--from", "950101", "--to", "000131"}, {"ZIPPER.ZIP", "EDIT.ZIP", "T\\tB.TXT"}},
+      {{"--name", ".", "--from", "000101"}, {"ZIPPER.ZIP", "EDIT.ZIP"}},
+      {{"--name", ".", "--from", "991201", "--to", "391231"}, {"ZIPPER.ZIP", "EDIT.ZIP"}},
       {{"--dir", "UTIL", "--name", "arj"}, {"ARJ.EXE"}},
       {{"--dir", "GAMES               "}, {"CHESS.ZIP", "ZIPPER.ZIP"}},
       {{"--dir", "GAMES                "}, {}},  // one space more than the field holds
@@ -101,7 +105,7 @@ TEST_F(CliSearch, DateTextsAreCheckedAsTheDesktopChecksThem) {
     std::string from, to;
     int status;
   };
-  const Case cases[] = {{"940101", "", 0}, {"", "", 0},        {"391231", "", 1},
+  const Case cases[] = {{"940101", "", 0}, {"", "", 0},        {"391231", "", 0}, {"0:0000", "", 1},
                         {"9401", "", 1},   {"", "1234567", 1}, {"", "400000", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from + "/" + c.to);

@@ -15,7 +15,9 @@ class SearchDialogTest : public ShellTest {
     ShellTest::SetUp();
     UseIni("[Settings]\n");
     catalog_ = MakeCatalog("dates.dbf", {Record("util", "A.ZIP", "930101", "first"),
-                                         Record("util", "B.ZIP", "940201", "second")});
+                                         Record("util", "B.ZIP", "940201", "second"),
+                                         Record("util", "C.ZIP", "991215", "third"),
+                                         Record("util", "D.ZIP", "000115", "fourth")});
   }
 
   // Types the dates into the main window, presses Go... and returns the hits listed.
@@ -44,8 +46,11 @@ TEST_F(SearchDialogTest, DatesAreCheckedBeforeTheSearch) {
     LRESULT hits;
   };
   const Case cases[] = {
-      {"940101", "", true, 1}, {"", "", true, 2},       {"391231", "", false, 0},
+      {"940101", "", true, 3}, {"", "", true, 4},       {"391231", "", true, 0},
       {"9401", "", false, 0},  {"", "94010", false, 0}, {"400101", "931231", true, 1},
+      {"0:0101", "", false, 0},  // not a two-digit year: 0 * 10 + 10 is below 40
+      // Two-digit years 00 to 39 are 2000 to 2039: a range across 2000 holds both sides.
+      {"991201", "000131", true, 2}, {"000101", "", true, 1}, {"", "991231", true, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("From '") + c.from + "' To '" + c.to + "'");
@@ -79,7 +84,7 @@ TEST_F(SearchDialogTest, CatalogThatCannotBeOpenedIsReportedBeforeTheDates) {
     SCOPED_TRACE(c.catalog);
     std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", c.catalog);
     ClearRecordedMessageBoxes();
-    EXPECT_EQ(SearchWithDates("391231", ""), 0);
+    EXPECT_EQ(SearchWithDates("9401", ""), 0);
     auto errors = BoxesCaptioned("Error");
     ASSERT_EQ(errors.size(), 1u);  // only the database message, not the date message
     EXPECT_EQ(errors[0].text, c.expected);
@@ -89,7 +94,7 @@ TEST_F(SearchDialogTest, CatalogThatCannotBeOpenedIsReportedBeforeTheDates) {
 
 TEST_F(SearchDialogTest, RejectedDateLeavesTheCatalogClosed) {
   std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
-  SearchWithDates("391231", "");
+  SearchWithDates("9401", "");
   // An exclusive open, as an import's append makes, fails while any other open is left.
   AllocateWorkBlocks();
   HFILE exclusive = OpenCatalog(catalog_.c_str(), TRUE);
@@ -166,7 +171,7 @@ TEST_F(SearchDialogTest, EscapeDoesNotCancelTheSearch) {
     PressKey(search, VK_ESCAPE);
     EXPECT_TRUE(IsWindow(search));
   });
-  EXPECT_EQ(SearchWithDates("", ""), 2);
+  EXPECT_EQ(SearchWithDates("", ""), 4);
   EXPECT_TRUE(BoxesCaptioned("Vantro").empty());
 }
 
