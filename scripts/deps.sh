@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when any is missing.
 # As root it runs apt-get; otherwise it prints the apt-get line to run and fails.
-# Usage: scripts/deps.sh build|test|run|fuzz|bench
+# Each list holds every tool its step calls that a minimal Debian 12 lacks: `package` is
+# `cpack -G DEB` (dpkg-shlibdeps works out the dependencies, and CPack asks `file` which files
+# are programs); `test` includes it, since the install test builds the package.
+# Usage: scripts/deps.sh build|test|run|fuzz|bench|package
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
             libbenchmark-dev libcli11-dev nlohmann-json3-dev)
-test_pkgs=(python3 python3-dbfread python3-dbf ripgrep fonts-dejavu-core dpkg-dev desktop-file-utils xvfb openbox xdotool x11-utils)
+package_pkgs=(dpkg-dev file)
+test_pkgs=(python3 python3-dbfread python3-dbf ripgrep fonts-dejavu-core desktop-file-utils xvfb openbox xdotool
+           x11-utils "${package_pkgs[@]}")
 run_pkgs=(xvfb xauth imagemagick x11-apps x11-utils fonts-dejavu-core)
 # libFuzzer's runtime comes with libclang-rt-14-dev; llvm gives the sanitizers' symbolizer.
 fuzz_pkgs=(clang libclang-rt-14-dev llvm)
@@ -18,8 +23,9 @@ case "${1:-build}" in
   run) wanted+=("${run_pkgs[@]}") ;;
   fuzz) wanted+=("${fuzz_pkgs[@]}") ;;
   bench) wanted+=("${bench_pkgs[@]}") ;;
+  package) wanted+=("${package_pkgs[@]}") ;;
   build) ;;
-  *) echo "usage: $0 build|test|run|fuzz|bench" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|run|fuzz|bench|package" >&2; exit 2 ;;
 esac
 
 missing=()

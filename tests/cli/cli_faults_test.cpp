@@ -122,21 +122,27 @@ TEST_F(CliFaults, FullDiskDuringAnImport) {
 }
 
 // A listing that exists but cannot be read costs the catalog of that name nothing. Root reads every
-// file, so the import runs as another user when the test runs as root.
+// file, so as root the import runs without the two capabilities that let it (it stays root, so it
+// reaches the program wherever the checkout lies).
 TEST_F(CliFaults, UnreadableListingOverAnExistingCatalog) {
   ASSERT_EQ(Import(folder_.Write("old.tst", "N 30 OLD\n"), catalog_).status, 0);
   const std::string before = ReadAll(catalog_);
   const std::string listing = folder_.Write("INDEX", "N 5 NEW\n");
   ASSERT_EQ(chmod(listing.c_str(), 0), 0);
-  ASSERT_EQ(chmod(folder_.path().c_str(), 0755), 0);
   const CliRun run = RunPython(
-      "import os, sys\n"
+      "import os, shutil, sys\n"
       "if os.geteuid() == 0:\n"
-      "    os.setgid(65534); os.setuid(65534)\n"
+      "    setpriv = shutil.which('setpriv')\n"
+      "    if setpriv is None:\n"
+      "        sys.exit(77)\n"
+      "    caps = '-dac_override,-dac_read_search'\n"
+      "    os.execv(setpriv, [setpriv, '--inh-caps=' + caps, '--bounding-set=' + caps, '--'] + sys.argv[1:])\n"
       "os.execv(sys.argv[1], sys.argv[1:])\n",
       {CliPath(), "import", "--filter", TEST_FILTER_PATH, listing, catalog_});
+  if (run.status == 77) GTEST_SKIP() << "running as root without setpriv, so the listing cannot be made unreadable";
+  if (run.err.starts_with("setpriv:")) GTEST_SKIP() << "root here cannot give up its capabilities: " << run.err;
   EXPECT_EQ(run.status, 1);
-  // (The other user may have no settings folder of its own; that is said on a line before.)
+  // (Where the settings cannot be kept, that is said on a line before.)
   EXPECT_TRUE(run.err.ends_with("vantro-cli: Cannot open input file.: " + listing + ": Permission denied\n"))
       << run.err;
   EXPECT_EQ(ReadAll(catalog_), before);

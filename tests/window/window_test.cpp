@@ -755,7 +755,7 @@ TEST_F(WindowTest, ComboBoxPickSendsSelectionAndEditChanges) {
       return TRUE;
     }
     if (m != WM_COMMAND || LOWORD(w) != kStartCommand) return FALSE;
-    auto commandsAfter = [d](const std::function<void()>& input) {
+    auto commandsAfter = [](const std::function<void()>& input) {
       g_seen.clear();
       input();
       MSG msg;
