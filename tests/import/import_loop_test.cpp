@@ -343,6 +343,8 @@ TEST_F(ImportLoopTest, AppendStartsAfterTheLastCountedWholeRecord) {
     DWORD kept;
   } cases[] = {
       {"records of a killed run", stale, 2, 2},
+      // Longer than what is appended, so that only the cut-back keeps its last records out.
+      {"a killed run longer than the append", std::string(5 * kCatalogRecordLength + 7, 'S'), 2, 2},
       {"a partial record", std::string(50, 'P'), 2, 2},
       {"the end-of-file byte", "\x1A", 2, 2},
       {"a record and a half, and 0x1A", std::string(kCatalogRecordLength + 60, 'Q') + "\x1A", 2, 2},

@@ -18,6 +18,7 @@ TABLE = """# Demo
 | Folder | Owns | May call |
 |---|---|---|
 | `platform/` | the platform | Qt 6 |
+| `platform/core/` | its toolkit-free core | `platform/` |
 | `catalog/` | the catalog | `platform/` |
 | `search/` | the search | `catalog/`, `platform/` |
 | `tests/` | tests | |
@@ -29,7 +30,13 @@ TABLE = """# Demo
 
 GOOD = {
     "platform/window.h": "#include <QWidget>\n",
+    "platform/core/files.cpp": '#include "platform/window.h"\n',
+    "platform/CMakeLists.txt": "add_library(plat SHARED core/files.cpp)  # the interface's library\n",
     "catalog/catalog.h": '#include "platform/window.h"\n',
+    "catalog/catalog.cpp": '#include "catalog/catalog.h"\n',
+    "catalog/CMakeLists.txt": "add_library(cat STATIC catalog.cpp)\ntarget_link_libraries(cat PUBLIC plat)\n",
+    "search/CMakeLists.txt": "set(LIBS cat plat)\nadd_library(eng STATIC engine.cpp)\n"
+                             "target_link_libraries(eng PRIVATE ${LIBS})\n",
     "search/engine.cpp": '#include "search/engine.h"\n#include "catalog/catalog.h"\n#include <cstdio>\n',
     "search/engine.h": '#include "platform/window.h"\n',
     "tests/catalog_test.cpp": '#include "search/engine.h"\n#include <QTest>\n',
@@ -62,7 +69,26 @@ CASES = [
      with_changes(catalog__catalog_DOT_cpp='#include "search/engine.h"\n'), TABLE,
      "catalog/catalog.cpp: includes search/engine.h, but catalog/ may call only platform/"),
     ("Qt outside platform/", with_changes(catalog__view_DOT_cpp="#include <QtWidgets/QLabel>\n"), TABLE,
-     "catalog/view.cpp: includes <QtWidgets/QLabel>, but only platform/ uses Qt"),
+     "catalog/view.cpp: includes <QtWidgets/QLabel>, but only platform/ may use Qt"),
+    ("Qt in a row of platform/ that does not name it",
+     with_changes(platform__core__files_DOT_cpp='#include "platform/window.h"\n#include <QFile>\n'), TABLE,
+     "platform/core/files.cpp: includes <QFile>, but only platform/ may use Qt"),
+    ("an include that climbs out of its folder with ..",
+     with_changes(catalog__catalog_DOT_cpp='#include "../search/engine.h"\n'), TABLE,
+     "catalog/catalog.cpp: includes ../search/engine.h, but catalog/ may call only platform/"),
+    ("a header of another ending", with_changes(catalog__detail_DOT_hxx='#include "search/engine.h"\n'), TABLE,
+     "catalog/detail.hxx: includes search/engine.h, but catalog/ may call only platform/"),
+    ("a folder named build* inside a layer",
+     with_changes(catalog__builder__make_DOT_cpp='#include "search/engine.h"\n'), TABLE,
+     "catalog/builder/make.cpp: includes search/engine.h, but catalog/ may call only platform/"),
+    ("a target that links one of a layer above it",
+     with_changes(catalog__CMakeLists_DOT_txt="add_library(cat STATIC catalog.cpp)\n"
+                                              "foreach(t cat)\n  target_link_libraries(${t} PUBLIC eng)\nendforeach()\n"),
+     TABLE, "catalog/CMakeLists.txt: links cat to eng, but catalog/ may call only platform/"),
+    ("a target that links Qt where its row does not name it",
+     with_changes(catalog__CMakeLists_DOT_txt="add_library(cat STATIC catalog.cpp)\n"
+                                              "target_link_libraries(cat PRIVATE plat Qt6::Widgets)\n"),
+     TABLE, "catalog/CMakeLists.txt: links cat to Qt6::Widgets, but only platform/ may use Qt"),
     ("a folder the table does not list", with_changes(late__x_DOT_cpp='#include "search/engine.h"\n'), TABLE,
      "late/x.cpp: its folder is not in README's layout table"),
     ("a row that lists a folder of a later row (a cycle could follow)", GOOD,
@@ -74,7 +100,9 @@ CASES = [
                    "| `search/` | the search | `platform/` |"),
      "search/engine.cpp: includes catalog/catalog.h, but search/ may call only platform/"),
     ("a row that lists a layer it never includes",
-     with_changes(search__engine_DOT_cpp='#include "search/engine.h"\n'), TABLE,
+     with_changes(search__engine_DOT_cpp='#include "search/engine.h"\n',
+                  search__CMakeLists_DOT_txt="add_library(eng STATIC engine.cpp)\ntarget_link_libraries(eng PRIVATE plat)\n"),
+     TABLE,
      "README: the row of search/ lists catalog/, which its code does not include"),
 ]
 
