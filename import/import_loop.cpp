@@ -48,6 +48,8 @@ constexpr const char* kRecordPromptStart = "Error in Record ";
 constexpr const char* kDirectoryListStart = "The directory list (";
 constexpr const char* kCountMessage = "The record count of the database could not be written.";
 constexpr const char* kIndexNotOpened = "Cannot open input file.";
+constexpr const char* kIndexNotRead = "Cannot read input file.";
+constexpr const char* kIndexNotEnded = "The input file was not read to its end.";
 constexpr const char* kCatalogNotWritten = "Cannot write database file.";
 constexpr const char* kListingIsCatalog = "The input file cannot be the database file.";
 constexpr const char* kListingIsDirectoryList =
@@ -133,6 +135,7 @@ struct Run {
   char directoryListPath[kPathSize];
   TextStream* directoryList;
   DWORD initialCount;
+  int32_t indexSize;  // as the filter gave it when it opened the listing
   bool writeFailed;
   ImportResult result;
 };
@@ -166,12 +169,12 @@ bool OpenListing(Run& run) {
   const HFILE probe = OpenFile(g_indexPath, OF_READ | OF_SHARE_DENY_NONE);
   int error = errno;
   if (probe >= 0) CloseFile(probe);
-  int32_t indexSize = 0;
-  if (probe < 0 || !OpenIndexFile(g_indexPath, &indexSize)) {
+  run.indexSize = 0;
+  if (probe < 0 || !OpenIndexFile(g_indexPath, &run.indexSize)) {
     Tell(run.bar, kIndexNotOpened, g_indexPath, probe < 0 ? (error != 0 ? error : ENOENT) : 0);
     return false;
   }
-  SendMessage(run.bar, WM_COMMAND, kBarSetRange, LPARAM(indexSize));
+  SendMessage(run.bar, WM_COMMAND, kBarSetRange, LPARAM(run.indexSize));
   return true;
 }
 
@@ -338,16 +341,41 @@ bool TakeRecord(Run& run, const char* record, LastDirectory* lastDirectory) {
   return ShowProgress(run);
 }
 
+// The listing could not be read to its end: the run failed, whatever reached the catalog.
+void ListingFailed(Run& run, const char* text, int error) {
+  run.result.outcome = ImportOutcome::kListingFailed;
+  Tell(run.bar, text, g_indexPath, error);
+}
+
+// The filter said the listing has ended. It has, when the filter's position reached the size it
+// gave at the open. A filter that stops short of that (a fault in the listing it reported itself,
+// a listing cut while it was read) did not import the listing: the run failed. A filter that
+// stops early by design reports the size as its position once it has stopped, as the contract
+// asks; a position past the size (a listing that grew meanwhile) is an end too.
+void CheckListingEnded(Run& run) {
+  const int32_t position = GetImportStatus();
+  if (run.indexSize > 0 && position < run.indexSize) ListingFailed(run, kIndexNotEnded, 0);
+}
+
 void RunRecords(Run& run) {
   char record[FILTER_RECORD_BUFFER];
   LastDirectory lastDirectory;
   for (;;) {
     record[0] = '\0';
+    errno = 0;
     const FilterResult got = ReadNextRecord(run.bar, record);
+    const int readError = errno;
     // A filter must end its record inside our buffer; if it did not, the length check refuses
     // what is there.
     record[FILTER_RECORD_BUFFER - 1] = '\0';
-    if (!got) break;
+    if (got < 0) {
+      ListingFailed(run, kIndexNotRead, readError != 0 ? readError : EIO);
+      break;
+    }
+    if (got == 0) {
+      if (g_importRunning) CheckListingEnded(run);
+      break;
+    }
     if (!g_importRunning) {
       run.result.outcome = ImportOutcome::kCancelled;
       break;
@@ -453,7 +481,8 @@ BOOL IsImportLoopMessage(const char* text) {
     return std::strncmp(text, start, std::strlen(start)) == 0;
   };
   for (const char* whole :
-       {kNewCatalog.catalogFailure, kAppend.catalogFailure, kIndexNotOpened, kCountMessage, kListingIsCatalog,
+       {kNewCatalog.catalogFailure, kAppend.catalogFailure, kIndexNotOpened, kIndexNotRead, kIndexNotEnded,
+        kCountMessage, kListingIsCatalog,
         kListingIsDirectoryList, kCatalogIsDirectoryList}) {
     if (std::strcmp(text, whole) == 0) return TRUE;
   }

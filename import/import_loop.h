@@ -21,6 +21,7 @@ enum class ImportOutcome {
   kIndexFailed,      // the index file could not be opened
   kFilesClash,       // listing, catalog and directory list are not three different files
   kWriteFailed,      // the catalog could not be written (a full disk, an I/O error)
+  kListingFailed,    // the listing could not be read on, or the filter ended before its end
 };
 struct ImportResult {
   ImportOutcome outcome;

@@ -60,8 +60,13 @@ PLATFORM_API char* ReadTextLine(TextStream* stream, char* buffer, int size);
 // The same, returning how many characters were stored (0 when nothing could be read), so that a
 // caller can measure a line that holds a NUL.
 PLATFORM_API int ReadTextLineCounted(TextStream* stream, char* buffer, int size);
-// The end-of-file indicator: set once a read has met the end of the file.
+// The end-of-file indicator: set once a read has met the end of the file, or an error (a stream
+// that cannot be read on counts as ended, so a loop reading until the end stops).
 PLATFORM_API BOOL TextStreamAtEnd(TextStream* stream);
+// The error indicator: 0 while every read and write of the stream has succeeded, else the
+// system's error number of the first that failed. A reader tells a listing that could not be read
+// to its end from one that ended by this.
+PLATFORM_API int TextStreamError(TextStream* stream);
 // Writes text; each line feed becomes CR LF. Returns the number of characters taken, -1 on error.
 PLATFORM_API long WriteText(TextStream* stream, const char* text, long count);
 PLATFORM_API long WriteTextChar(TextStream* stream, char c);

@@ -32,10 +32,13 @@ void Opened(const char* fn) {
 // Shows no message boxes, so the owner window goes unused.
 FilterResult ReadRecord(TextStream* listing, FilterWindow, char* pr) {
   char line[kLongLineBuffer];
-  while (ReadListingLine(listing, line, int(sizeof line)) != nullptr) {
+  int length;
+  while ((length = ReadListingLine(listing, line, int(sizeof line))) > 0) {
     if (BbsTakeLine(state, line, std::strlen(line), pr)) return 1;
   }
-  // The end of the listing, or a line that cannot be read: the entry held so far is complete.
+  // A listing that cannot be read on ends the import as a failure; the host names the cause.
+  if (length < 0) return FILTER_READ_ERROR;
+  // The end of the listing: the entry held so far is complete.
   return BbsFinish(state, pr) ? 1 : 0;
 }
 

@@ -32,6 +32,14 @@ typedef int16_t FilterResult; /* 16-bit signed results */
 typedef struct PlatformWindow* FilterWindow;  /* the host's window, owner of a filter's message boxes */
 typedef struct PlatformModule* FilterInstance;
 
+/* What READNEXTRECORD returns: 1 with a record in pr; 0 at the end of the listing (or after a
+ * fault in it that the filter has shown in a message box of its own); FILTER_READ_ERROR when the
+ * listing could not be read on (a bad sector, a share gone away), with errno set to the cause.
+ * The host takes an end that comes before GETIMPORTSTATUS has reached the size OPENINDEXFILE gave
+ * as a failed import too: a filter that stops early by design reports the size as its position
+ * once it has stopped. */
+#define FILTER_READ_ERROR (-1)
+
 /* Entry points, as exported (upper case). */
 FILTER_EXPORT FilterResult GETFILTERINFO(char* lpstrName, int32_t* lpVersion, char* lpstrExtention);
 FILTER_EXPORT FilterResult OPENINDEXFILE(const char* fn, int32_t* maxlen);

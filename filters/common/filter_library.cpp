@@ -5,24 +5,39 @@
 #include "filters/common/info_dialog.h"
 #include "platform/window.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-char* ReadListingLine(TextStream* stream, char* line, int size) {
-  if (stream == nullptr) return nullptr;
+namespace {
+
+// The caller's answer once the stream has failed: errno names the cause for the host.
+int ReadFailed(TextStream* stream) {
+  errno = TextStreamError(stream);
+  return FILTER_READ_ERROR;
+}
+
+}  // namespace
+
+int ReadListingLine(TextStream* stream, char* line, int size) {
+  if (stream == nullptr || size <= 0) return 0;
+  line[0] = '\0';
   // Lines are measured by the characters read, not by their first NUL: a NUL inside a line
   // neither ends it early nor makes its tail a line of its own.
   const int length = ReadTextLineCounted(stream, line, size);
-  if (length == 0) return nullptr;
+  if (TextStreamError(stream) != 0) return ReadFailed(stream);
+  if (length == 0) return 0;
   // Only a full buffer without its line feed means the line goes on; a shorter piece without one
   // is the last line of a file that lacks its final line end.
-  if (length + 1 < size || line[length - 1] == '\n') return line;
+  if (length + 1 < size || line[length - 1] == '\n') return length;
   char rest[256];
   while (!TextStreamAtEnd(stream)) {
     const int n = ReadTextLineCounted(stream, rest, int(sizeof rest));
     if (n == 0 || n + 1 < int(sizeof rest) || rest[n - 1] == '\n') break;
   }
-  return line;
+  // The dropped tail is part of the line: a line whose end could not be read is not returned.
+  if (TextStreamError(stream) != 0) return ReadFailed(stream);
+  return length;
 }
 
 TextStream* OpenListing(const char* path, int32_t* size) {

@@ -14,24 +14,28 @@ constexpr int kShortLineBuffer = 80;
 constexpr int kLongLineBuffer = 200;
 
 // Reads the next line into `line` (at most size - 1 characters, the line feed included when it
-// fits). When the line is longer than that, the rest of it is read and dropped: the tail of an
-// over-long line never comes back as a line of its own. Returns `line`, or null when nothing could
-// be read.
-char* ReadListingLine(TextStream* stream, char* line, int size);
+// fits, ended by a NUL). When the line is longer than that, the rest of it is read and dropped:
+// the tail of an over-long line never comes back as a line of its own. Returns the number of
+// characters stored (> 0; a NUL inside the line counts), 0 at the end of the listing, or
+// FILTER_READ_ERROR when the listing could not be read on, with errno set to the cause. A line
+// that a read error cut short is not returned: it is not the line the listing holds.
+int ReadListingLine(TextStream* stream, char* line, int size);
 
 // The reading loop of the listings that mix entries with other lines (the MERA and CD-ROM
 // filters): reads line after line into a short line buffer until `take` makes a record of one in
-// `pr`. 0 at the end of the listing or when a line cannot be read, and without reading when the
-// stream already stands at its end.
+// `pr`. Returns what READNEXTRECORD returns: 1 with a record, 0 at the end of the listing,
+// FILTER_READ_ERROR when a line
+// cannot be read.
 template <typename State>
 FilterResult ReadNextEntry(TextStream* stream, char* pr, State& state,
                            bool (*take)(State&, const char*, char*)) {
   char line[kShortLineBuffer];
-  while (!TextStreamAtEnd(stream)) {
-    if (ReadListingLine(stream, line, int(sizeof line)) == nullptr) return 0;
+  for (;;) {
+    const int length = ReadListingLine(stream, line, int(sizeof line));
+    if (length < 0) return FILTER_READ_ERROR;
+    if (length == 0) return 0;
     if (take(state, line, pr)) return 1;
   }
-  return 0;
 }
 
 // Opens a listing for reading as text and stores its size as the file system reports it (also when

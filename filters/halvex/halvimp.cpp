@@ -16,7 +16,10 @@ static_assert(sizeof szFilterName <= FILTER_NAME_BUFFER && sizeof szFileExtentio
 
 FilterResult ReadRecord(TextStream* listing, FilterWindow hWnd, char* pr) {
   char line[kLongLineBuffer];
-  if (ReadListingLine(listing, line, int(sizeof line)) == nullptr) return 0;
+  const int length = ReadListingLine(listing, line, int(sizeof line));
+  // A listing that cannot be read on is no fault of the index: the host names the cause.
+  if (length < 0) return FILTER_READ_ERROR;
+  if (length == 0) return 0;
   if (HalvexTakeLine(line, pr)) return 1;
   // The host takes the 0 as the end of the index: what came before stays in the catalog.
   MessageBox(hWnd, "Severe ERROR in index file", "Halvex .IDX Import", MB_OK | MB_ICONSTOP);

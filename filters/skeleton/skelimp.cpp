@@ -35,7 +35,8 @@ char directory[kDirectoryWidth + 1] = "";
 long lineNumber = 0;
 
 // The next line without its line end, at most size - 1 characters of it: the rest of a longer
-// line is read and dropped. False at the end of the listing or on a read error.
+// line is read and dropped. False at the end of the listing or on a read error, which
+// READNEXTRECORD tells apart with ferror.
 bool ReadLine(char* line, int size) {
   if (std::fgets(line, size, listing) == nullptr) return false;
   ++lineNumber;
@@ -46,6 +47,8 @@ bool ReadLine(char* line, int size) {
     int c;
     while ((c = std::fgetc(listing)) != EOF && c != '\n') {
     }
+    // A line whose end could not be read is not the line the listing holds.
+    if (std::ferror(listing)) return false;
   }
   if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
   return true;
@@ -142,6 +145,9 @@ FilterResult READNEXTRECORD(FilterWindow hWnd, char* pr) {
       }
     }
   }
+  // Not the end but a listing that could not be read on: fgets left the cause in errno, and the
+  // host tells the user the import failed.
+  if (std::ferror(listing)) return FILTER_READ_ERROR;
   return 0;
 }
 

@@ -345,6 +345,7 @@ struct TextStream {
   bool reading = false;
   bool atEnd = false;
   bool failed = false;
+  int error = 0;  // of the first read or write that failed
   std::unique_ptr<char[]> buffer;
   // Reading: buffer[next, filled) are bytes not yet delivered; buffer[0] lies at bufferOffset.
   // Writing: buffer[0, filled) waits to be written at bufferOffset.
@@ -361,6 +362,7 @@ bool FlushPending(TextStream* stream) {
     ssize_t put = write(stream->fd, stream->buffer.get() + done, size_t(stream->filled - done));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
+      if (!stream->failed) stream->error = put < 0 && errno != 0 ? errno : EIO;
       stream->failed = true;
       // Keep what was not written at the front, so nothing is silently lost before the error is
       // reported.
@@ -385,7 +387,8 @@ bool Refill(TextStream* stream) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       // A stream that cannot be read further counts as ended too, so a loop reading until the
-      // end stops instead of asking again forever.
+      // end stops instead of asking again forever; its error tells the two apart.
+      if (!stream->failed) stream->error = errno != 0 ? errno : EIO;
       stream->failed = true;
       stream->atEnd = true;
       return false;
@@ -474,6 +477,10 @@ char* ReadTextLine(TextStream* stream, char* buffer, int size) {
 
 BOOL TextStreamAtEnd(TextStream* stream) {
   return stream && stream->atEnd ? TRUE : FALSE;
+}
+
+int TextStreamError(TextStream* stream) {
+  return stream && stream->failed ? stream->error : 0;
 }
 
 long WriteText(TextStream* stream, const char* text, long count) {

@@ -124,6 +124,7 @@ TEST_F(CliImport, EachWayOfStoppingEarlyFailsWithItsMessage) {
        "Error in Record 41",
        40},
       {"the filter's fault", "N 3 A\nFAULT\nN 3 A\n", {}, "Severe ERROR in index file", 3},
+      {"a read error of the listing", "N 3 A\nREADERROR\nN 3 A\n", {}, "Cannot read input file.", 3},
       {"append to a missing catalog", "N 3 A\n", {"--append"}, "Cannot open database file.", ~0ul},
   };
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,24 @@ TEST_P(EachPlugin, ImportsItsSampleListingWhole) {
   std::vector<std::string> records = Import(path);
   EXPECT_EQ(records.size(), p.sampleEntries);
   for (const std::string& r : records) ASSERT_EQ(r.size(), std::size_t(FILTER_RECORD_LENGTH)) << r;
+  EXPECT_TRUE(RecordedMessageBoxes().empty());
+}
+
+// A listing whose first read fails (this process's own memory file answers a read at offset 0
+// with EIO, as a bad sector does) is not an empty listing: the filter says it could not read it,
+// with the cause in errno, and says so again when asked once more.
+TEST_P(EachPlugin, AListingThatCannotBeReadIsNoEmptyListing) {
+  const Plugin& p = GetParam();
+  ASSERT_EQ(LoadFilter(p.library), 1);
+  int32_t size = -2;
+  if (OpenIndexFile("/proc/self/mem", &size) != 1) GTEST_SKIP() << "no /proc/self/mem here";
+  char record[FILTER_RECORD_BUFFER];
+  for (int call = 0; call < 2; ++call) {
+    errno = 0;
+    EXPECT_EQ(ReadNextRecord(nullptr, record), FILTER_READ_ERROR);
+    EXPECT_EQ(errno, EIO);
+  }
+  CloseIndexFile();
   EXPECT_TRUE(RecordedMessageBoxes().empty());
 }
 

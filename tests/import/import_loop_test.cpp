@@ -581,14 +581,42 @@ TEST_F(ImportLoopTest, NumbersPast65535AreShownInFull) {
   EXPECT_EQ(RecordedMessageBoxes()[0].text.substr(0, 22), "Error in Record 65541\n");
 }
 
-TEST_F(ImportLoopTest, AFiltersOwnFaultEndsTheImportLikeTheEndOfTheIndex) {
-  const ImportResult result = Run(Listing("fault.tst", "N 3 X\nFAULT\nN 3 Y\n"), false);
-
-  EXPECT_EQ(result.outcome, ImportOutcome::kCompleted);
-  EXPECT_EQ(HeaderCount(catalog_), 3u);
-  ASSERT_EQ(RecordedMessageBoxes().size(), 1u);
-  EXPECT_EQ(RecordedMessageBoxes()[0].owner, bar_);
-  EXPECT_FALSE(IsImportLoopMessage(RecordedMessageBoxes()[0].text.c_str()));
+// The filter's 0 ends the listing only when its position has reached the listing's size; a read
+// error and an end short of the size are failures, with a message the batch program can add the
+// listing's path and cause to. A new catalog keeps what reached it, counted.
+TEST_F(ImportLoopTest, AnEndBeforeTheListingsEndIsAFailure) {
+  struct Case {
+    const char* name;
+    const char* listing;
+    ImportOutcome outcome;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"the filter's own fault", "N 3 X\nFAULT\nN 3 Y\n", ImportOutcome::kListingFailed,
+       {"Severe ERROR in index file", "The input file was not read to its end."}},
+      {"a read error", "N 3 X\nREADERROR\nN 3 Y\n", ImportOutcome::kListingFailed, {"Cannot read input file."}},
+      {"a stop by design", "N 3 X\nSTOP\nN 3 Y\n", ImportOutcome::kCompleted, {}},
+      {"the fault on the last line", "N 3 X\nFAULT\n", ImportOutcome::kCompleted, {"Severe ERROR in index file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(catalog_.c_str());
+    ClearRecordedMessageBoxes();
+    const ImportResult result = Run(Listing("fault.tst", c.listing), false);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(HeaderCount(catalog_), 3u);
+    EXPECT_EQ(MessageTexts(), c.messages);
+    for (const MessageBoxRecord& box : RecordedMessageBoxes()) EXPECT_EQ(box.owner, bar_);
+    if (c.messages.size() == 2) {
+      EXPECT_FALSE(IsImportLoopMessage(c.messages[0].c_str()));
+      EXPECT_TRUE(IsImportLoopMessage(c.messages[1].c_str()));
+      EXPECT_EQ(LastImportFault().error, 0);
+    }
+    if (c.outcome == ImportOutcome::kListingFailed && c.messages.size() == 1) {
+      EXPECT_EQ(LastImportFault().error, EIO);
+      EXPECT_STREQ(LastImportFault().path, g_indexPath);
+    }
+  }
 }
 
 }  // namespace

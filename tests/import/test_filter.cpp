@@ -5,12 +5,15 @@
 //                                                   makes the record too long to be accepted
 //   N count dir                                     count records in dir, named F<number>
 //   FAULT                                           the filter's own fault message, then no more
+//   READERROR                                       the listing cannot be read on (EIO)
+//   STOP                                            the end by design: no more, the position at the size
 //   SLOW ms                                         wait this long before each later record
 //
 // Any other line is skipped.
 #include "filters/common/filter_contract.h"
 #include "platform/window.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +28,8 @@ long g_generateLeft = 0;
 long g_generated = 0;
 char g_generateDirectory[64];
 int g_slowMs = 0;
+int32_t g_size = 0;
+bool g_stopped = false;
 
 void Deliver(char* pr, const char* dir, const char* name, const char* version, const char* size,
              const char* type, const char* date, const char* description) {
@@ -53,6 +58,8 @@ FILTER_EXPORT FilterResult GETFILTERINFO(char* lpstrName, int32_t* lpVersion, ch
 FILTER_EXPORT FilterResult OPENINDEXFILE(const char* fn, int32_t* maxlen) {
   struct stat info {};
   *maxlen = stat(fn, &info) == 0 ? int32_t(info.st_size) : 0;
+  g_size = *maxlen;
+  g_stopped = false;
   g_index = std::fopen(fn, "r");
   g_generateLeft = 0;
   g_generated = 0;
@@ -93,12 +100,21 @@ FILTER_EXPORT FilterResult READNEXTRECORD(FilterWindow hWnd, char* pr) {
       MessageBox(reinterpret_cast<HWND>(hWnd), "Severe ERROR in index file", "Test", MB_OK);
       return 0;
     }
+    if (std::strcmp(line, "READERROR") == 0) {
+      errno = EIO;
+      return FILTER_READ_ERROR;
+    }
+    if (std::strcmp(line, "STOP") == 0) {
+      g_stopped = true;
+      return 0;
+    }
     std::sscanf(line, "SLOW %d", &g_slowMs);
   }
   return 0;
 }
 
 FILTER_EXPORT int32_t GETIMPORTSTATUS(void) {
+  if (g_stopped) return g_size;
   return g_index ? int32_t(std::ftell(g_index)) : -1;
 }
 

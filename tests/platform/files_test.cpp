@@ -301,6 +301,38 @@ TEST_F(FilesTest, TextLineEndsRoundTrip) {
   EXPECT_EQ(Get(path), "");
 }
 
+// The end of a file and a read that failed both end a reading loop; only the error indicator
+// tells them apart, and a write that failed sets it too. (This process's memory file answers a
+// read at offset 0 with EIO; /dev/full refuses every write with ENOSPC.)
+TEST_F(FilesTest, TextStreamsTellAnErrorFromTheEnd) {
+  const std::string path = Path("short.txt");
+  Put(path, "one\n");
+  char line[16];
+  TextStream* in = OpenTextStream(path.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  EXPECT_NE(ReadTextLine(in, line, sizeof line), nullptr);
+  EXPECT_EQ(ReadTextLine(in, line, sizeof line), nullptr);
+  EXPECT_EQ(TextStreamAtEnd(in), TRUE);
+  EXPECT_EQ(TextStreamError(in), 0);
+  EXPECT_EQ(CloseTextStream(in), 0);
+
+  in = OpenTextStream("/proc/self/mem", "r");
+  if (in != nullptr) {
+    EXPECT_EQ(ReadTextLine(in, line, sizeof line), nullptr);
+    EXPECT_EQ(TextStreamAtEnd(in), TRUE);
+    EXPECT_EQ(TextStreamError(in), EIO);
+    EXPECT_EQ(CloseTextStream(in), -1);
+  }
+
+  TextStream* out = OpenTextStream("/dev/full", "w");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(WriteText(out, "x\n", 2), 2);
+  EXPECT_EQ(TextStreamError(out), 0);  // still waiting in the buffer
+  EXPECT_EQ(FlushTextStream(out), FALSE);
+  EXPECT_EQ(TextStreamError(out), ENOSPC);
+  EXPECT_EQ(CloseTextStream(out), -1);
+}
+
 TEST_F(FilesTest, TextReadsCutLongLinesAndReportPositionsInFileBytes) {
   const std::string path = Path("index.txt");
   // Mixed line ends: CR LF, a bare LF, a stray CR inside a line.
