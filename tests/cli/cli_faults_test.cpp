@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,36 +147,44 @@ TEST_F(CliFaults, UnreadableListingOverAnExistingCatalog) {
   EXPECT_EQ(ReadAll(catalog_), before);
 }
 
-// A disk that is really full: a small tmpfs, which only root may mount (skipped otherwise). The
-// import stops with the cause and a counted catalog; a report to the same disk fails with it.
+// A disk that is really full: a small tmpfs, mounted in a mount namespace of the test's own (as
+// another user, inside a user namespace of its own, so that no root is needed); skipped only where
+// the system allows neither. The import stops with the cause and a counted catalog; a report to
+// the same disk fails with it. The catalog is copied out before the namespace goes.
 TEST_F(CliFaults, FullTmpfsForAnImportAndAReport) {
   const std::string disk = folder_.File("disk");
   ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
-  if (geteuid() != 0 || mount("vantro-test", disk.c_str(), "tmpfs", 0, "size=200k") != 0) {
-    GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root and the right to mount)";
-  }
   const std::string catalog = disk + "/cat.dbf";
-  const CliRun import = Import(folder_.Write("big.tst", "N 5000 BIG\n"), catalog);
-  const unsigned long count = HeaderCount(catalog);
-  const long size = long(ReadAll(catalog).size());
-  // The report reads a catalog off the full disk and writes to it.
+  const std::string copy = folder_.File("copy.dbf");
   const std::string reportOut = disk + "/report.txt";
-  const CliRun five = Import(folder_.Write("five.tst", "N 5 A\n"), catalog_);
-  const CliRun full = RunCli({"report",
-                              folder_.Write("r2.rpt", "device " + reportOut + "\nrecord %filename " +
-                                                          std::string(400, 'x') + "\\n\nclose\n"),
-                              catalog_, "--name", "F"});
-  umount2(disk.c_str(), MNT_DETACH);
+  ASSERT_EQ(Import(folder_.Write("five.tst", "N 5 A\n"), catalog_).status, 0);
+  const std::string script =
+      folder_.Write("r2.rpt", "device " + reportOut + "\nrecord %filename " + std::string(400, 'x') + "\\n\nclose\n");
+  const std::string inner =
+      "set -u\n"
+      "mount -t tmpfs -o size=200k vantro-test \"$1\" 2>&1 || exit 77\n"
+      "\"$3\" import --filter \"$4\" \"$5\" \"$1/cat.dbf\" 2>\"$8.import\"; echo $? >\"$8.import-status\"\n"
+      "cp \"$1/cat.dbf\" \"$2\"\n"
+      "\"$3\" report \"$6\" \"$7\" --name F 2>\"$8.report\"; echo $? >\"$8.report-status\"\n";
+  const CliRun run = RunPython(
+      "import os, subprocess, sys\n"
+      "unshare = ['unshare', '-m'] if os.geteuid() == 0 else ['unshare', '-r', '-m']\n"
+      "sys.exit(subprocess.run(unshare + ['/bin/sh', '-c'] + sys.argv[1:]).returncode)\n",
+      {inner, "sh", disk, copy, CliPath(), TEST_FILTER_PATH, folder_.Write("big.tst", "N 5000 BIG\n"), script,
+       catalog_, folder_.File("run")});
+  if (run.status != 0) GTEST_SKIP() << "a tmpfs cannot be mounted here, not even in a namespace: " << run.out << run.err;
 
-  EXPECT_EQ(import.status, 1);
-  EXPECT_TRUE(Contains(import.err, "Cannot write database file.: " + catalog + ": No space left on device\n"))
-      << import.err;
+  EXPECT_EQ(ReadAll(folder_.File("run.import-status")), "1\n");
+  const std::string importErr = ReadAll(folder_.File("run.import"));
+  EXPECT_TRUE(Contains(importErr, "Cannot write database file.: " + catalog + ": No space left on device\n"))
+      << importErr;
+  const unsigned long count = HeaderCount(copy);
   EXPECT_GT(count, 0u);
-  EXPECT_EQ(size, kHeader + long(count) * kRecord);
-  EXPECT_EQ(five.status, 0);
-  EXPECT_EQ(full.status, 10);
-  EXPECT_TRUE(Contains(full.err, "cannot write file at line 3: " + reportOut + ": No space left on device"))
-      << full.err;
+  EXPECT_EQ(long(ReadAll(copy).size()), kHeader + long(count) * kRecord);
+  EXPECT_EQ(ReadAll(folder_.File("run.report-status")), "10\n");
+  const std::string reportErr = ReadAll(folder_.File("run.report"));
+  EXPECT_TRUE(Contains(reportErr, "cannot write file at line 3: " + reportOut + ": No space left on device"))
+      << reportErr;
 }
 
 // Every message about a file names the file and, where the system gave one, the cause.
