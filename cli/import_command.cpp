@@ -93,16 +93,25 @@ int ImportCommand::Execute() {
     struct stat libraryStat {};
     const bool isPath = library.find('/') != std::string::npos;
     const bool missing = isPath && stat(library.c_str(), &libraryStat) != 0;
-    const char* why = isPath ? ": not a filter library" : ": not found, or not a filter library";
+    // Otherwise the loader's own words, or the entry points the library lacks.
     ReportLine(ProgramTextLine("Cannot Load Filter DLL") +
-               (missing ? FileCause(library, errno) : FileCause(library, 0) + why));
+               (missing ? FileCause(library, errno) : FileCause(library, 0) + ": " + FilterLoadFault()));
     return kExitFailed;
   }
-  // Asked for as the desktop asks before its Open dialog; the batch program has no use for it.
+  // Asked for as the desktop asks before its Open dialog. The batch program uses only the version:
+  // a filter made for another version of the contract is refused before it reads anything.
   char filterName[FILTER_NAME_BUFFER] = "";
   char filterPattern[FILTER_PATTERN_BUFFER] = "";
   int32_t filterVersion = 0;
   GetFilterInfo(filterName, &filterVersion, filterPattern);
+  if (filterVersion != FILTER_VERSION_1_0) {
+    FreeFilter();
+    char why[64];
+    std::snprintf(why, sizeof why, ": filter version %d.%d, not 1.0", int(uint32_t(filterVersion) >> 16),
+                  int(filterVersion & 0xFFFF));
+    ReportLine(ProgramTextLine("Cannot Load Filter DLL") + FileCause(library, 0) + why);
+    return kExitFailed;
+  }
 
   // The desktop's Open dialog lets only an existing file be chosen. Checking here keeps a missing
   // listing from replacing an existing catalog with an empty one.

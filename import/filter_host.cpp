@@ -5,6 +5,9 @@
 
 #include "platform/library.h"
 
+#include <string>
+#include <utility>
+
 namespace {
 
 struct LoadedFilter {
@@ -18,6 +21,7 @@ struct LoadedFilter {
 };
 
 LoadedFilter filter = {};
+std::string loadFault;
 
 template <typename Proc>
 Proc Lookup(HINSTANCE library, const char* name) {
@@ -30,8 +34,12 @@ int LoadFilter(const char* libraryName) {
   // At most one filter is loaded: a load while one is still in place replaces it rather than
   // leaving the first library loaded with nobody holding its handle.
   if (filter.library != nullptr) FreeFilter();
+  loadFault.clear();
   HINSTANCE library = LoadLibrary(libraryName);
-  if (library == nullptr) return 0;
+  if (library == nullptr) {
+    loadFault = LibraryLoadError();
+    return 0;
+  }
   LoadedFilter loaded = {library,
                          Lookup<OpenIndexFileProc>(library, "OpenIndexFile"),
                          Lookup<CloseIndexFileProc>(library, "CloseIndexFile"),
@@ -42,11 +50,30 @@ int LoadFilter(const char* libraryName) {
   if (loaded.openIndexFile == nullptr || loaded.closeIndexFile == nullptr ||
       loaded.readNextRecord == nullptr || loaded.getImportStatus == nullptr ||
       loaded.getFilterInfo == nullptr || loaded.infoFilter == nullptr) {
+    const std::pair<const void*, const char*> entries[] = {
+        {reinterpret_cast<const void*>(loaded.openIndexFile), "OPENINDEXFILE"},
+        {reinterpret_cast<const void*>(loaded.closeIndexFile), "CLOSEINDEXFILE"},
+        {reinterpret_cast<const void*>(loaded.readNextRecord), "READNEXTRECORD"},
+        {reinterpret_cast<const void*>(loaded.getImportStatus), "GETIMPORTSTATUS"},
+        {reinterpret_cast<const void*>(loaded.getFilterInfo), "GETFILTERINFO"},
+        {reinterpret_cast<const void*>(loaded.infoFilter), "INFOFILTER"}};
+    std::string missing;
+    int count = 0;
+    for (const auto& [address, name] : entries) {
+      if (address != nullptr) continue;
+      missing += (count++ == 0 ? "" : ", ");
+      missing += name;
+    }
+    loadFault = (count == 1 ? "no entry point " : "no entry points ") + missing;
     FreeLibrary(library);
     return 0;
   }
   filter = loaded;
   return 1;
+}
+
+const char* FilterLoadFault() {
+  return loadFault.c_str();
 }
 
 void FreeFilter() {

@@ -9,6 +9,10 @@
 // 1 when the filter is ready; 0 when the library cannot be loaded or lacks an entry point
 // (nothing stays loaded then).
 int LoadFilter(const char* libraryName);
+// Why the last LoadFilter returned 0: the loader's own text ("undefined symbol: Foo", "its LIBMAIN
+// refused the load"), or the entry points the library lacks, by the names a filter exports them
+// under ("no entry point INFOFILTER"). Empty after a load that succeeded.
+const char* FilterLoadFault();
 void FreeFilter();
 BOOL FilterLoaded();
 

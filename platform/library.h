@@ -22,6 +22,10 @@ PLATFORM_API const ModuleResources* GetModuleResources(HINSTANCE module);
 // new instance handle, and a 0 from it refuses the load. A library's resources are found through
 // its exported PLATFORM_MODULE_RESOURCES symbol (see resources.h). Returns null on failure.
 PLATFORM_API HINSTANCE LoadLibrary(const char* name);
+// Why the calling thread's last LoadLibrary returned null, in the system loader's own words
+// ("undefined symbol: Foo", "cannot open shared object file: No such file or directory") without
+// the file name, or "its LIBMAIN refused the load"; empty after a load that succeeded.
+PLATFORM_API const char* LibraryLoadError();
 // Adds a folder where a bare library name is looked for after the program's own folder, such as
 // the private plug-in folder of an installed copy. Programs call it at start-up.
 PLATFORM_API void AddLibraryFolder(const char* folder);

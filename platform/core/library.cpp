@@ -41,6 +41,16 @@ bool g_programPathOverridden = false;
 std::vector<std::string> g_libraryFolders;  // after the program's own folder, in the order added
 std::vector<std::string> g_dataFolders;
 std::string g_programName;  // empty: the name the program was started by
+thread_local std::string g_loadError;  // why this thread's last LoadLibrary failed
+
+// The loader's text for the dlopen of `file` that just failed, without the file name it starts
+// with (the caller names the library itself).
+std::string LoaderText(const std::string& file) {
+  const char* text = dlerror();
+  std::string why = text != nullptr ? text : "the library cannot be loaded";
+  if (why.compare(0, file.size() + 2, file + ": ") == 0) why.erase(0, file.size() + 2);
+  return why;
+}
 
 PlatformModule& ProgramModule() {
   static PlatformModule program;
@@ -206,7 +216,11 @@ const ModuleResources* GetModuleResources(HINSTANCE module) {
 }
 
 HINSTANCE LoadLibrary(const char* name) {
-  if (!name || !name[0]) return nullptr;
+  g_loadError.clear();
+  if (!name || !name[0]) {
+    g_loadError = "no library named";
+    return nullptr;
+  }
   void* dl = nullptr;
   std::string asLoaded = name;
   if (!std::strchr(name, '/')) {
@@ -217,10 +231,15 @@ HINSTANCE LoadLibrary(const char* name) {
       if (access(candidate.c_str(), F_OK) != 0) continue;
       dl = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (dl) asLoaded = candidate;
+      if (!dl) g_loadError = LoaderText(candidate);
       break;
     }
   }
-  if (!dl) dl = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (!dl) {
+    dl = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    // The copy found in a library folder is the one meant: its fault is the one to tell.
+    if (!dl && g_loadError.empty()) g_loadError = LoaderText(name);
+  }
   if (!dl) return nullptr;
 
   {
@@ -248,6 +267,7 @@ HINSTANCE LoadLibrary(const char* name) {
   }
   if (auto libMain = reinterpret_cast<LibMainProc>(LookUp(dl, "LIBMAIN"))) {
     if (libMain(module, 0, 0, "") == 0) {
+      g_loadError = "its LIBMAIN refused the load";
       {
         std::lock_guard<std::mutex> guard(g_lock);
         g_libraries.erase(module);
@@ -258,6 +278,10 @@ HINSTANCE LoadLibrary(const char* name) {
     }
   }
   return module;
+}
+
+const char* LibraryLoadError() {
+  return g_loadError.c_str();
 }
 
 void* GetProcAddress(HINSTANCE module, const char* name) {

@@ -152,7 +152,7 @@ TEST_F(CliImport, MissingListingOrFilterLeavesAnExistingCatalogAlone) {
   run = RunCli({"import", "--filter", folder_.File("listing.tst"), folder_.File("listing.tst"), catalog_});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "vantro-cli: Cannot Load Filter DLL: " + folder_.File("listing.tst") +
-                         ": not a filter library\n");
+                         ": file too short\n");
   EXPECT_EQ(ReadAll(catalog_), before);
 }
 
