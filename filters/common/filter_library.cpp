@@ -6,6 +6,7 @@
 #include "platform/window.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -40,9 +41,20 @@ int ReadListingLine(TextStream* stream, char* line, int size) {
   return length;
 }
 
+namespace {
+
+// Both progress figures are 32-bit. A listing past 2 GiB is reported as 2147483647 bytes long and
+// its position stops at that figure: the bar fills at 2 GiB and stays full, but never turns
+// negative or runs past its range (a plain cast would make a 3 GB size negative).
+int32_t ProgressFigure(long bytes) {
+  return bytes > long(INT32_MAX) ? INT32_MAX : int32_t(bytes);
+}
+
+}  // namespace
+
 TextStream* OpenListing(const char* path, int32_t* size) {
   TextStream* stream = OpenTextStream(path, "r");
-  *size = int32_t(FileSizeOf(path));
+  *size = ProgressFigure(FileSizeOf(path));
   return stream;
 }
 
@@ -55,7 +67,7 @@ FilterResult CloseListing(TextStream*& stream) {
 
 int32_t ListingPosition(TextStream* stream) {
   // With no listing open there is no position; -1 is what a stream in error reports.
-  return stream == nullptr ? -1 : int32_t(TextStreamPosition(stream));
+  return stream == nullptr ? -1 : ProgressFigure(TextStreamPosition(stream));
 }
 
 int32_t CheckedListingPosition(TextStream* stream) {

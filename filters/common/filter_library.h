@@ -39,12 +39,12 @@ FilterResult ReadNextEntry(TextStream* stream, char* pr, State& state,
 }
 
 // Opens a listing for reading as text and stores its size as the file system reports it (also when
-// the open fails). Returns the stream or null.
+// the open fails), 2147483647 for a listing past 2 GiB. Returns the stream or null.
 TextStream* OpenListing(const char* path, int32_t* size);
 // 1 when the stream closed without error, else 0 (also when none was open).
 FilterResult CloseListing(TextStream*& stream);
 
-// The position of the next byte the stream will deliver. A negative position (the stream reports
+// The position of the next byte the stream will deliver, never past 2147483647. A negative position (the stream reports
 // an error, or no listing is open) is shown as a number in a message box with no owner and an
 // empty caption, and returned all the same.
 int32_t CheckedListingPosition(TextStream* stream);

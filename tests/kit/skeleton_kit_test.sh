@@ -23,17 +23,23 @@ step() {
 
 prefix=$work/prefix
 step "cmake --install" "$cmake" --install "$build" --prefix "$prefix"
-for f in include/vantro/filter_contract.h include/vantro/filter_info_dialog.h include/vantro/platform/window.h \
+for f in include/vantro/filter_contract.h include/vantro/filter_info_dialog.h include/vantro/filter_kit.h \
+         include/vantro/filters/common/filter_library.h include/vantro/platform/window.h \
          lib/vantro/libvantro-platform.so lib/vantro/bbsimp.so bin/vantro-cli \
-         share/vantro/filter-skeleton/CMakeLists.txt share/vantro/filter-skeleton/writing-a-filter.md; do
+         share/vantro/filter-skeleton/CMakeLists.txt share/vantro/filter-skeleton/fuzz_skelimp.cpp \
+         share/vantro/filter-skeleton/writing-a-filter.md; do
   [ -e "$prefix/$f" ] || fail "$f is not installed"
 done
+[ -n "$(find "$prefix" -name libvantro-filter-kit.a)" ] || fail "the kit's archive is not installed"
 
 # Out of tree: the installed skeleton is copied away from the prefix, as a user would start.
 cp -r "$prefix/share/vantro/filter-skeleton" "$work/myfilter"
 step "configuring the skeleton" "$cmake" -S "$work/myfilter" -B "$work/myfilter/build" \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
 step "building the skeleton" "$cmake" --build "$work/myfilter/build"
+# No build type asked for: an optimised one all the same.
+grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' "$work/myfilter/build/CMakeCache.txt" ||
+  fail "the skeleton builds without optimisation when no build type is given"
 plugin=$work/myfilter/build/skelimp.so
 [ -f "$plugin" ] || fail "the skeleton built no skelimp.so"
 
@@ -72,6 +78,43 @@ status=0
 grep -qF "Line 2 is not NAME|SIZE|DATE|text." "$work/bad.err" || fail "no fault message: $(cat "$work/bad.err")"
 "$cli" info "$work/bad.dbf" >"$work/bad.info" || fail "info"
 grep -qE '^# records: +1$' "$work/bad.info" || fail "the record before the fault is not kept"
+
+# What the skeleton inherits from the kit. A number is never cut: a size of 9 digits makes the
+# record too long, and the host refuses that record rather than keep 7 of its digits. A name too
+# long for its field is cut and opens the description; UTF-8 becomes code page 437. The tail of an
+# over-long line after a NUL byte is dropped with the line.
+{
+  printf 'BIG.ZIP|123456789|940101|nine digits\n'
+  printf 'A_VERY_LONG_NAME.TAR.GZ|12|940102|Caf\303\251\n'
+  printf '#%0100d\0' 0
+  printf '%0400d' 0
+  printf 'TAIL.ZIP|1|930101|after a NUL\n'
+  printf 'LAST.ZIP|2|930102|last\n'
+} >"$work/kit.lst"
+"$cli" --ini "$ini" import --filter "$plugin" "$work/kit.lst" "$work/kit.dbf" 2>"$work/kit.err" ||
+  fail "the kit listing: $(cat "$work/kit.err")"
+grep -qF "2 records imported, 1 skipped" "$work/kit.err" || fail "the kit listing: $(cat "$work/kit.err")"
+"$cli" search "$work/kit.dbf" --desc a --format tsv --raw --limit 0 | cut -f3,5,8 >"$work/kit.tsv" || fail "search"
+printf 'Name\tSize\tDescript\n' >"$work/kit.expected"
+printf 'A_VERY_LONG_\t12     \tA_VERY_LONG_NAME.TAR.GZ Caf\303\251%36s\n' '' >>"$work/kit.expected"
+printf 'LAST.ZIP    \t2      \tlast%60s\n' '' >>"$work/kit.expected"
+diff "$work/kit.expected" "$work/kit.tsv" >&2 || fail "the kit listing's records"
+
+# The host names what is wrong with a library that is no filter: the entry point it lacks, the
+# loader's own text, a contract version other than 1.0.
+step "configuring the planted faults" "$cmake" -S "$(dirname "$0")/faulty" -B "$work/faulty" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
+step "building the planted faults" "$cmake" --build "$work/faulty" -j 4
+for fault in "missing_entry:no entry point INFOFILTER" "undefined_symbol:undefined symbol: NotDefinedAnywhere" \
+             "version:filter version 2.0, not 1.0"; do
+  library=$work/faulty/${fault%%:*}.so
+  status=0
+  "$cli" --ini "$ini" import --filter "$library" "$work/myfilter/SAMPLE.LST" "$work/fault.dbf" 2>"$work/fault.err" ||
+    status=$?
+  [ $status -eq 1 ] || fail "${fault%%:*}: exit $status"
+  grep -qxF "vantro-cli: Cannot Load Filter DLL: $library: ${fault#*:}" "$work/fault.err" ||
+    fail "${fault%%:*}: $(cat "$work/fault.err")"
+done
 
 # The installed area filter, named by its bare name as the default INI does.
 mkdir -p "$work/area/UTILS"
