@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
+#include <utility>
 
 namespace {
 
@@ -20,11 +22,9 @@ namespace {
 constexpr size_t kDateChars = sizeof g_dateFrom - 1;
 
 void PutCriterion(Criteria criteria, int slot, const std::string& utf8) {
-  // Typed text reaches the catalog's 8-bit text through the code page table, as on the desktop.
-  const std::string bytes = Utf8ToCp437(utf8);
-  const size_t n = bytes.size() < size_t(kCriterionChars) ? bytes.size() : size_t(kCriterionChars);
-  std::memcpy(criteria[slot], bytes.data(), n);
-  criteria[slot][n] = '\0';
+  const std::string bytes = CriterionBytes(utf8);
+  std::memcpy(criteria[slot], bytes.data(), bytes.size());
+  criteria[slot][bytes.size()] = '\0';
 }
 
 void PutDate(char* dest, const std::string& utf8) {
@@ -41,10 +41,16 @@ class Observer : public SearchObserver {
   void OnRange(long) override {}
   bool OnHit(int scanSlot) override {
     if (base_ == nullptr) return false;
+    ++found_;
+    // Past the limit the hits are only counted, so that the message can say how many there are.
+    if (limit_ > 0 && hits_ >= limit_) {
+      limitReached_ = true;
+      return !StopWorkIfInterrupted();
+    }
     const BYTE* record = base_ + size_t(scanSlot) * CatalogRecordLength();
     const bool more = sink_.OnHit(scanSlot, chunkStart_ + scanSlot, record);
     ++hits_;
-    if (!more || (limit_ > 0 && hits_ >= limit_)) {
+    if (!more) {
       limitReached_ = true;
       return false;
     }
@@ -56,6 +62,7 @@ class Observer : public SearchObserver {
     StopWorkIfInterrupted();
   }
   long hits() const { return hits_; }
+  long found() const { return found_; }
   bool limitReached() const { return limitReached_; }
 
  private:
@@ -64,6 +71,7 @@ class Observer : public SearchObserver {
   long limit_;
   long chunkStart_ = 0;
   long hits_ = 0;
+  long found_ = 0;
   bool limitReached_ = false;
 };
 
@@ -78,20 +86,62 @@ std::string CheckHitCount(const std::string& text) {
 
 }  // namespace
 
-void DefineSearchOptions(CLI::App& app, SearchOptions& options) {
-  app.add_option("--dir", options.directory, "Text the Directory field must contain");
-  app.add_option("--name", options.name, "Text the Name field must contain");
-  app.add_option("--desc", options.description, "Text the Descript field must contain");
-  app.add_option("--from", options.from, "Earliest file date, YYMMDD");
-  app.add_option("--to", options.to, "Latest file date, YYMMDD");
+void DefineSearchOptions(CLI::App& app, SearchOptions& options, const char* limitHelp) {
+  app.add_option("--dir", options.directory,
+                 "Text the Directory field must contain, anywhere in it (no wildcards)");
+  app.add_option("--name", options.name, "Text the Name field must contain, anywhere in it (* and ? are "
+                                         "plain characters)");
+  app.add_option("--desc", options.description, "Text the Descript field must contain, anywhere in it");
+  app.add_option("--from", options.from, "Earliest file date, YYMMDD or YYYY-MM-DD");
+  app.add_option("--to", options.to, "Latest file date, YYMMDD or YYYY-MM-DD");
   app.add_flag("--case", options.matchCase, "Compare the texts with letter case");
-  app.add_option("--limit", options.limit, "Stop after N hits (default 500; 0: no limit)")
-      ->check(CLI::Validator(CheckHitCount, "N"));
+  app.add_option("--limit", options.limit, limitHelp)->check(CLI::Validator(CheckHitCount, "N"));
+}
+
+bool IsCalendarDate(int year, int month, int day) {
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month >= 1 && month <= 12 && day >= 1 && day <= (month == 2 && !leap ? 28 : kDays[month - 1]);
+}
+
+std::string CriterionBytes(const std::string& utf8) {
+  // Typed text reaches the catalog's 8-bit text through the code page table, as on the desktop.
+  const std::string bytes = Utf8ToCp437(utf8);
+  return bytes.substr(0, size_t(kCriterionChars));
+}
+
+std::string SearchDateText(const std::string& text) {
+  int year = 0, month = 0, day = 0;
+  char end = 0;
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
+      text.find_first_not_of("0123456789-") != std::string::npos ||
+      std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &end) != 3)
+    return text;
+  // Six characters name the years 1940 to 2039 (a year below 40 is one after 1999).
+  if (!IsCalendarDate(year, month, day) || year < 1940 || year > 2039) return text;
+  char yymmdd[32];
+  std::snprintf(yymmdd, sizeof yymmdd, "%02d%02d%02d", year % 100, month, day);
+  return yymmdd;
+}
+
+std::string CheckSearchOptions(const SearchOptions& options) {
+  if (options.directory.empty() && options.name.empty() && options.description.empty())
+    return "give at least one of --dir, --name and --desc: a search without one finds nothing";
+  const std::pair<const char*, const std::string*> dates[] = {{"--from", &options.from}, {"--to", &options.to}};
+  for (const auto& [option, text] : dates) {
+    char date[sizeof g_dateFrom];
+    PutDate(date, SearchDateText(*text));
+    if (!IsDateText(date) || SearchDateText(*text).size() > kDateChars)
+      return std::string(option) + ": expected a date as YYMMDD or YYYY-MM-DD, got " + *text;
+  }
+  if (options.name.find_first_of("*?") != std::string::npos)
+    ReportLine("--name: * and ? are matched as themselves; the text is found anywhere in the name");
+  return {};
 }
 
 SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptions& options, long limit,
                                HitSink& sink) {
-  SearchOutcome outcome{1, 0, false};
+  SearchOutcome outcome{1, 0, 0, false};
   g_searchRunning = 1;
   const HFILE catalog = OpenCatalog(catalogPath.c_str(), FALSE);
   if (catalog < 0) {
@@ -104,8 +154,8 @@ SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptio
   PutCriterion(criteria, FIELD_DIRECTORY, options.directory);
   PutCriterion(criteria, FIELD_NAME, options.name);
   PutCriterion(criteria, FIELD_DESCRIPT, options.description);
-  PutDate(g_dateFrom, options.from);
-  PutDate(g_dateTo, options.to);
+  PutDate(g_dateFrom, SearchDateText(options.from));
+  PutDate(g_dateTo, SearchDateText(options.to));
   if (!IsDateText(g_dateFrom) || !IsDateText(g_dateTo)) {
     CloseCatalog(catalog);
     g_searchRunning = 0;
@@ -125,6 +175,7 @@ SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptio
   g_searchRunning = 0;
 
   outcome.hits = observer.hits();
+  outcome.found = observer.found();
   outcome.limitReached = observer.limitReached();
   if (Interrupted()) {
     ReportLine("search cancelled");
@@ -139,21 +190,26 @@ std::vector<FieldInfo> CatalogFields() {
   int offset = 0;
   CatalogFieldInfo field;
   for (int i = 0; CatalogFieldAt(i, &field); ++i) {
-    fields.push_back(FieldInfo{Cp437ToUtf8(field.name), field.length, offset});
+    // A catalog written by another dBase program may spell the schema's names in capitals.
+    std::string name = Cp437ToUtf8(field.name);
+    for (const auto& descriptor : kCatalogSchema) {
+      if (descriptor[kDescriptorLength] == 0) break;
+      const char* schemaName = reinterpret_cast<const char*>(descriptor);
+      if (strncasecmp(schemaName, field.name, kDescriptorNameSize) == 0)
+        name.assign(schemaName, strnlen(schemaName, kDescriptorNameSize));
+    }
+    fields.push_back(FieldInfo{name, field.length, offset});
     offset += field.length;
   }
   return fields;
 }
 
 // The path is the user's own text, already UTF-8, so it does not go through the code page table
-// as the program's message texts do; the message's line break becomes a space all the same.
+// as the program's message texts do.
 void ReportCatalogNotOpened(const std::string& catalogPath) {
-  ReportLine("The database (" + catalogPath + ") could not be opened." + CatalogCause(catalogPath));
+  ReportLine("cannot open the catalog" + CatalogCause(catalogPath));
 }
 
-void ReportHitLimit(long hits) {
-  char text[160];
-  std::snprintf(text, sizeof text,
-                "Only the first %ld records will\nbe shown.  You have to narrow down\nyour search.\n", hits);
-  ReportProgramText(text);
+void ReportHitLimit(long shown, long found, const char* what) {
+  ReportLine("only the first " + std::to_string(shown) + " of " + std::to_string(found) + " hits " + what);
 }

@@ -20,16 +20,22 @@ struct SearchOptions {
   std::string from;
   std::string to;
   bool matchCase = false;
-  long limit = 500;  // 0: no limit
+  long limit = -1;  // --limit; 0: no limit, -1: not given
 };
-void DefineSearchOptions(CLI::App& app, SearchOptions& options);
-// A search needs text for at least one of the three fields: without, the desktop finds nothing,
-// so the batch program takes it for a usage error and says why.
-inline bool HasFieldCriterion(const SearchOptions& options) {
-  return !options.directory.empty() || !options.name.empty() || !options.description.empty();
-}
-constexpr const char* kNoFieldCriterion =
-    "give at least one of --dir, --name and --desc: a search without one finds nothing";
+// limitHelp: what --limit says of its default.
+void DefineSearchOptions(CLI::App& app, SearchOptions& options, const char* limitHelp);
+// The checks of the options before anything is opened: at least one field criterion (without,
+// the desktop finds nothing, so the batch program takes it for a usage error and says why) and
+// dates it understands. Returns the message for a usage error, or an empty text. Says on
+// standard error that * and ? in --name are plain characters.
+std::string CheckSearchOptions(const SearchOptions& options);
+// True for a day that exists in the Gregorian calendar.
+bool IsCalendarDate(int year, int month, int day);
+// A criterion as the search compares it: code page 437 bytes, at most kCriterionChars of them.
+std::string CriterionBytes(const std::string& utf8);
+// A date as the search takes it: YYMMDD as given, and an ISO date (1994-03-15) of the years the
+// six characters can name turned into them; anything else stays as it is, to be refused.
+std::string SearchDateText(const std::string& text);
 
 class HitSink {
  public:
@@ -46,22 +52,25 @@ class HitSink {
 
 struct SearchOutcome {
   int status;  // exit status: 0, or 1 after a reported failure or Ctrl-C
-  long hits;
-  bool limitReached;  // stopped by the limit or by the sink
+  long hits;   // handed to the sink
+  long found;  // the hits there are: past the limit they are counted, not handed over
+  bool limitReached;  // the limit or the sink kept hits back
 };
-// limit: hits at which the search stops (0: none).
+// limit: hits handed to the sink (0: all); the scan goes on past it only to count them.
 SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptions& options, long limit,
                                HitSink& sink);
 
 // The fields of the catalog opened last, from its descriptor table.
 struct FieldInfo {
-  std::string name;  // the descriptor's name bytes, spaces removed
+  // The canonical name (Drive, Directory, ...) whatever letter case the descriptor uses; any
+  // other field keeps the descriptor's name, spaces removed.
+  std::string name;
   int length;
   int offset;  // in the record, after the status byte
 };
 std::vector<FieldInfo> CatalogFields();
 
-// The desktop search's messages, on standard error: a catalog that cannot be opened, and a search
-// stopped at its limit of hits.
+// The messages, on standard error: a catalog that cannot be opened, and hits that a limit kept
+// back ("only the first N of M hits " + what).
 void ReportCatalogNotOpened(const std::string& catalogPath);
-void ReportHitLimit(long hits);
+void ReportHitLimit(long shown, long found, const char* what);

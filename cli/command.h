@@ -37,3 +37,4 @@ std::unique_ptr<Command> MakeImportCommand();
 std::unique_ptr<Command> MakeSearchCommand();
 std::unique_ptr<Command> MakeReportCommand();
 std::unique_ptr<Command> MakeInfoCommand();
+std::unique_ptr<Command> MakeExportCommand();

@@ -1,96 +1,110 @@
-// The output forms of the search subcommand.
+// The output forms of search and export, written row by row from the records' bytes.
 #include "cli/hit_writer.h"
 
 #include "catalog/catalog.h"
 #include "platform/codepage.h"
-#include "platform/memory.h"
-
-#include <nlohmann/json.hpp>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <strings.h>
+#include <unistd.h>
 
 namespace {
 
-// The extra columns of --raw.
-const char* const kRawNames[] = {"index", "status", "record"};
+const char kHexDigits[] = "0123456789abcdef";
+// The colour around a highlighted match, and what ends it.
+const char kMatchOn[] = "\x1b[1;31m";
+const char kMatchOff[] = "\x1b[m";
 
-std::string Hex(const BYTE* bytes, int count) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(size_t(count) * 2);
-  for (int i = 0; i < count; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0x0F];
-  }
-  return text;
+bool IsControl(BYTE b) {
+  return b < 0x20 || b == 0x7F;
 }
 
-void AppendTsv(std::string& line, const std::string& value) {
-  for (char c : value) {
-    switch (c) {
-      case '\t':
-        line += "\\t";
-        break;
-      case '\n':
-        line += "\\n";
-        break;
-      case '\r':
-        line += "\\r";
-        break;
-      case '\\':
-        line += "\\\\";
-        break;
-      default:
-        line += c;
-    }
-  }
-}
-
-void AppendCsv(std::string& line, const std::string& value) {
-  if (value.find_first_of(",\"\r\n") == std::string::npos) {
-    line += value;
-    return;
-  }
-  line += '"';
-  for (char c : value) {
-    if (c == '"') line += '"';
-    line += c;
-  }
-  line += '"';
-}
-
-// The ASCII bytes a TSV cell escapes, and those that make a CSV cell quoted.
-const char kTsvSpecials[4] = {'\t', '\n', '\r', '\\'};
-const char kCsvSpecials[4] = {',', '"', '\r', '\n'};
-
-// The UTF-8 form of every code page 437 byte, and the class of every byte in each format; worked
-// out once.
-struct Utf8Forms {
-  char bytes[256][4];
-  BYTE length[256];
-  // 0 for the ASCII bytes a cell takes as they are, 1 for the ones it escapes or quotes, 2 above
-  // 127: a field of class 0 only is copied in one piece.
-  BYTE tsvClass[256];
-  BYTE csvClass[256];
-  BYTE textClass[256];
+// How each byte below 128 is written in a form: its escape, or the byte itself (length 0 in the
+// table). Bytes above 127 are the code page's characters, written as UTF-8 (or, in a UTF-8
+// text, passed on).
+struct ByteForms {
+  char text[128][7];
+  BYTE length[128];
+  bool quotes[128];  // csv: the cell is quoted when it holds one of these
+  // Up to three ASCII bytes besides the control bytes that a cell must look at closely.
+  char specials[3];
+  int specialCount = 0;
 };
 
-const Utf8Forms& Cp437Utf8Forms() {
-  static const Utf8Forms forms = [] {
-    Utf8Forms f{};
-    for (int b = 0; b < 256; ++b) {
-      const std::string text = Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(&b), 1));
-      f.length[b] = BYTE(text.size() < 4 ? text.size() : 4);
-      std::memcpy(f.bytes[b], text.data(), f.length[b]);
+ByteForms MakeForms(HitFormat format, bool escapeControls) {
+  ByteForms f{};
+  auto set = [&f](int b, const char* text) {
+    f.length[b] = BYTE(std::strlen(text));
+    std::memcpy(f.text[b], text, f.length[b]);
+  };
+  auto hex = [&set](int b, bool json) {
+    char text[8];
+    std::snprintf(text, sizeof text, json ? "\\u%04x" : "\\x%02x", b);
+    set(b, text);
+  };
+  for (int b = 0; b < 128; ++b) {
+    if (!IsControl(BYTE(b))) continue;
+    if (format == HitFormat::kJson || format == HitFormat::kJsonLines) {
+      if (b < 0x20 || escapeControls) hex(b, true);
+    } else if (escapeControls) {
+      hex(b, false);
     }
-    for (int b = 0x80; b < 256; ++b) f.tsvClass[b] = f.csvClass[b] = f.textClass[b] = 2;
-    for (char c : kTsvSpecials) f.tsvClass[BYTE(c)] = 1;
-    for (char c : kCsvSpecials) f.csvClass[BYTE(c)] = 1;
+  }
+  switch (format) {
+    case HitFormat::kTsv:
+      set('\t', "\\t");
+      set('\n', "\\n");
+      set('\r', "\\r");
+      set('\\', "\\\\");
+      f.specials[f.specialCount++] = '\\';
+      break;
+    case HitFormat::kCsv:
+      set('"', "\"\"");
+      f.quotes[int(',')] = f.quotes[int('"')] = true;
+      if (!escapeControls) f.quotes[int('\r')] = f.quotes[int('\n')] = true;
+      f.specials[f.specialCount++] = ',';
+      f.specials[f.specialCount++] = '"';
+      break;
+    case HitFormat::kJson:
+    case HitFormat::kJsonLines:
+      set('"', "\\\"");
+      set('\\', "\\\\");
+      set('\b', "\\b");
+      set('\f', "\\f");
+      set('\n', "\\n");
+      set('\r', "\\r");
+      set('\t', "\\t");
+      f.specials[f.specialCount++] = '"';
+      f.specials[f.specialCount++] = '\\';
+      break;
+    case HitFormat::kText:
+      break;
+  }
+  return f;
+}
+
+// The UTF-8 form of every byte of code page 437 above 127, worked out once.
+struct HighForms {
+  char bytes[128][3];
+  BYTE length[128];
+};
+
+const HighForms& Cp437High() {
+  static const HighForms forms = [] {
+    HighForms f{};
+    for (int b = 0x80; b < 256; ++b) {
+      const char byte = char(b);
+      const std::string text = Cp437ToUtf8(std::string_view(&byte, 1));
+      f.length[b - 0x80] = BYTE(text.size() < 3 ? text.size() : 3);
+      std::memcpy(f.bytes[b - 0x80], text.data(), f.length[b - 0x80]);
+    }
     return f;
   }();
   return forms;
@@ -111,32 +125,39 @@ size_t WithoutTrailingSpaces(const BYTE* value, size_t n) {
   return n;
 }
 
-// What the bytes of a cell need, as the class tables give it: 0 nothing (plain ASCII), bit 1
-// an escape or quotes (when `escapes`), bit 2 the UTF-8 forms of bytes above 127.
-BYTE KindOf(const BYTE* value, size_t n, const BYTE* kinds, const char (&specials)[4], bool escapes) {
-  BYTE kind = 0;
+// True when every byte of value[0, n) is printable ASCII other than the form's specials: the
+// bytes are then the cell.
+bool IsPlain(const BYTE* value, size_t n, const ByteForms& forms) {
   size_t k = 0;
 #if defined(__SSE2__)
-  const __m128i s0 = _mm_set1_epi8(specials[0]), s1 = _mm_set1_epi8(specials[1]);
-  const __m128i s2 = _mm_set1_epi8(specials[2]), s3 = _mm_set1_epi8(specials[3]);
+  const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
+  const __m128i s0 = _mm_set1_epi8(forms.specialCount > 0 ? forms.specials[0] : 0x7F);
+  const __m128i s1 = _mm_set1_epi8(forms.specialCount > 1 ? forms.specials[1] : 0x7F);
+  const __m128i s2 = _mm_set1_epi8(forms.specialCount > 2 ? forms.specials[2] : 0x7F);
   for (; k + 16 <= n; k += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + k));
-    if (_mm_movemask_epi8(v) != 0) kind |= 2;
-    if (escapes) {
-      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s0), _mm_cmpeq_epi8(v, s1)),
-                                       _mm_or_si128(_mm_cmpeq_epi8(v, s2), _mm_cmpeq_epi8(v, s3)));
-      if (_mm_movemask_epi8(hit) != 0) kind |= 1;
-    }
+    // Signed: below 0x20 catches the control bytes and every byte above 127.
+    const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, s0),
+                                                  _mm_or_si128(_mm_cmpeq_epi8(v, s1), _mm_cmpeq_epi8(v, s2))));
+    if (_mm_movemask_epi8(odd) != 0) return false;
   }
-#else
-  (void)specials;
-  (void)escapes;
 #endif
-  for (; k < n; ++k) kind |= kinds[value[k]];
-  return kind;
+  for (; k < n; ++k) {
+    const BYTE b = value[k];
+    if (b >= 0x7F || b < 0x20) return false;
+    for (int s = 0; s < forms.specialCount; ++s)
+      if (char(b) == forms.specials[s]) return false;
+  }
+  return true;
 }
 
+// The columns a record has besides its fields.
+const char* const kCatalogColumn = "catalog";
+const char* const kRawColumns[] = {"index", "status", "record"};
+
 }  // namespace
+
 
 int CharCount(const std::string& utf8) {
   int n = 0;
@@ -160,197 +181,331 @@ bool ParseHitFormat(const std::string& text, HitFormat* format) {
   return true;
 }
 
-HitWriter::HitWriter(HitFormat format, bool raw, std::FILE* out) : format_(format), raw_(raw), out_(out) {}
+namespace {
 
-void HitWriter::SetCatalog(const std::string& catalog, int width) {
-  labelled_ = true;
-  catalog_ = catalog;
-  catalogWidth_ = width > 7 ? width : 7;  // never narrower than its name
-  // The path is the user's own UTF-8 text: escaped or quoted as any cell, not decoded.
-  catalogCell_.clear();
-  if (format_ == HitFormat::kTsv) {
-    AppendTsv(catalogCell_, catalog);
-    catalogCell_ += '\t';
-  } else if (format_ == HitFormat::kCsv) {
-    AppendCsv(catalogCell_, catalog);
-    catalogCell_ += ',';
-  } else {
-    catalogCell_ = catalog;
-    for (int pad = CharCount(catalog); pad < catalogWidth_; ++pad) catalogCell_ += ' ';
-    catalogCell_ += ' ';
+const ByteForms& FormsFor(HitFormat format, bool escapeControls) {
+  // One table per form and escaping, made on first use.
+  static ByteForms tables[5][2];
+  static bool made[5][2] = {};
+  const int f = int(format), e = escapeControls ? 1 : 0;
+  if (!made[f][e]) {
+    tables[f][e] = MakeForms(format, escapeControls);
+    made[f][e] = true;
   }
+  return tables[f][e];
+}
+
+bool IsJson(HitFormat format) {
+  return format == HitFormat::kJson || format == HitFormat::kJsonLines;
+}
+
+// The length of a valid UTF-8 sequence at text[i], or 0.
+size_t Utf8SequenceAt(const std::string& text, size_t i) {
+  const BYTE b = BYTE(text[i]);
+  const size_t n = b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+  if (n == 0 || i + n > text.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((BYTE(text[i + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+}  // namespace
+
+HitWriter::HitWriter(const OutputSettings& settings, std::FILE* out) : settings_(settings), out_(out) {
+  if (settings_.format != HitFormat::kText) settings_.highlight = false;
+}
+
+void HitWriter::AddCatalog(const std::string& catalog, const std::vector<FieldInfo>& fields) {
+  const int width = CharCount(catalog);
+  if (width > catalogWidth_) catalogWidth_ = width;
+  for (const FieldInfo& field : fields) {
+    size_t i = 0;
+    while (i < union_.size() && union_[i] != field.name) ++i;
+    if (i == union_.size()) {
+      union_.push_back(field.name);
+      unionWidths_.push_back(CharCount(field.name));
+    }
+    if (field.length > unionWidths_[i]) unionWidths_[i] = field.length;
+  }
+}
+
+std::string HitWriter::ChooseColumns(const std::vector<std::string>& wanted, bool labelled) {
+  columns_.clear();
+  auto add = [this](Column::Kind kind, const std::string& name, int width) {
+    Column column{kind, name, {}, width};
+    columns_.push_back(column);
+  };
+  auto addNamed = [&](const std::string& name) -> bool {
+    if (strcasecmp(name.c_str(), kCatalogColumn) == 0) {
+      add(Column::kCatalog, kCatalogColumn, catalogWidth_);
+      return true;
+    }
+    const int rawWidths[] = {5, 6, 0};
+    for (int r = 0; r < 3; ++r) {
+      if (strcasecmp(name.c_str(), kRawColumns[r]) == 0) {
+        add(Column::Kind(Column::kIndex + r), kRawColumns[r], rawWidths[r]);
+        return true;
+      }
+    }
+    for (size_t i = 0; i < union_.size(); ++i) {
+      if (strcasecmp(name.c_str(), union_[i].c_str()) == 0) {
+        add(Column::kField, union_[i], unionWidths_[i]);
+        return true;
+      }
+    }
+    return false;
+  };
+  if (!wanted.empty()) {
+    for (const std::string& name : wanted) {
+      if (addNamed(name)) continue;
+      std::string known = kCatalogColumn;
+      for (const std::string& field : union_) known += ", " + field;
+      for (const char* raw : kRawColumns) known += std::string(", ") + raw;
+      return "--fields: no field " + name + " (the fields are " + known + ")";
+    }
+  } else {
+    if (labelled) addNamed(kCatalogColumn);
+    for (size_t i = 0; i < union_.size(); ++i) add(Column::kField, union_[i], unionWidths_[i]);
+    if (settings_.raw)
+      for (const char* raw : kRawColumns) addNamed(raw);
+  }
+  for (Column& column : columns_) {
+    if (column.kind == Column::kCatalog && column.width < 7) column.width = 7;
+    if (column.width < CharCount(column.name)) column.width = CharCount(column.name);
+    if (IsJson(settings_.format)) {
+      AppendText(column.key, column.name, 0, true);
+      column.key += ':';
+    }
+  }
+  return {};
+}
+
+void HitWriter::HighlightMatches(const std::string& field, const std::string& bytes, bool matchCase) {
+  if (!settings_.highlight || bytes.empty()) return;
+  for (Column& column : columns_) {
+    if (column.kind != Column::kField || column.name != field) continue;
+    column.needle = bytes;
+    column.matchCase = matchCase;
+    if (!matchCase)
+      for (char& c : column.needle)
+        if (c >= 'a' && c <= 'z') c = char(c - ('a' - 'A'));
+  }
+}
+
+void HitWriter::SetCatalog(const std::string& catalog) {
+  catalog_ = catalog;
+  catalogCell_.clear();
+  AppendText(catalogCell_, catalog, 0, true);
 }
 
 void HitWriter::OnStart() {
-  fields_ = CatalogFields();
-  // Later catalogs' hits go under the first one's header.
-  if (!started_) {
-    started_ = true;
-    StartOutput();
+  const std::vector<FieldInfo> fields = CatalogFields();
+  // The scratch row: every byte of a field at most seven bytes written (an escape, quotes, a
+  // UTF-8 form), highlighting up to ten more per byte, plus padding and separators.
+  size_t room = 16 + catalogCell_.size() + size_t(catalogWidth_);
+  for (Column& column : columns_) {
+    column.offset = -1;
+    column.length = 0;
+    if (column.kind == Column::kField) {
+      for (const FieldInfo& field : fields) {
+        if (field.name != column.name) continue;
+        column.offset = field.offset;
+        column.length = field.length;
+      }
+    }
+    room += column.key.size() + size_t(column.width) + 8;
+    if (column.kind == Column::kField) room += size_t(column.length) * (column.needle.empty() ? 7 : 17);
+    if (column.kind == Column::kStatus) room += 8;
+    if (column.kind == Column::kIndex) room += 24;
+    if (column.kind == Column::kRecord) room += size_t(CatalogRecordLength()) * 2;
   }
-  SizeRow();
-}
-
-// The scratch row for this catalog's fields, made when the longest row outgrows it: every byte
-// three UTF-8 bytes, escaped or quoted, plus padding and ends.
-void HitWriter::SizeRow() {
-  size_t room = 8;
-  for (const FieldInfo& field : fields_) room += size_t(field.length) * 6 + 4 + size_t(widths_.size());
   if (rowRoom_ < room) {
     row_ = std::make_unique<char[]>(room);
     rowRoom_ = room;
   }
+  if (!started_) {
+    started_ = true;
+    StartOutput();
+  }
 }
 
 void HitWriter::StartOutput() {
-  names_.clear();
-  widths_.clear();
-  if (labelled_) {
-    names_.push_back("catalog");
-    widths_.push_back(catalogWidth_);
+  if (settings_.format == HitFormat::kJson) pending_ += '[';
+  if (IsJson(settings_.format) || !settings_.header) return;
+  const char separator = settings_.format == HitFormat::kTsv ? '\t' : settings_.format == HitFormat::kCsv ? ',' : ' ';
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (i > 0) pending_ += separator;
+    AppendText(pending_, columns_[i].name, columns_[i].width, i + 1 == columns_.size());
   }
-  for (const FieldInfo& field : fields_) {
-    names_.push_back(field.name);
-    const int nameLength = CharCount(field.name);
-    widths_.push_back(nameLength > field.length ? nameLength : field.length);
+  pending_ += settings_.format == HitFormat::kCsv ? "\r\n" : "\n";
+}
+
+void HitWriter::AppendText(std::string& line, const std::string& utf8, int width, bool last) const {
+  const ByteForms& forms = FormsFor(settings_.format, settings_.escapeControls);
+  const bool json = IsJson(settings_.format);
+  bool quoted = false;
+  if (settings_.format == HitFormat::kCsv)
+    for (char c : utf8) quoted |= BYTE(c) < 0x80 && forms.quotes[BYTE(c)];
+  if (json || quoted) line += '"';
+  int chars = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const BYTE b = BYTE(utf8[i]);
+    if (b < 0x80) {
+      if (forms.length[b] != 0) {
+        line.append(forms.text[b], forms.length[b]);
+        chars += forms.length[b];
+      } else {
+        line += char(b);
+        ++chars;
+      }
+      continue;
+    }
+    // Our own texts are UTF-8 already; a byte that is not part of a valid sequence (a path in
+    // another encoding) becomes U+FFFD, so that the output stays valid UTF-8.
+    const size_t n = Utf8SequenceAt(utf8, i);
+    if (n == 0) {
+      line += "\xEF\xBF\xBD";
+    } else {
+      line.append(utf8, i, n);
+      i += n - 1;
+    }
+    ++chars;
   }
-  if (raw_) {
-    const int rawWidths[] = {5, 6, 0};
-    for (int i = 0; i < 3; ++i) {
-      names_.push_back(kRawNames[i]);
-      widths_.push_back(rawWidths[i]);
+  if (json || quoted) line += '"';
+  if (settings_.format == HitFormat::kText && !last)
+    for (; chars < width; ++chars) line += ' ';
+}
+
+char* HitWriter::PutBytes(char* out, const BYTE* value, size_t n, const Column& column, int* chars) const {
+  const ByteForms& forms = FormsFor(settings_.format, settings_.escapeControls);
+  const bool json = IsJson(settings_.format);
+  if (column.needle.empty() && IsPlain(value, n, forms)) {
+    if (json) *out++ = '"';
+    std::memcpy(out, value, n);
+    out += n;
+    if (json) *out++ = '"';
+    *chars += int(n);
+    return out;
+  }
+  bool quoted = json;
+  if (settings_.format == HitFormat::kCsv)
+    for (size_t k = 0; k < n && !quoted; ++k) quoted = value[k] < 0x80 && forms.quotes[value[k]];
+  if (quoted) *out++ = '"';
+  const HighForms& high = Cp437High();
+  const size_t needle = column.needle.size();
+  size_t matchEnd = 0;  // past the match being shown
+  for (size_t k = 0; k < n; ++k) {
+    if (needle != 0 && k >= matchEnd && k + needle <= n) {
+      bool match = true;
+      for (size_t j = 0; j < needle && match; ++j) {
+        BYTE b = value[k + j];
+        if (!column.matchCase && b >= 'a' && b <= 'z') b = BYTE(b - ('a' - 'A'));
+        match = b == BYTE(column.needle[j]);
+      }
+      if (match) {
+        std::memcpy(out, kMatchOn, sizeof kMatchOn - 1);
+        out += sizeof kMatchOn - 1;
+        matchEnd = k + needle;
+      }
+    }
+    const BYTE b = value[k];
+    if (b >= 0x80) {
+      std::memcpy(out, high.bytes[b - 0x80], high.length[b - 0x80]);
+      out += high.length[b - 0x80];
+      ++*chars;
+    } else if (forms.length[b] != 0) {
+      std::memcpy(out, forms.text[b], forms.length[b]);
+      out += forms.length[b];
+      *chars += forms.length[b];
+    } else {
+      *out++ = char(b);
+      ++*chars;
+    }
+    if (matchEnd != 0 && k + 1 == matchEnd) {
+      std::memcpy(out, kMatchOff, sizeof kMatchOff - 1);
+      out += sizeof kMatchOff - 1;
     }
   }
-  if (format_ == HitFormat::kJson) pending_ += '[';
-  if (format_ == HitFormat::kJson || format_ == HitFormat::kJsonLines) return;
-  std::vector<int> lengths;
-  for (const std::string& name : names_) lengths.push_back(CharCount(name));
-  if (format_ == HitFormat::kText) {
-    WriteTextRow(names_, lengths);
-  } else {
-    WriteRow(names_);
-  }
+  if (quoted) *out++ = '"';
+  return out;
 }
 
 bool HitWriter::OnHit(int /*scanSlot*/, long recordIndex, const BYTE* record) {
-  const bool json = format_ == HitFormat::kJson || format_ == HitFormat::kJsonLines;
-  if (!raw_ && !json) {
-    AppendPlainRow(record);
-    return true;
+  const HitFormat format = settings_.format;
+  const bool json = IsJson(format);
+  const char separator = format == HitFormat::kTsv ? '\t' : format == HitFormat::kCsv ? ',' : json ? ',' : ' ';
+  char* const start = row_.get();
+  char* out = start;
+  if (format == HitFormat::kJson) {
+    const char* lead = written_ == 0 ? "\n" : ",\n";
+    const size_t n = std::strlen(lead);
+    pending_.append(lead, n);
   }
-  cells_.clear();
-  cellLengths_.clear();
-  const size_t first = labelled_ ? 1 : 0;  // the first field's cell
-  if (labelled_) {
-    cells_.push_back(catalog_);
-    cellLengths_.push_back(CharCount(catalog_));
-  }
-  for (const FieldInfo& field : fields_) {
-    const char* value = reinterpret_cast<const char*>(record) + 1 + field.offset;
-    size_t n = strnlen(value, size_t(field.length));
-    if (!raw_) {
-      while (n > 0 && value[n - 1] == ' ') --n;
+  if (json) *out++ = '{';
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    const Column& column = columns_[i];
+    const bool last = i + 1 == columns_.size();
+    if (i > 0) *out++ = separator;
+    if (json) {
+      std::memcpy(out, column.key.data(), column.key.size());
+      out += column.key.size();
     }
-    cells_.push_back(Cp437ToUtf8(std::string_view(value, n)));
-    cellLengths_.push_back(int(n));
-  }
-  if (raw_) {
-    const int recordLength = CatalogRecordLength();
-    cells_.push_back(std::to_string(recordIndex));
-    cells_.push_back(Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(record), 1)));
-    cells_.push_back(Hex(record, recordLength));
-    for (size_t i = first + fields_.size(); i < cells_.size(); ++i) {
-      cellLengths_.push_back(CharCount(cells_[i]));
+    int chars = 0;
+    switch (column.kind) {
+      case Column::kCatalog:
+        std::memcpy(out, catalogCell_.data(), catalogCell_.size());
+        out += catalogCell_.size();
+        chars = CharCount(catalog_);
+        break;
+      case Column::kField: {
+        if (column.offset < 0) {
+          // A catalog without this field: an empty cell, or null in JSON.
+          if (json) {
+            std::memcpy(out, "null", 4);
+            out += 4;
+          }
+          break;
+        }
+        const BYTE* value = record + 1 + column.offset;
+        const BYTE* zero = static_cast<const BYTE*>(std::memchr(value, 0x00, size_t(column.length)));
+        size_t n = zero != nullptr ? size_t(zero - value) : size_t(column.length);
+        if (!settings_.raw) n = WithoutTrailingSpaces(value, n);
+        out = PutBytes(out, value, n, column, &chars);
+        break;
+      }
+      case Column::kIndex:
+        chars = std::snprintf(out, 24, "%ld", recordIndex);
+        out += chars;
+        break;
+      case Column::kStatus:
+        out = PutBytes(out, record, 1, column, &chars);
+        break;
+      case Column::kRecord: {
+        if (json) *out++ = '"';
+        const int length = CatalogRecordLength();
+        for (int k = 0; k < length; ++k) {
+          *out++ = kHexDigits[record[k] >> 4];
+          *out++ = kHexDigits[record[k] & 0x0F];
+        }
+        if (json) *out++ = '"';
+        chars = length * 2;
+        break;
+      }
     }
+    if (format == HitFormat::kText && !last)
+      for (; chars < column.width; ++chars) *out++ = ' ';
   }
-
-  if (json) {
-    nlohmann::ordered_json object;
-    if (labelled_) object["catalog"] = catalog_;
-    // Keyed by this catalog's own field names, which a later catalog need not share.
-    for (size_t i = 0; i < fields_.size(); ++i) object[fields_[i].name] = cells_[first + i];
-    if (raw_) {
-      object["index"] = recordIndex;
-      object["status"] = cells_[first + fields_.size() + 1];
-      object["record"] = cells_[first + fields_.size() + 2];
-    }
-    if (format_ == HitFormat::kJson) pending_ += written_ == 0 ? "\n" : ",\n";
-    pending_ += object.dump();
-    if (format_ == HitFormat::kJsonLines) pending_ += '\n';
-    ++written_;
-    RowDone();
-  } else if (format_ == HitFormat::kText) {
-    WriteTextRow(cells_, cellLengths_);
-  } else {
-    WriteRow(cells_);
-  }
+  if (json) *out++ = '}';
+  if (format == HitFormat::kCsv) *out++ = '\r';
+  if (format != HitFormat::kJson) *out++ = '\n';
+  pending_.append(start, size_t(out - start));
+  ++written_;
+  if (pending_.size() >= 64 * 1024) OnEnd();
   return true;
 }
 
-void HitWriter::AppendPlainRow(const BYTE* record) {
-  const Utf8Forms& utf8 = Cp437Utf8Forms();
-  pending_ += catalogCell_;
-  const size_t column = labelled_ ? 1 : 0;  // widths_ of the first field
-  // The row is built in the scratch row (SizeRow) and appended whole.
-  char* const rowStart = row_.get();
-  char* out = rowStart;
-  const BYTE* const kinds = format_ == HitFormat::kCsv   ? utf8.csvClass
-                            : format_ == HitFormat::kTsv ? utf8.tsvClass
-                                                         : utf8.textClass;
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    const BYTE* value = record + 1 + fields_[i].offset;
-    const BYTE* zero = static_cast<const BYTE*>(std::memchr(value, 0x00, size_t(fields_[i].length)));
-    size_t n = zero != nullptr ? size_t(zero - value) : size_t(fields_[i].length);
-    n = WithoutTrailingSpaces(value, n);
-    if (i > 0) *out++ = format_ == HitFormat::kTsv ? '\t' : (format_ == HitFormat::kCsv ? ',' : ' ');
-    const BYTE kind = KindOf(value, n, kinds, format_ == HitFormat::kCsv ? kCsvSpecials : kTsvSpecials,
-                             format_ != HitFormat::kText);
-    const bool special = (kind & 1) != 0;
-    if (kind == 0) {
-      // Plain ASCII: the bytes are the cell.
-      std::memcpy(out, value, n);
-      out += n;
-      if (format_ == HitFormat::kText && i + 1 < fields_.size())
-        for (int pad = int(n); pad < widths_[column + i]; ++pad) *out++ = ' ';
-      continue;
-    }
-    const bool quoted = special && format_ == HitFormat::kCsv;
-    if (quoted) *out++ = '"';
-    for (size_t k = 0; k < n; ++k) {
-      const BYTE b = value[k];
-      if (b < 0x80) {
-        if (special && kinds[b] != 0) {
-          if (format_ == HitFormat::kCsv) {
-            if (b == '"') *out++ = '"';
-          } else {
-            *out++ = '\\';
-            *out++ = b == '\t' ? 't' : b == '\n' ? 'n' : b == '\r' ? 'r' : '\\';
-            continue;
-          }
-        }
-        *out++ = char(b);
-      } else {
-        for (int j = 0; j < utf8.length[b]; ++j) *out++ = utf8.bytes[b][j];
-      }
-    }
-    if (quoted) *out++ = '"';
-    if (format_ == HitFormat::kText && i + 1 < fields_.size()) {
-      // Aligned text: every byte is one character, so the padding counts bytes.
-      for (int pad = int(n); pad < widths_[column + i]; ++pad) *out++ = ' ';
-    }
-  }
-  if (format_ == HitFormat::kCsv) *out++ = '\r';
-  *out++ = '\n';
-  pending_.append(rowStart, size_t(out - rowStart));
-  RowDone();
-}
-
-void HitWriter::RowDone() {
-  if (pending_.size() >= 64 * 1024) OnEnd();
-}
-
 void HitWriter::Finish() {
-  if (format_ == HitFormat::kJson) {
+  if (settings_.format == HitFormat::kJson) {
     if (!started_) pending_ += '[';  // no catalog could be opened: still one array
     pending_ += written_ == 0 ? "]\n" : "\n]\n";
   }
@@ -362,32 +517,30 @@ void HitWriter::OnEnd() {
   pending_.clear();
 }
 
-void HitWriter::WriteRow(const std::vector<std::string>& cells) {
-  line_.clear();
-  for (size_t i = 0; i < cells.size(); ++i) {
-    if (format_ == HitFormat::kTsv) {
-      if (i > 0) line_ += '\t';
-      AppendTsv(line_, cells[i]);
-    } else {
-      if (i > 0) line_ += ',';
-      AppendCsv(line_, cells[i]);
-    }
-  }
-  line_ += format_ == HitFormat::kCsv ? "\r\n" : "\n";
-  pending_ += line_;
-  RowDone();
+void DefineOutputOptions(CLI::App& app, OutputOptions& options, const std::vector<std::string>& formats) {
+  options.format = formats.front();
+  std::string names;
+  for (const std::string& format : formats) names += (names.empty() ? "" : ", ") + format;
+  app.add_option("--format", options.format,
+                 "Output form: " + names + " (jsonl: one JSON object a line; json: one array)")
+      ->check(CLI::IsMember(formats));
+  app.add_flag("--raw", options.raw,
+               "Keep trailing spaces; add each record's number, status byte and bytes in hex");
+  app.add_flag("--no-header", options.noHeader, "Leave out the header row (text, tsv, csv)");
+  app.add_option("--fields", options.fields, "The columns, in this order, such as Name,Date,Descript")
+      ->delimiter(',')
+      ->allow_extra_args(false);
 }
 
-void HitWriter::WriteTextRow(const std::vector<std::string>& cells, const std::vector<int>& lengths) {
-  line_.clear();
-  for (size_t i = 0; i < cells.size(); ++i) {
-    if (i > 0) line_ += ' ';
-    line_ += cells[i];
-    if (i + 1 < cells.size()) {
-      for (int pad = lengths[i]; pad < widths_[i]; ++pad) line_ += ' ';
-    }
-  }
-  line_ += '\n';
-  pending_ += line_;
-  RowDone();
+OutputSettings StandardOutputSettings(const OutputOptions& options) {
+  OutputSettings settings;
+  ParseHitFormat(options.format, &settings.format);
+  settings.raw = options.raw;
+  settings.header = !options.noHeader;
+  const bool terminal = isatty(STDOUT_FILENO) != 0;
+  settings.escapeControls = terminal;
+  // No colour when NO_COLOR is set to anything but an empty text.
+  const char* noColor = std::getenv("NO_COLOR");
+  settings.highlight = terminal && (noColor == nullptr || noColor[0] == '\0');
+  return settings;
 }

@@ -58,7 +58,7 @@ class InfoCommand : public Command {
 
  private:
   // The dates as YYYY-MM-DD: the file's from the clock, the index date from the header; null when
-  // there is none (a header month or day out of range).
+  // there is none (a header day that does not exist, such as 94/2/30 or 0/2/29).
   int PrintJson(const LocalDate& modified, const CatalogDate& index, const std::vector<FieldInfo>& fields) {
     nlohmann::ordered_json info;
     info["filename"] = catalog_;
@@ -74,7 +74,7 @@ class InfoCommand : public Command {
     return kExitSuccess;
   }
   static nlohmann::ordered_json IsoDate(int year, int month, int day) {
-    if (month < 1 || month > 12 || day < 1 || day > 31) return nullptr;
+    if (!IsCalendarDate(year, month, day)) return nullptr;
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
     return text;

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
 
   std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
   for (auto make :
-       {MakeFiltersCommand, MakeImportCommand, MakeSearchCommand, MakeReportCommand, MakeInfoCommand}) {
+       {MakeFiltersCommand, MakeImportCommand, MakeSearchCommand, MakeExportCommand, MakeReportCommand,
+        MakeInfoCommand}) {
     std::unique_ptr<Command> command = make();
     CLI::App* sub = app.add_subcommand(command->Name(), command->Description());
     command->Define(*sub);

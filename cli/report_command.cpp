@@ -26,13 +26,14 @@ namespace {
 constexpr UINT kWatchTimer = 1;
 constexpr UINT kWatchPeriodMs = 50;
 
-// Fills the results buffer from slot 0, as the desktop search fills it with the hits it lists.
+// Fills the results buffer from slot 0, as the desktop search fills it with the hits it lists;
+// the hits past what it holds are only counted by the search.
 class ResultsCollector : public HitSink {
  public:
   void OnStart() override { capacity_ = ResultsCapacity(); }
   bool OnHit(int scanSlot, long, const BYTE*) override {
-    CopyHitRecord(scanSlot, count_++);
-    return count_ < capacity_;
+    if (count_ < capacity_) CopyHitRecord(scanSlot, count_++);
+    return true;
   }
   int count() const { return count_; }
   int capacity() const { return capacity_; }
@@ -128,7 +129,9 @@ class ReportCommand : public Command {
   void Define(CLI::App& app) override {
     app.add_option("SCRIPT", script_, "The report script")->required();
     app.add_option("CATALOG", catalog_, "The catalog file (.dbf)")->required();
-    DefineSearchOptions(app, options_);
+    DefineSearchOptions(app, options_,
+                        "Report on at most N hits (default: 500, what the results list holds, which is also "
+                        "the most; 0: every hit, when there are no more than that)");
     app.add_option("--mark", mark_, "Hits to mark: all (default) or a list such as 0,3,5-9");
     app.add_option("--out", outputs_, "Answer for one 'device ask' (repeat for each)")
         ->allow_extra_args(false);
@@ -157,15 +160,24 @@ int ReportCommand::Execute() {
     ReportLine("--mark: expected all or a list such as 0,3,5-9, got " + mark_);
     return kExitUsage;
   }
-  if (!HasFieldCriterion(options_)) {
-    ReportLine(kNoFieldCriterion);
+  const std::string usage = CheckSearchOptions(options_);
+  if (!usage.empty()) {
+    ReportLine(usage);
     return kExitUsage;
   }
 
   ResultsCollector results;
-  const SearchOutcome outcome = RunCatalogSearch(catalog_, options_, options_.limit, results);
+  const long limit = options_.limit >= 0 ? options_.limit : kMaxHits;
+  const SearchOutcome outcome = RunCatalogSearch(catalog_, options_, limit, results);
   if (outcome.status != kExitSuccess) return kExitFailed;
-  if (outcome.limitReached && results.count() >= results.capacity()) ReportHitLimit(results.count());
+  // A report runs over the results list, as on the desktop. Asked for more hits than it holds,
+  // and with more found, it refuses rather than report on a part of them unasked.
+  if ((limit == 0 || limit > results.capacity()) && outcome.found > results.count()) {
+    ReportLine("the search found " + std::to_string(outcome.found) + " hits, more than the " +
+               std::to_string(results.capacity()) + " a report takes: narrow the search, or give --limit " +
+               std::to_string(results.capacity()) + " to report on the first ones");
+    return kExitFailed;
+  }
 
   g_markedCount = 0;
   if (results.count() == 0) {
@@ -218,6 +230,7 @@ int ReportCommand::Execute() {
   } else {
     ReportProgramText(result);
   }
+  if (outcome.found > results.count()) ReportHitLimit(results.count(), outcome.found, "reported");
   return LastScriptError();
 }
 

@@ -4,12 +4,12 @@ _vantro_cli() {
   local cur prev words cword
   _init_completion || return
 
-  local subcommands="filters import search report info"
+  local subcommands="filters import search export report info"
   local sub="" i ini=()
   for ((i = 1; i < cword; i++)); do
     case ${words[i]} in
       --ini) ini=(--ini "${words[i + 1]}"); ((i++)) ;;
-      filters | import | search | report | info) [[ -z $sub ]] && sub=${words[i]} ;;
+      filters | import | search | export | report | info) [[ -z $sub ]] && sub=${words[i]} ;;
     esac
   done
 
@@ -17,6 +17,7 @@ _vantro_cli() {
     --ini) _filedir ini; return ;;
     --format)
       if [[ $sub == info ]]; then COMPREPLY=($(compgen -W "text json" -- "$cur"))
+      elif [[ $sub == export ]]; then COMPREPLY=($(compgen -W "csv tsv json jsonl" -- "$cur"))
       else COMPREPLY=($(compgen -W "text tsv csv json jsonl" -- "$cur")); fi
       return ;;
     --on-bad) COMPREPLY=($(compgen -W "skip abort" -- "$cur")); return ;;
@@ -28,6 +29,9 @@ _vantro_cli() {
       [[ $cur == */* || ${#COMPREPLY[@]} -eq 0 ]] && _filedir so
       return ;;
     --out) _filedir; return ;;
+    --fields)
+      COMPREPLY=($(compgen -W "catalog Drive Directory Name Version Size Type Date Descript index status record" -- "${cur##*,}"))
+      return ;;
     --dir | --name | --desc | --from | --to | --limit | --time) return ;;
   esac
 
@@ -37,7 +41,8 @@ _vantro_cli() {
     "") options="--help --version --ini" ;;
     filters) options="--help --ini" ;;
     import) options="--help --ini --filter --append --on-bad" ;;
-    search) options="--help --ini --format --raw $search_options" ;;
+    search) options="--help --ini --format --raw --no-header --fields --count $search_options" ;;
+    export) options="--help --ini --format --raw --no-header --fields" ;;
     report) options="--help --ini --mark --out --time $search_options" ;;
     info) options="--help --ini --format" ;;
   esac
@@ -48,7 +53,7 @@ _vantro_cli() {
     COMPREPLY=($(compgen -W "$subcommands" -- "$cur"))
   else
     case $sub in
-      search | info) _filedir dbf ;;
+      search | export | info) _filedir dbf ;;
       report) _filedir '@(rpt|dbf)' ;;
       *) _filedir ;;
     esac

@@ -248,8 +248,10 @@ TEST_F(CliOutputFaults, StandardOutputOnAFullDevice) {
     std::vector<std::string> args;
     int status;
   } cases[] = {
-      {"search", {"search", catalog_, "--name", "F"}, 1},
-      {"search as JSON", {"search", catalog_, "--name", "F", "--format", "json"}, 1},
+      {"search", {"search", catalog_, "--name", "F"}, 2},
+      {"search as JSON", {"search", catalog_, "--name", "F", "--format", "json"}, 2},
+      {"search, nothing found", {"search", catalog_, "--name", "nothing-like-this", "--format", "csv"}, 2},
+      {"export", {"export", catalog_}, 1},
       {"info", {"info", catalog_}, 1},
       {"a clipboard report",
        {"report", Script("device clipboard\nrecord %filename\\n\nclose\n"), catalog_, "--name", "F"},

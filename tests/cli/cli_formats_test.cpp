@@ -52,8 +52,8 @@ TEST_F(CliFormats, JsonIsOneArrayAndJsonlOneObjectALine) {
     SCOPED_TRACE(name);
     const CliRun array = RunCli({"search", first_, "--name", name, "--format", "json"});
     const CliRun lines = RunCli({"search", first_, "--name", name, "--format", "jsonl"});
-    EXPECT_EQ(array.status, 0) << array.err;
-    EXPECT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(array.status, name[0] == 'Z' ? 0 : 1) << array.err;
+    EXPECT_EQ(lines.status, name[0] == 'Z' ? 0 : 1) << lines.err;
     EXPECT_EQ(array.out.front(), '[');
     // The same objects either way; the array is a list even when it is empty.
     EXPECT_EQ(AsPython(array.out, false), AsPython(lines.out, true));
@@ -82,8 +82,7 @@ TEST_F(CliFormats, SeveralCatalogsNameEachHitsCatalog) {
   run = RunCli({"search", first_, second_, "--name", "ZIP", "--format", "jsonl", "--limit", "2"});
   EXPECT_EQ(run.out.find("{\"catalog\":\"" + first_ + "\",\"Drive\""), 0u) << run.out;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2);
-  EXPECT_EQ(run.err,
-            "vantro-cli: Only the first 2 records will be shown.  You have to narrow down your search.\n");
+  EXPECT_EQ(run.err, "vantro-cli: only the first 2 of 3 hits shown; --limit 0 shows them all\n");
 
   // The text form pads the column to the longest name.
   run = RunCli({"search", second_, first_, "--name", "EDIT"});
@@ -93,9 +92,8 @@ TEST_F(CliFormats, SeveralCatalogsNameEachHitsCatalog) {
   // A catalog that cannot be opened is reported; the others are searched, and the status says so.
   const std::string missing = folder_->File("missing.dbf");
   run = RunCli({"search", missing, second_, "--name", "EDIT", "--format", "csv"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "vantro-cli: The database (" + missing + ") could not be opened.: " + missing +
-                         ": No such file or directory\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "vantro-cli: cannot open the catalog: " + missing + ": No such file or directory\n");
   EXPECT_EQ(run.out, "catalog,Drive,Directory,Name,Version,Size,Type,Date,Descript\r\n" + second_ +
                          ",,TEXT,EDIT.ZIP,,800,B,000101,Editor from 2000\r\n");
 }
@@ -123,3 +121,136 @@ TEST_F(CliFormats, InfoAsJsonHasIsoDates) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dBase III file as another program writes it: the given fields (all character fields), the
+// records given as their field values, padded with spaces.
+struct ForeignField {
+  std::string name;
+  int length;
+};
+std::string ForeignCatalog(const std::vector<ForeignField>& fields,
+                           const std::vector<std::vector<std::string>>& records) {
+  int recordLength = 1;
+  for (const ForeignField& field : fields) recordLength += field.length;
+  const int headerLength = 32 + 32 * int(fields.size()) + 1;
+  std::string file(32, '\0');
+  file[0] = 0x03;
+  file[1] = 94;
+  file[2] = 3;
+  file[3] = 15;
+  for (int i = 0; i < 4; ++i) file[4 + i] = char((records.size() >> (8 * i)) & 0xFF);
+  file[8] = char(headerLength & 0xFF);
+  file[9] = char(headerLength >> 8);
+  file[10] = char(recordLength & 0xFF);
+  file[11] = char(recordLength >> 8);
+  for (const ForeignField& field : fields) {
+    std::string descriptor(32, '\0');
+    descriptor.replace(0, field.name.size(), field.name);
+    descriptor[11] = 'C';
+    descriptor[16] = char(field.length);
+    file += descriptor;
+  }
+  file += '\x0D';
+  for (const auto& record : records) {
+    file += ' ';
+    for (size_t i = 0; i < fields.size(); ++i) {
+      std::string value = i < record.size() ? record[i] : "";
+      value.resize(size_t(fields[i].length), ' ');
+      file += value;
+    }
+  }
+  return file;
+}
+
+}  // namespace
+
+// A catalog made by another dBase program beside one of ours: the columns are the union of the
+// fields under their canonical names, whatever case the other file's descriptors use.
+TEST_F(CliFormats, CatalogsWithDifferentFieldsShareTheUnionOfTheirColumns) {
+  const std::string foreign = folder_->Write(
+      "foreign.dbf", ForeignCatalog({{"DRIVE", 4}, {"DIRECTORY", 20}, {"NAME", 12}, {"VERSION", 3}, {"SIZE", 7},
+                                     {"TYPE", 1}, {"DATE", 6}, {"DESCRIPT", 64}, {"CDROM", 8}},
+                                    {{"", "UTIL", "ZIPIT.EXE", "", "10", "B", "940101", "Zip it", "DISC1"}}));
+  CliRun run = RunCli({"search", first_, foreign, "--name", "ZIP", "--format", "csv"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "catalog,Drive,Directory,Name,Version,Size,Type,Date,Descript,CDROM\r\n" + first_ +
+                         ",,UTIL,PKZIP.EXE,204,42000,B,930115,PKZIP archiver,\r\n" + first_ +
+                         ",,GAMES,CHESS.ZIP,,9000,B,920610,\"Chess with \"\"pkzip\"\" inside\",\r\n" + foreign +
+                         ",,UTIL,ZIPIT.EXE,,10,B,940101,Zip it,DISC1\r\n");
+  // Python's csv module finds every value under its own header.
+  const std::string csv = folder_->Write("union.csv", run.out);
+  const CliRun check = RunPython(
+      "import csv, sys\n"
+      "rows = list(csv.DictReader(open(sys.argv[1], newline='')))\n"
+      "print(all(None not in r for r in rows), [r['CDROM'] for r in rows])\n",
+      {csv});
+  EXPECT_EQ(check.out, "True ['', '', 'DISC1']\n") << check.err;
+  // JSON keys are the canonical names too; a field the catalog lacks is null.
+  run = RunCli({"search", foreign, first_, "--name", "ZIPIT", "--format", "jsonl", "--fields", "name,cdrom"});
+  EXPECT_EQ(run.out, "{\"Name\":\"ZIPIT.EXE\",\"CDROM\":\"DISC1\"}\n");
+  run = RunCli({"search", first_, foreign, "--name", "PKZIP", "--format", "jsonl", "--fields", "Name,CDROM"});
+  EXPECT_EQ(run.out, "{\"Name\":\"PKZIP.EXE\",\"CDROM\":null}\n");
+  // export names the same keys.
+  run = RunCli({"export", foreign, "--format", "jsonl", "--fields", "Name,Date"});
+  EXPECT_EQ(run.out, "{\"Name\":\"ZIPIT.EXE\",\"Date\":\"940101\"}\n");
+}
+
+TEST_F(CliFormats, ExportWritesEveryRecordInEachForm) {
+  CliRun run = RunCli({"export", first_});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Drive,Directory,Name,Version,Size,Type,Date,Descript\r\n"
+            ",UTIL,PKZIP.EXE,204,42000,B,930115,PKZIP archiver\r\n"
+            ",GAMES,CHESS.ZIP,,9000,B,920610,\"Chess with \"\"pkzip\"\" inside\"\r\n");
+  run = RunCli({"export", first_, "--format", "tsv", "--no-header", "--fields", "Name,index"});
+  EXPECT_EQ(run.out, "PKZIP.EXE\t0\nCHESS.ZIP\t1\n");
+  // The JSON array and the lines hold the same objects, all of them.
+  const CliRun array = RunCli({"export", first_, "--format", "json"});
+  const CliRun lines = RunCli({"export", first_, "--format", "jsonl"});
+  EXPECT_EQ(AsPython(array.out, false), AsPython(lines.out, true));
+  EXPECT_EQ(std::count(lines.out.begin(), lines.out.end(), '\n'), 2);
+  // An empty catalog: the header alone, or an empty array.
+  const std::string empty = Import("empty", "");
+  EXPECT_EQ(RunCli({"export", empty, "--format", "json"}).out, "[]\n");
+  EXPECT_EQ(RunCli({"export", empty, "--format", "tsv"}).out,
+            "Drive\tDirectory\tName\tVersion\tSize\tType\tDate\tDescript\n");
+  // A catalog shorter than its count is reported, never passed off as whole.
+  const std::string whole = ReadAll(first_);
+  const std::string cut = folder_->Write("cut.dbf", whole.substr(0, whole.size() - 50));
+  run = RunCli({"export", cut, "--format", "tsv", "--no-header", "--fields", "Name"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "PKZIP.EXE\n");
+  EXPECT_EQ(run.err, "vantro-cli: cannot read the catalog: " + cut + ": it ends after 1 of its 2 records\n");
+  // Usage and missing files.
+  const std::string missing = folder_->File("missing.dbf");
+  run = RunCli({"export", missing});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vantro-cli: cannot open the catalog: " + missing + ": No such file or directory\n");
+  EXPECT_EQ(RunCli({"export", first_, "--format", "text"}).status, 2);
+}
+
+TEST_F(CliFormats, InfoAsJsonGivesNullForADayThatDoesNotExist) {
+  const std::string good = ReadAll(first_);
+  struct Case {
+    int year, month, day;
+    const char* shown;
+  };
+  const Case cases[] = {{94, 2, 30, "None"}, {0, 2, 29, "None"}, {100, 2, 29, "2000-02-29"},
+                        {96, 2, 29, "1996-02-29"}, {94, 13, 1, "None"}, {94, 4, 31, "None"}, {94, 0, 10, "None"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::string bytes = good;
+    bytes[1] = char(c.year);
+    bytes[2] = char(c.month);
+    bytes[3] = char(c.day);
+    const std::string catalog = folder_->Write("dates.dbf", bytes);
+    const CliRun run = RunCli({"info", catalog, "--format", "json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const CliRun parsed =
+        RunPython("import json, sys\nprint(json.load(open(sys.argv[1]))['index_date'])\n",
+                  {folder_->Write("dates.json", run.out)});
+    EXPECT_EQ(parsed.out, std::string(c.shown) + "\n") << run.out;
+  }
+}

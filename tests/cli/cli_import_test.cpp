@@ -232,13 +232,11 @@ TEST_F(CliImport, InfoShowsTheDatabaseInformationAndTheSchema) {
 
   const CliRun bad = RunCli({"info", listing});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "vantro-cli: The database (" + listing + ") could not be opened.: " + listing +
-                         ": not a catalog this program can read\n");
+  EXPECT_EQ(bad.err, "vantro-cli: cannot open the catalog: " + listing + ": not a catalog this program can read\n");
   // A path is the user's own UTF-8 text, shown as typed.
   const std::string accented = folder_.File("caf\u00e9.dbf");
-  EXPECT_EQ(RunCli({"info", accented}).err, "vantro-cli: The database (" + accented +
-                                                ") could not be opened.: " + accented +
-                                                ": No such file or directory\n");
+  EXPECT_EQ(RunCli({"info", accented}).err,
+            "vantro-cli: cannot open the catalog: " + accented + ": No such file or directory\n");
 }
 
 // Standard error into a pipe that nobody reads (`2>&1 | head -1` once head has its line): the

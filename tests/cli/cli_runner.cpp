@@ -1,15 +1,18 @@
 // The child-process harness of the batch program's tests.
 #include "tests/cli/cli_runner.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <pty.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <utime.h>
@@ -163,4 +166,52 @@ CliRun RunPython(const std::string& program, const std::vector<std::string>& arg
   all.insert(all.end(), args.begin(), args.end());
   const std::string out = OutputPath("out"), err = OutputPath("err");
   return Collect(Spawn("/usr/bin/python3", all, "", out, err), out, err);
+}
+
+CliRun RunCliOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+  // Standard output is a pseudo-terminal in raw mode (no line-end translation), standard error
+  // a file.
+  int master = -1, slave = -1;
+  struct termios raw {};
+  cfmakeraw(&raw);
+  if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) return CliRun{-1, "", "openpty failed"};
+  const std::string err = OutputPath("err");
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
+    close(master);
+    const int in = open("/dev/null", O_RDONLY);
+    const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(slave, 1);
+    dup2(errFile, 2);
+    std::vector<char*> argv;
+    const std::string program = CliPath();
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(slave);
+  CliRun run{0, "", ""};
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      run.out.append(buffer, size_t(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the child has closed its end
+    }
+  }
+  close(master);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.err = ReadAll(err);
+  unlink(err.c_str());
+  return run;
 }

@@ -47,5 +47,7 @@ CliRun RunCliWithOutput(const std::vector<std::string>& args, const std::string&
 // Starts the child without waiting; FinishCli waits for it and collects what it wrote.
 pid_t StartCli(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath);
 CliRun FinishCli(pid_t child, const std::string& outPath, const std::string& errPath);
+// Standard output is a terminal (a pseudo-terminal, raw); `environment` adds NAME=VALUE settings.
+CliRun RunCliOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
 // Runs /usr/bin/python3 with a program and arguments; returns its standard output.
 CliRun RunPython(const std::string& program, const std::vector<std::string>& args);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -95,53 +96,152 @@ TEST_F(CliSearch, HitsAndTheirOrderForEachCriterion) {
     std::vector<std::string> options = c.options;
     options.insert(options.end(), {"--format", "tsv"});
     const CliRun run = Search(options);
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, c.names.empty() ? 1 : 0) << run.err;  // 1: nothing found, as grep
     EXPECT_EQ(NamesOf(run.out), c.names);
   }
 }
 
-TEST_F(CliSearch, DateTextsAreCheckedAsTheDesktopChecksThem) {
+TEST_F(CliSearch, DatesAsTheDesktopTakesThemOrIso) {
   struct Case {
     std::string from, to;
+    std::vector<std::string> names;  // the hits; empty with status 2: refused
     int status;
   };
-  const Case cases[] = {{"940101", "", 0}, {"", "", 0},        {"391231", "", 0}, {"0:0000", "", 1},
-                        {"9401", "", 1},   {"", "1234567", 1}, {"", "400000", 0}};
+  const Case cases[] = {
+      {"940101", "", {"ARJ.EXE", "ZIPPER.ZIP", "EDIT.ZIP", "T\\tB.TXT"}, 0},
+      {"1994-01-01", "", {"ARJ.EXE", "ZIPPER.ZIP", "EDIT.ZIP", "T\\tB.TXT"}, 0},
+      {"2000-01-01", "", {"ZIPPER.ZIP", "EDIT.ZIP"}, 0},
+      {"1993-01-15", "1994-03-01", {"PKZIP.EXE", "ARJ.EXE", "ZIPPER.ZIP"}, 0},
+      {"", "1992-06-10", {"CHESS.ZIP", "ZIPPER.ZIP"}, 0},
+      {"", "", {"PKZIP.EXE", "ARJ.EXE", "CHESS.ZIP", "ZIPPER.ZIP", "EDIT.ZIP", "T\\tB.TXT"}, 0},
+      {"", "400000", {"ZIPPER.ZIP"}, 0},
+      {"391231", "", {"ZIPPER.ZIP"}, 0},  // 2039
+      {"0:0000", "", {}, 2},
+      {"9401", "", {}, 2},
+      {"", "1234567", {}, 2},
+      {"1994-02-30", "", {}, 2},  // no such day
+      {"1996-02-29", "", {"ZIPPER.ZIP", "EDIT.ZIP"}, 0},  // a leap day
+      {"1995-02-29", "", {}, 2},
+      {"1939-12-31", "", {}, 2},  // six characters cannot name it
+      {"2040-01-01", "", {}, 2},
+      {"1994-3-15", "", {}, 2},
+      {"94-03-15", "", {}, 2},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from + "/" + c.to);
-    const CliRun run = Search({"--name", "X", "--from", c.from, "--to", c.to});
-    EXPECT_EQ(run.status, c.status);
-    if (c.status != 0) {
-      EXPECT_EQ(run.err, "vantro-cli: Dates have to be enter as: YYMMDD\n");
+    const CliRun run = Search({"--name", " ", "--from", c.from, "--to", c.to, "--format", "tsv"});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 2) {
+      const bool from = !c.from.empty();
+      EXPECT_EQ(run.err, std::string("vantro-cli: ") + (from ? "--from" : "--to") +
+                             ": expected a date as YYMMDD or YYYY-MM-DD, got " + (from ? c.from : c.to) + "\n");
       EXPECT_EQ(run.out, "");
+    } else {
+      EXPECT_EQ(NamesOf(run.out), c.names);
     }
   }
-  // The catalog is opened before the dates are looked at.
-  const CliRun run = RunCli({"search", folder_->File("none.dbf"), "--name", "X", "--from", "1"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "vantro-cli: The database (" + folder_->File("none.dbf") + ") could not be opened.: " +
-                         folder_->File("none.dbf") + ": No such file or directory\n");
-  // A folder is named as one, not as an input/output error.
-  const std::string folder = folder_->File("folder.dbf");
-  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-  const CliRun onFolder = RunCli({"search", folder, "--name", "X"});
-  EXPECT_EQ(onFolder.status, 1);
-  EXPECT_EQ(onFolder.err, "vantro-cli: The database (" + folder + ") could not be opened.: " + folder +
-                              ": Is a directory\n");
 }
 
-TEST_F(CliSearch, FiveHundredHitsByDefaultAndLimitZeroLiftsIt) {
+TEST_F(CliSearch, ExitStatusIsZeroForHitsOneForNoneTwoForAnError) {
+  const std::string none = folder_->File("none.dbf");
+  const std::string folder = folder_->File("folder.dbf");
+  mkdir(folder.c_str(), 0755);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"search", catalog_, "--name", "ARJ"}, 0, ""},
+      {{"search", catalog_, "--name", "nothing-like-this"}, 1, ""},
+      {{"search", catalog_, "--name", "nothing-like-this", "--count"}, 1, ""},
+      {{"search", none, "--name", "X"}, 2, "vantro-cli: cannot open the catalog: " + none + ": No such file or directory\n"},
+      {{"search", folder, "--name", "X"}, 2, "vantro-cli: cannot open the catalog: " + folder + ": Is a directory\n"},
+      // Hits in one catalog do not hide the error of another.
+      {{"search", none, catalog_, "--name", "ARJ", "--count"}, 2,
+       "vantro-cli: cannot open the catalog: " + none + ": No such file or directory\n"},
+      {{"search", catalog_}, 2, "vantro-cli: give at least one of --dir, --name and --desc: a search without one finds nothing\n"},
+      {{"search", catalog_, "--name", "X", "--bogus"}, 2, "vantro-cli: Unknown option: --bogus\nRun with --help for more information.\n"},
+      {{"search", catalog_, "--name", "X", "--fields", "Name,Bogus"}, 2,
+       "vantro-cli: --fields: no field Bogus (the fields are catalog, Drive, Directory, Name, Version, Size, Type, Date, "
+       "Descript, index, status, record)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const CliRun run = RunCli(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST_F(CliSearch, NoLimitIntoAPipeFiveHundredOnATerminal) {
+  // Into a pipe or a file every hit is written.
   CliRun run = RunCli({"search", many_, "--name", "F", "--format", "tsv"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(LineCount(run.out), 501u);
-  EXPECT_EQ(run.err,
-            "vantro-cli: Only the first 500 records will be shown.  You have to narrow down your search.\n");
-  run = RunCli({"search", many_, "--name", "F", "--format", "tsv", "--limit", "0"});
   EXPECT_EQ(LineCount(run.out), 601u);
   EXPECT_EQ(NamesOf(run.out).back(), "F600");
   EXPECT_EQ(run.err, "");
+  // A limit given holds, and the last line on standard error says what it cut.
+  run = RunCli({"search", many_, "--name", "F", "--format", "tsv", "--limit", "500"});
+  EXPECT_EQ(LineCount(run.out), 501u);
+  EXPECT_EQ(run.err, "vantro-cli: only the first 500 of 600 hits shown; --limit 0 shows them all\n");
   run = RunCli({"search", many_, "--limit", "7", "--name", "F", "--format", "jsonl"});
   EXPECT_EQ(LineCount(run.out), 7u);
+  EXPECT_EQ(run.err, "vantro-cli: only the first 7 of 600 hits shown; --limit 0 shows them all\n");
+  // Where a person reads, 500 unless told otherwise.
+  run = RunCliOnTerminal({"search", many_, "--name", "F", "--format", "tsv"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(LineCount(run.out), 501u);
+  EXPECT_EQ(run.err, "vantro-cli: only the first 500 of 600 hits shown; --limit 0 shows them all\n");
+  run = RunCliOnTerminal({"search", many_, "--name", "F", "--format", "tsv", "--limit", "0"});
+  EXPECT_EQ(LineCount(run.out), 601u);
+  EXPECT_EQ(run.err, "");
+  // --count counts every hit, on a terminal too, unless a limit is given.
+  run = RunCliOnTerminal({"search", many_, "--name", "F", "--count"});
+  EXPECT_EQ(run.out, "600\n");
+  run = RunCli({"search", many_, "--name", "F", "--count", "--limit", "20"});
+  EXPECT_EQ(run.out, "20\n");
+  EXPECT_EQ(run.err, "vantro-cli: only the first 20 of 600 hits counted\n");
+}
+
+TEST_F(CliSearch, FieldsAndNoHeaderChooseTheColumns) {
+  CliRun run = Search({"--name", "zip", "--format", "csv", "--fields", "date,Name", "--no-header"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "930115,PKZIP.EXE\r\n920610,CHESS.ZIP\r\n,ZIPPER.ZIP\r\n000101,EDIT.ZIP\r\n");
+  run = Search({"--name", "ARJ", "--format", "tsv", "--fields", "index,Name,status"});
+  EXPECT_EQ(run.out, "index\tName\tstatus\n1\tARJ.EXE\t \n");
+  run = Search({"--name", "ARJ", "--format", "jsonl", "--fields", "Name", "--fields", "Size"});
+  EXPECT_EQ(run.out, "{\"Name\":\"ARJ.EXE\",\"Size\":\"50000\"}\n");
+  run = Search({"--name", "ARJ", "--fields", "Name,Type", "--no-header"});
+  EXPECT_EQ(run.out, "ARJ.EXE      B\n");
+}
+
+TEST_F(CliSearch, WildcardsAreMatchedAsCharacters) {
+  const CliRun run = Search({"--name", "*.ZIP"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vantro-cli: --name: * and ? are matched as themselves; the text is found anywhere in the name\n");
+}
+
+TEST_F(CliSearch, OnATerminalControlBytesAreEscapedAndMatchesColoured) {
+  const std::string listing = folder_->Write("controls.tst", "R UTIL|BELL.EXE||1|B|930115|ring \x1b[2J\x07 bell\x7f\n");
+  const std::string catalog = folder_->File("controls.dbf");
+  ASSERT_EQ(RunCli({"import", "--filter", TEST_FILTER_PATH, listing, catalog}).status, 0);
+  const std::vector<std::string> args{"search", catalog, "--desc", "BELL", "--fields", "Name,Descript", "--no-header"};
+  // Into a pipe the bytes are the catalog's.
+  CliRun run = RunCli(args);
+  EXPECT_EQ(run.out, "BELL.EXE     ring \x1b[2J\x07 bell\x7f\n");
+  run = RunCliOnTerminal(args, {"NO_COLOR=1"});
+  EXPECT_EQ(run.out, "BELL.EXE     ring \\x1b[2J\\x07 bell\\x7f\n");
+  run = RunCliOnTerminal(args, {"NO_COLOR="});
+  EXPECT_EQ(run.out, "BELL.EXE     ring \\x1b[2J\\x07 \x1b[1;31mbell\x1b[m\\x7f\n");
+  // In every form.
+  std::vector<std::string> tsv = args;
+  tsv.insert(tsv.end(), {"--format", "tsv"});
+  EXPECT_EQ(RunCliOnTerminal(tsv).out, "BELL.EXE\tring \\x1b[2J\\x07 bell\\x7f\n");
+  std::vector<std::string> json = args;
+  json.insert(json.end(), {"--format", "jsonl"});
+  EXPECT_EQ(RunCliOnTerminal(json).out, "{\"Name\":\"BELL.EXE\",\"Descript\":\"ring \\u001b[2J\\u0007 bell\\u007f\"}\n");
+  EXPECT_EQ(RunCli(json).out, "{\"Name\":\"BELL.EXE\",\"Descript\":\"ring \\u001b[2J\\u0007 bell\x7f\"}\n");
 }
 
 TEST_F(CliSearch, TextFormAlignsTheFieldsUnderTheirNames) {
@@ -240,6 +340,28 @@ TEST_F(CliReport, MarksAndHitsThatGiveNothingToReport) {
     EXPECT_EQ(run.err,
               std::string("vantro-cli: --mark: there is no hit ") + missing + "; the search found 4\n");
   }
+}
+
+// A report runs over the results list (500 hits): asked for every hit when there are more, it
+// refuses; a limit that cut the hits is the last line on standard error.
+TEST_F(CliReport, LimitZeroNeverReportsAPartUnasked) {
+  const std::string script = folder_->Write("count.rpt", "device clipboard\nrecord %filename\\n\nclose\n");
+  CliRun run = RunCli({"report", script, many_, "--name", "F", "--limit", "0"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "vantro-cli: the search found 600 hits, more than the 500 a report takes: narrow the search, or give "
+            "--limit 500 to report on the first ones\n");
+  run = RunCli({"report", script, many_, "--name", "F59", "--limit", "0"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "F59\nF590\nF591\nF592\nF593\nF594\nF595\nF596\nF597\nF598\nF599\n");
+  run = RunCli({"report", script, many_, "--name", "F", "--limit", "3"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "F1\nF2\nF3\n");
+  EXPECT_EQ(run.err, "vantro-cli: script succesful\nvantro-cli: only the first 3 of 600 hits reported\n");
+  run = RunCli({"report", script, many_, "--name", "F"});
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 500);
+  EXPECT_EQ(run.err, "vantro-cli: script succesful\nvantro-cli: only the first 500 of 600 hits reported\n");
 }
 
 TEST_F(CliReport, EachOutAnswersOneSaveDialog) {
