@@ -8,14 +8,14 @@
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-            libbenchmark-dev libcli11-dev nlohmann-json3-dev)
+            libbenchmark-dev libcli11-dev nlohmann-json3-dev libarchive-dev)
 package_pkgs=(dpkg-dev file)
 test_pkgs=(python3 python3-dbfread python3-dbf ripgrep fonts-dejavu-core desktop-file-utils xvfb openbox xdotool
-           x11-utils "${package_pkgs[@]}")
+           x11-utils xorriso genisoimage libarchive-tools "${package_pkgs[@]}")
 run_pkgs=(xvfb xauth imagemagick x11-apps x11-utils fonts-dejavu-core)
 # libFuzzer's runtime comes with libclang-rt-14-dev; llvm gives the sanitizers' symbolizer.
 fuzz_pkgs=(clang libclang-rt-14-dev llvm)
-bench_pkgs=(python3 sqlite3 ripgrep time)
+bench_pkgs=(python3 sqlite3 ripgrep time xorriso libarchive-tools)
 
 wanted=("${build_pkgs[@]}")
 case "${1:-build}" in
