@@ -241,6 +241,11 @@ long ReadCatalogBytes(HFILE catalog, BYTE* dest, long count) {
   return total;
 }
 
+long ReadCatalogBytesAt(HFILE catalog, BYTE* dest, long count, long offset) {
+  const long got = ReadFileAt(catalog, dest, count, offset);
+  return got > 0 ? got : 0;
+}
+
 const RecordLayout& ScanLayout() {
   return g_scanLayout;
 }

@@ -20,3 +20,6 @@ const RecordLayout& ResultsLayout();
 // Reads count bytes from an open catalog, in as many reads as the file hands them out in; stops
 // at the end of the file. Returns the bytes read.
 long ReadCatalogBytes(HFILE catalog, BYTE* dest, long count);
+// The same at a byte offset from the file's start, leaving the handle's position alone; safe on
+// several threads at once. Returns the bytes read, 0 at the end of the file or for an error.
+long ReadCatalogBytesAt(HFILE catalog, BYTE* dest, long count, long offset);

@@ -25,6 +25,10 @@ PLATFORM_API HFILE CreateFile(const char* path);
 // Raw reads and writes return the number of bytes moved, or -1 (HFILE_ERROR) on failure.
 PLATFORM_API long ReadFile(HFILE file, void* buffer, long count);
 PLATFORM_API long WriteFile(HFILE file, const void* buffer, long count);
+// Reads count bytes at offset from the file's start without moving the handle's position, until
+// count bytes have come or the file ends; safe to call from several threads at once on one
+// handle. Returns the bytes read, or -1 when nothing could be read for an error.
+PLATFORM_API long ReadFileAt(HFILE file, void* buffer, long count, long offset);
 // Where a seek counts from.
 constexpr int FILE_BEGIN = 0;
 constexpr int FILE_CURRENT = 1;

@@ -15,7 +15,7 @@ test_pkgs=(python3 python3-dbfread python3-dbf ripgrep fonts-dejavu-core desktop
 run_pkgs=(xvfb xauth imagemagick x11-apps x11-utils fonts-dejavu-core)
 # libFuzzer's runtime comes with libclang-rt-14-dev; llvm gives the sanitizers' symbolizer.
 fuzz_pkgs=(clang libclang-rt-14-dev llvm)
-bench_pkgs=(python3 sqlite3 ripgrep time xorriso libarchive-tools)
+bench_pkgs=(python3 sqlite3 ripgrep time xorriso libarchive-tools plocate)
 
 wanted=("${build_pkgs[@]}")
 case "${1:-build}" in

@@ -7,6 +7,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/catalog_layout.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/window.h"
 
@@ -17,10 +18,16 @@
 #include <immintrin.h>
 #endif
 
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 int g_matchCase = 0;
 short g_searchRunning = 0;
@@ -169,28 +176,54 @@ bool Contains(const BYTE* field, int fieldLength, const Needle& needle, long rea
   return ContainsScalar(field, fieldLength, needle);
 }
 
-// The first position p in [from, to) of the block whose bytes p + rare and p + other are the
-// criterion's bytes there: where a match may start. -1 when there is none. Reads no byte at or
-// past blockSize.
-long NextCandidate(const BYTE* base, long blockSize, long from, long to, const Needle& needle) {
+// The first record r in [first, end) whose criterion field may hold a match: a start position p
+// in the field, up to `span` positions from its start, whose bytes p + rare and p + other are the
+// criterion's bytes there. -1 when there is none. Only the field is looked at, so a pair that is
+// common in another field (the letters of a name) costs nothing here. Reads no byte at or past
+// blockSize.
+struct FieldWindow {
+  long recordLength;
+  long fieldStart;  // from the record's start
+  int span;         // the start positions a match may have in the field, at least 1
+};
+
+bool PairAt(const BYTE* p, const Needle& needle) {
+  return BYTE(p[needle.rare] | needle.fold[needle.rare]) == needle.want[needle.rare] &&
+         BYTE(p[needle.other] | needle.fold[needle.other]) == needle.want[needle.other];
+}
+
+bool PairInFieldScalar(const BYTE* p, int span, const Needle& needle) {
+  for (int k = 0; k < span; ++k)
+    if (PairAt(p + k, needle)) return true;
+  return false;
+}
+
+long NextCandidate(const BYTE* base, long blockSize, long first, long end, const FieldWindow& w,
+                   const Needle& needle) {
   const int reach = needle.rare > needle.other ? needle.rare : needle.other;
-  long p = from;
+  for (long r = first; r < end; ++r) {
+    const BYTE* p = base + r * w.recordLength + w.fieldStart;
 #if defined(__SSE2__)
-  for (; p < to && p + reach + 16 <= blockSize; p += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p + needle.rare));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p + needle.other));
-    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, needle.rareFold), needle.rareWant),
-                                       _mm_cmpeq_epi8(_mm_or_si128(b, needle.otherFold), needle.otherWant));
-    unsigned candidates = unsigned(_mm_movemask_epi8(both));
-    if (candidates == 0) continue;
-    const long at = p + __builtin_ctz(candidates);
-    return at < to ? at : -1;
-  }
+    const long room = blockSize - (r * w.recordLength + w.fieldStart) - reach;  // bytes a load may start at
+    if (room >= ((w.span + 15) & ~15)) {
+      bool found = false;
+      for (int k = 0; k < w.span && !found; k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + needle.rare));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + needle.other));
+        unsigned hits = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, needle.rareFold), needle.rareWant),
+                          _mm_cmpeq_epi8(_mm_or_si128(b, needle.otherFold), needle.otherWant))));
+        if (w.span - k < 16) hits &= (1u << (w.span - k)) - 1;
+        found = hits != 0;
+      }
+      if (found) return r;
+      continue;
+    }
+#else
+    (void)blockSize;
+    (void)reach;
 #endif
-  for (; p < to && p + reach < blockSize; ++p) {
-    if (BYTE(base[p + needle.rare] | needle.fold[needle.rare]) == needle.want[needle.rare] &&
-        BYTE(base[p + needle.other] | needle.fold[needle.other]) == needle.want[needle.other])
-      return p;
+    if (PairInFieldScalar(p, w.span, needle)) return r;
   }
   return -1;
 }
@@ -198,29 +231,38 @@ long NextCandidate(const BYTE* base, long blockSize, long from, long to, const N
 #if defined(__x86_64__)
 // The same, thirty-two positions at a time, for processors that have AVX2 (the build assumes
 // only SSE2, so this one is chosen at run time).
-__attribute__((target("avx2"))) long NextCandidateWide(const BYTE* base, long blockSize, long from, long to,
-                                                       const Needle& needle) {
+__attribute__((target("avx2"))) long NextCandidateWide(const BYTE* base, long blockSize, long first, long end,
+                                                       const FieldWindow& w, const Needle& needle) {
   const int reach = needle.rare > needle.other ? needle.rare : needle.other;
   const __m256i rareFold = _mm256_set1_epi8(char(needle.fold[needle.rare]));
   const __m256i rareWant = _mm256_set1_epi8(char(needle.want[needle.rare]));
   const __m256i otherFold = _mm256_set1_epi8(char(needle.fold[needle.other]));
   const __m256i otherWant = _mm256_set1_epi8(char(needle.want[needle.other]));
-  long p = from;
-  for (; p < to && p + reach + 32 <= blockSize; p += 32) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + p + needle.rare));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + p + needle.other));
-    const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, rareFold), rareWant),
-                                          _mm256_cmpeq_epi8(_mm256_or_si256(b, otherFold), otherWant));
-    const unsigned candidates = unsigned(_mm256_movemask_epi8(both));
-    if (candidates == 0) continue;
-    const long at = p + __builtin_ctz(candidates);
-    return at < to ? at : -1;
+  const long loads = (w.span + 31) & ~31;
+  for (long r = first; r < end; ++r) {
+    const long at = r * w.recordLength + w.fieldStart;
+    if (blockSize - at - reach < loads) {
+      // The last records of a full block: the narrower loop, which knows its own limits.
+      const long found = NextCandidate(base, blockSize, r, r + 1, w, needle);
+      if (found >= 0) return found;
+      continue;
+    }
+    const BYTE* p = base + at;
+    for (int k = 0; k < w.span; k += 32) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + needle.rare));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + needle.other));
+      unsigned hits = unsigned(_mm256_movemask_epi8(
+          _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, rareFold), rareWant),
+                           _mm256_cmpeq_epi8(_mm256_or_si256(b, otherFold), otherWant))));
+      if (w.span - k < 32) hits &= ~0u >> (32 - (w.span - k));
+      if (hits != 0) return r;
+    }
   }
-  return p < to ? NextCandidate(base, blockSize, p, to, needle) : -1;
+  return -1;
 }
 #endif
 
-using CandidateFinder = long (*)(const BYTE*, long, long, long, const Needle&);
+using CandidateFinder = long (*)(const BYTE*, long, long, long, const FieldWindow&, const Needle&);
 
 // VANTRO_SEARCH_NO_AVX2 set (to anything) keeps the 16-position loop, so that the tests can
 // hold both to the field rules on any machine.
@@ -235,11 +277,15 @@ CandidateFinder ChooseCandidateFinder() {
 // The matching of one search: the criteria prepared once, then asked for the next hit in a
 // range of scan-buffer slots as often as the scan needs. Records are looked at exactly as the
 // field rules say (every criterion in field order, then the date); the candidate pass only skips
-// the records whose first criterion cannot occur in its field.
+// the records whose first criterion cannot occur in its field. The layout and the date texts are
+// copied, so that the workers of a parallel scan read nothing that a message could change.
 class Matcher {
  public:
   Matcher(Criteria criteria, const RecordLayout& layout) : criteria_(criteria), layout_(layout) {
     matchCase_ = g_matchCase != 0;
+    std::memcpy(from_, g_dateFrom, sizeof from_);
+    std::memcpy(to_, g_dateTo, sizeof to_);
+    from_[sizeof from_ - 1] = to_[sizeof to_ - 1] = '\0';
     const int fieldCount = layout.fieldCount < kCriteriaSlots ? layout.fieldCount : kCriteriaSlots;
     for (int i = 0; i < kCriteriaSlots; ++i) length_[i] = int(std::strlen(criteria[i]));
     for (int i = 0; i < fieldCount; ++i) {
@@ -254,42 +300,49 @@ class Matcher {
   // The first slot in [first, end) that is a hit, or -1 (none, or cancelled). The pump runs once
   // after each record whose fields are compared and once at the end of the range, so Cancel and
   // Minimize are answered within one record's work; no hit is reported after a Cancel.
-  int Next(const BYTE* base, long blockSize, int first, int end) {
-    if (first_ >= 0) {
-      // Every record compares the first criterion; the field rules upper-case it there.
-      UpperCaseInPlace(first_);
-      const long L = layout_.recordLength;
-      const long fieldStart = layout_.offset[first_];
-      const long lastStart = fieldStart + layout_.length[first_] - needles_[first_].length;
-      if (lastStart >= fieldStart) {
-        const long to = long(end - 1) * L + lastStart + 1;
-        long from = long(first) * L + fieldStart;
-        while (from < to) {
-          const long at = find_(base, blockSize, from, to, needles_[first_]);
-          if (at < 0) break;
-          const long r = at / L;
-          const long inRecord = at - r * L;
-          if (inRecord < fieldStart) {
-            from = r * L + fieldStart;
-            continue;
-          }
-          if (inRecord > lastStart) {
-            from = (r + 1) * L + fieldStart;
-            continue;
-          }
-          const bool hit = IsHit(base, blockSize, r * L);
-          PumpIfPending();
-          if (!g_searchRunning) return -1;
-          if (hit) return int(r);
-          from = (r + 1) * L + fieldStart;
-        }
-      }
-    }
-    PumpIfPending();
-    return -1;
+  int Next(const BYTE* base, long blockSize, int first, int end) { return Find<true>(base, blockSize, first, end); }
+
+  // The same for a worker thread of a parallel scan: no pump, no flag, nothing written. Call
+  // UpperCaseAll first.
+  int NextQuietly(const BYTE* base, long blockSize, int first, int end) const {
+    return const_cast<Matcher*>(this)->Find<false>(base, blockSize, first, end);
+  }
+
+  // The field rules upper-case a criterion in place once a record's field is compared with it.
+  // A parallel scan compares out of order, so it upper-cases every criterion before it starts
+  // (the caller's array is not looked at again during the search).
+  void UpperCaseAll() {
+    for (int i = 0; i < layout_.fieldCount && i < kCriteriaSlots; ++i)
+      if (length_[i] != 0) UpperCaseInPlace(i);
   }
 
  private:
+  template <bool kMain>
+  int Find(const BYTE* base, long blockSize, int first, int end) {
+    if (first_ >= 0) {
+      // Every record compares the first criterion; the field rules upper-case it there.
+      if (kMain) UpperCaseInPlace(first_);
+      const FieldWindow window{layout_.recordLength, layout_.offset[first_],
+                               layout_.length[first_] - needles_[first_].length + 1};
+      if (window.span >= 1) {
+        long r = first;
+        while (r < end) {
+          r = find_(base, blockSize, r, end, window, needles_[first_]);
+          if (r < 0) break;
+          const bool hit = IsHit<kMain>(base, blockSize, r * layout_.recordLength);
+          if (kMain) {
+            PumpIfPending();
+            if (!g_searchRunning) return -1;
+          }
+          if (hit) return int(r);
+          ++r;
+        }
+      }
+    }
+    if (kMain) PumpIfPending();
+    return -1;
+  }
+
   void UpperCaseInPlace(int i) {
     if (matchCase_ || upperCased_[i]) return;
     for (int k = 0; k < length_[i]; ++k) criteria_[i][k] = char(UpperCase(BYTE(criteria_[i][k])));
@@ -297,11 +350,12 @@ class Matcher {
   }
 
   // Every criterion in field order, the first mismatch ending the comparison; then the date.
+  template <bool kMain>
   bool IsHit(const BYTE* base, long blockSize, long recordStart) {
     int matched = 0;
     for (int i = 0; i < layout_.fieldCount && i < kCriteriaSlots; ++i) {
       if (length_[i] == 0) continue;
-      UpperCaseInPlace(i);
+      if (kMain) UpperCaseInPlace(i);
       const long fieldStart = recordStart + layout_.offset[i];
       if (!Contains(base + fieldStart, layout_.length[i], needles_[i], blockSize - fieldStart)) return false;
       ++matched;
@@ -315,17 +369,227 @@ class Matcher {
       ++n;
     }
     date[n] = '\0';
-    return DateInRange(date, g_dateFrom, g_dateTo) != 0;
+    return DateInRange(date, from_, to_) != 0;
   }
 
   char (*criteria_)[kCriterionSize];
-  const RecordLayout& layout_;
+  const RecordLayout layout_;
   const CandidateFinder find_ = ChooseCandidateFinder();
   bool matchCase_ = false;
+  char from_[sizeof g_dateFrom];
+  char to_[sizeof g_dateTo];
   int first_ = -1;  // the first field with a criterion
   int length_[kCriteriaSlots] = {};
   bool upperCased_[kCriteriaSlots] = {};
   Needle needles_[kCriteriaSlots];
+};
+
+// How many threads a scan may use: 0 until set, meaning as many as there are cores, at most
+// four (beyond four the page-cache copies gain little and the other work on the machine loses).
+std::atomic<int> g_scanThreads{0};
+constexpr int kDefaultMaxThreads = 4;
+// A catalog of fewer chunks is scanned on the calling thread alone: starting threads would cost
+// more than they save.
+constexpr long kParallelFromChunks = 8;
+
+// VANTRO_SCAN_THREADS=n in the environment does what SetScanThreads(n) does, so that the tests
+// can run every search of the programs on several threads too.
+int ScanThreadsFor(long chunks) {
+  int set = g_scanThreads.load();
+  if (set == 0) {
+    const char* text = std::getenv("VANTRO_SCAN_THREADS");
+    if (text != nullptr) set = std::atoi(text);
+    if (set > 64) set = 64;
+  }
+  if (set > 0) return chunks >= 2 ? set : 1;
+  if (chunks < kParallelFromChunks) return 1;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : int(cores < unsigned(kDefaultMaxThreads) ? cores : unsigned(kDefaultMaxThreads));
+}
+
+// What a worker found in one batch of chunks: the bytes each chunk's read gave, where each
+// chunk's hits end in the lists, and the slot and bytes of every hit.
+struct BatchHits {
+  bool done = false;
+  long firstChunk = 0;
+  std::vector<long> bytes;
+  std::vector<size_t> hitsEnd;
+  std::vector<int> slots;
+  std::vector<BYTE> records;
+};
+
+// A scan on several threads. Workers take batches of chunks in file order, read each chunk
+// straight into a buffer of their own at its place in the file and match it there; the calling
+// thread hands the hits to the observer chunk by chunk in file order, through the scan buffer's
+// slots, exactly as the single-threaded scan would, and pumps messages while it waits. The first
+// batches are single chunks and later ones grow to 32, so that a search that ends at its limit
+// early reads little more than it needs while a long one hands over rarely; batches stay small
+// while hits are many (their records wait in memory), and workers stay at most two batches each
+// ahead of the calling thread, so memory stays flat.
+class ParallelScan {
+ public:
+  ParallelScan(HFILE catalog, long firstByte, long recordCount, long perChunk, Matcher& matcher, int threads)
+      : catalog_(catalog),
+        firstByte_(firstByte),
+        recordCount_(recordCount),
+        perChunk_(perChunk),
+        recordLength_(ScanLayout().recordLength),
+        chunks_((recordCount + perChunk - 1) / perChunk),
+        window_(2 * threads),
+        ring_(size_t(window_)),
+        matcher_(matcher) {
+    matcher_.UpperCaseAll();
+    for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+  }
+  ~ParallelScan() {
+    stopping_.store(true);
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stop_ = true;
+    }
+    freed_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+
+  long Run(SearchObserver& observer) {
+    long hits = 0;
+    long recordsRead = 0;
+    BYTE* scan = static_cast<BYTE*>(GlobalLock(g_hScanBuffer));
+    if (scan == nullptr) return 0;
+    long chunk = 0;
+    for (long b = 0; chunk < chunks_ && g_searchRunning; ++b) {
+      const BatchHits batch = Take(b);
+      if (!g_searchRunning) break;
+      size_t h = 0;
+      for (long c = 0; c < long(batch.bytes.size()); ++c) {
+        const long k = batch.firstChunk + c;
+        chunk = k + 1;
+        const long n = batch.bytes[size_t(c)] / recordLength_;
+        recordsRead += n;
+        bool more = true;
+        for (; h < batch.hitsEnd[size_t(c)]; ++h) {
+          PumpIfPending();
+          if (!g_searchRunning) break;
+          const int slot = batch.slots[h];
+          std::memcpy(scan + long(slot) * recordLength_, batch.records.data() + h * size_t(recordLength_),
+                      size_t(recordLength_));
+          ++hits;
+          if (!observer.OnHit(slot)) {
+            more = false;
+            break;
+          }
+        }
+        if (!more) {
+          GlobalUnlock(g_hScanBuffer);
+          return hits;
+        }
+        observer.OnChunkDone(recordsRead);
+        if (n < Wanted(k) || !g_searchRunning) {
+          GlobalUnlock(g_hScanBuffer);
+          return hits;
+        }
+      }
+    }
+    GlobalUnlock(g_hScanBuffer);
+    return hits;
+  }
+
+ private:
+  long Wanted(long k) const {
+    const long left = recordCount_ - k * perChunk_;
+    return left < perChunk_ ? left : perChunk_;
+  }
+
+  // The hits of batch b once a worker has them; messages are pumped meanwhile, and a Cancel
+  // ends the wait.
+  BatchHits Take(long b) {
+    BatchHits& slot = ring_[size_t(b % window_)];
+    std::unique_lock<std::mutex> guard(lock_);
+    while (!slot.done) {
+      ready_.wait_for(guard, std::chrono::milliseconds(2));
+      if (slot.done) break;
+      guard.unlock();
+      PumpIfPending();
+      const bool running = g_searchRunning != 0;
+      guard.lock();
+      if (!running) return {};
+    }
+    BatchHits taken = std::move(slot);
+    slot = BatchHits{};
+    delivered_ = b + 1;
+    guard.unlock();
+    freed_.notify_all();
+    return taken;
+  }
+
+  void Work() {
+    // Room past the chunk for the vector loads of the candidate pass and of Contains.
+    const long bufferSize = perChunk_ * recordLength_ + 64;
+    std::vector<BYTE> buffer(size_t(bufferSize), 0);
+    for (;;) {
+      long b, end;
+      BatchHits found;
+      {
+        std::unique_lock<std::mutex> guard(lock_);
+        freed_.wait(guard, [&] { return stop_ || next_ >= chunks_ || batches_ < delivered_ + window_; });
+        if (stop_ || next_ >= chunks_) return;
+        b = batches_++;
+        // Twice the last batch's chunks, at most 32, and no more than about 1000 hits' worth.
+        long size = size_ < 32 ? size_ * 2 : 32;
+        if (batches_ == 1) size = 1;
+        const long dense = 1024 / (hitsPerChunk_ + 1);
+        if (size > dense) size = dense < 1 ? 1 : dense;
+        size_ = size;
+        found.firstChunk = next_;
+        next_ = next_ + size < chunks_ ? next_ + size : chunks_;
+        end = next_;
+      }
+      for (long k = found.firstChunk; k < end; ++k) {
+        const long wanted = Wanted(k);
+        const long got = ReadCatalogBytesAt(catalog_, buffer.data(), wanted * recordLength_,
+                                            firstByte_ + k * perChunk_ * recordLength_);
+        found.bytes.push_back(got);
+        const int n = int(got / recordLength_);
+        // Bytes of a partial record at the end are never matched; clear them so that nothing of
+        // an earlier chunk lingers in the buffer either.
+        std::memset(buffer.data() + long(n) * recordLength_, 0, size_t(bufferSize - long(n) * recordLength_));
+        for (int r = 0; r < n;) {
+          r = matcher_.NextQuietly(buffer.data(), bufferSize, r, n);
+          if (r < 0) break;
+          found.slots.push_back(r);
+          found.records.insert(found.records.end(), buffer.begin() + long(r) * recordLength_,
+                               buffer.begin() + long(r + 1) * recordLength_);
+          ++r;
+        }
+        found.hitsEnd.push_back(found.slots.size());
+        // A short read is the end of the file: the calling thread stops at this chunk.
+        if (got < wanted * recordLength_ || stopping_.load(std::memory_order_relaxed)) break;
+      }
+      found.done = true;
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        hitsPerChunk_ = long(found.slots.size()) / long(found.bytes.size());
+        ring_[size_t(b % window_)] = std::move(found);
+      }
+      ready_.notify_all();
+    }
+  }
+
+  const HFILE catalog_;
+  const long firstByte_, recordCount_, perChunk_, recordLength_, chunks_;
+  const long window_;
+  std::vector<BatchHits> ring_;
+  Matcher& matcher_;
+  std::vector<std::thread> workers_;
+  std::mutex lock_;
+  std::condition_variable ready_, freed_;
+  long next_ = 0;          // the next chunk a worker takes
+  long batches_ = 0;       // the batches taken so far
+  long size_ = 1;          // the chunks of the batch taken last
+  long hitsPerChunk_ = 0;  // in the batch finished last
+  long delivered_ = 0;     // the batches handed to the observer
+  bool stop_ = false;
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace
@@ -379,6 +643,10 @@ int MatchRecords(int first, int end, Criteria criteria) {
   return found;
 }
 
+void SetScanThreads(int threads) {
+  g_scanThreads.store(threads < 0 ? 0 : threads);
+}
+
 long ScanCatalog(HFILE catalog, Criteria criteria, SearchObserver& observer) {
   const RecordLayout& layout = ScanLayout();
   const long recordCount = long(CatalogRecordCount());
@@ -391,6 +659,15 @@ long ScanCatalog(HFILE catalog, Criteria criteria, SearchObserver& observer) {
   if (perChunk < 1 || perChunk > fit) perChunk = fit;
   const long blockSize = long(GlobalSize(g_hScanBuffer));
   Matcher matcher(criteria, layout);
+
+  const int threads = ScanThreadsFor((recordCount + perChunk - 1) / perChunk);
+  if (threads > 1 && g_searchRunning) {
+    const long firstByte = SeekFile(catalog, 0, FILE_CURRENT);
+    if (firstByte >= 0) {
+      ParallelScan scan(catalog, firstByte, recordCount, perChunk, matcher, threads);
+      return scan.Run(observer);
+    }
+  }
 
   while (recordsRead < recordCount && g_searchRunning) {
     const long wanted = recordCount - recordsRead < perChunk ? recordCount - recordsRead : perChunk;

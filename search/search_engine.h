@@ -39,5 +39,10 @@ class SearchObserver {
   virtual bool OnHit(int scanSlot) = 0;
   virtual void OnChunkDone(long position) = 0;
 };
-// Scans the catalog whose handle stands at its first record; returns the number of hits.
+// Scans the catalog whose handle stands at its first record; returns the number of hits. A large
+// catalog is read and matched on several threads; the observer is called on the calling thread
+// only, with the hits in record order, exactly as a scan on one thread would call it.
 long ScanCatalog(HFILE catalog, Criteria criteria, SearchObserver& observer);
+// The threads a scan may use: 0 (the default) as many as there are cores, at most four, for
+// catalogs of eight chunks or more; n > 0 exactly n for any catalog of two chunks or more.
+void SetScanThreads(int threads);

@@ -1,17 +1,24 @@
 // bench_data FOLDER: writes the files bench/run measures, the same bytes on every run:
-//   cat1m.dbf, cat10m.dbf      catalogs of 1,000,000 and 10,000,000 records
+//   cat1m.dbf, cat10m.dbf, cat30m.dbf   catalogs of 1, 10 and 30 million records
 //   cat1m.csv, cat10m.csv      the same rows as comma-separated values, for sqlite3
-//   mera.idx, disc.txt, halvex.idx   listings of 1,000,000 entry lines in the three layouts
-//   mera.csv, disc.csv, halvex.csv   the rows each listing gives, for sqlite3 .import
+//   cat10m.paths, cat30m.paths "/directory/name description" lines, for plocate-build
+//   mera.idx, disc.txt, halvex.idx, bbs/utils/FILES.BBS   listings of 1,000,000 entries in the
+//                              four layouts
+//   mera.csv, disc.csv, halvex.csv, bbs.csv   the rows each listing gives, for sqlite3 .import
 //   counts.txt                 "key value" lines: the hits each benchmark search must find
 // Descriptions are drawn from a word list with now and then a byte above 127; the rare word
-// "quaternion" stands in about one record in 50,000 (a quarter of them capitalised), and the
-// common word "for" (in "for", "format", "fortune", ...) in about a fifth.
+// "quaternion" stands in about one record in 50,000 (a quarter of them capitalised), the word
+// "upgrade" in one in 50, and the common word "for" (in "for", "format", "fortune", ...) in
+// about a seventh. As in real listings, names hold the pairs of letters a search looks for
+// first ("QU" in QUICK, SQUASH, ...): candidates that the search must rule out.
 #include "bench/bench_random.h"
 #include "catalog/catalog.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <string>
 
@@ -27,7 +34,8 @@ const char* const kStems[] = {"arc",  "back", "calc", "card", "clip", "clock", "
                               "draw", "edit", "file", "find", "font", "grab",  "grid",  "hex",  "icon", "jot",
                               "key",  "list", "mail", "map",  "memo", "menu",  "note",  "pack", "page", "paint",
                               "pic",  "plan", "play", "plot", "run",  "save",  "scan",  "snap", "sort", "sound",
-                              "tab",  "task", "term", "tile", "time", "tool",  "view",  "wave", "word", "zoom"};
+                              "tab",  "task", "term", "tile", "time", "tool",  "view",  "wave", "word", "zoom",
+                              "quick", "quake", "squash", "quiz", "aqua", "equal", "quad", "quest"};
 const char* const kExts[] = {"ZIP", "ZIP", "ZIP", "ZIP", "EXE", "ARJ", "LZH", "TXT"};
 const char* const kWords[] = {
     "utility",  "viewer",   "editor",  "manager",   "launcher", "clock",    "calculator", "organizer",
@@ -64,9 +72,12 @@ std::string Description(Random& random, bool rare) {
   std::string text;
   const int words = 3 + int(random.Below(7));
   const int rareAt = rare ? int(random.Below(unsigned(words))) : -1;
+  const int upgradeAt = random.Below(50) == 0 ? int(random.Below(unsigned(words))) : -1;
   for (int i = 0; i < words; ++i) {
     std::string word;
-    if (i == rareAt)
+    if (i == upgradeAt && i != rareAt)
+      word = "upgrade";
+    else if (i == rareAt)
       word = random.Below(4) == 0 ? "Quaternion" : "quaternion";
     else if (random.Below(40) == 0)
       word = kForWords[random.Below(7)];
@@ -80,6 +91,7 @@ std::string Description(Random& random, bool rare) {
   if (text.size() > 64) text.resize(64);
   // A rare word cut at the end is planted again at the front, so every planted record holds it.
   if (rare && !ContainsFolded(text, "quaternion")) text = ("quaternion " + text).substr(0, 64);
+  if (upgradeAt >= 0 && !ContainsFolded(text, "upgrade")) text = ("upgrade " + text).substr(0, 64);
   if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 32);
   return text;
 }
@@ -87,7 +99,7 @@ std::string Description(Random& random, bool rare) {
 Entry MakeEntry(Random& random, long index, int folder) {
   Entry e;
   e.directory = std::string(kAreas[folder % 8]) + "/" + kTopics[(folder / 8) % 20];
-  std::string stem = kStems[random.Below(50)];
+  std::string stem = kStems[random.Below(sizeof kStems / sizeof *kStems)];
   if (random.Below(3) == 0) stem += std::to_string(random.Below(100));
   e.name = stem + "." + kExts[random.Below(8)];
   for (char& c : e.name) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -129,7 +141,7 @@ std::string CsvRow(const Entry& e) {
 }
 
 struct Counts {
-  long records = 0, rareAnyCase = 0, rareAnyCaseInRange = 0, rareCaseInRange = 0, common = 0;
+  long records = 0, rareAnyCase = 0, rareAnyCaseInRange = 0, rareCaseInRange = 0, common = 0, upgrade = 0;
   void Add(const Entry& e) {
     ++records;
     const bool inRange = e.date >= "900101" && e.date <= "971231";
@@ -139,6 +151,7 @@ struct Counts {
     }
     if (inRange && e.description.find("quaternion") != std::string::npos) ++rareCaseInRange;
     if (ContainsFolded(e.description, "for")) ++common;
+    if (ContainsFolded(e.description, "upgrade")) ++upgrade;
   }
 };
 
@@ -165,9 +178,12 @@ class Output {
   std::string path_;
 };
 
-void WriteCatalog(const std::string& folder, const char* stem, long records, std::FILE* countsFile) {
+void WriteCatalog(const std::string& folder, const char* stem, long records, bool withCsv, bool withPaths,
+                  std::FILE* countsFile) {
   Output dbf(folder + "/" + stem + ".dbf");
-  Output csv(folder + "/" + stem + ".csv");
+  std::unique_ptr<Output> csv, paths;
+  if (withCsv) csv = std::make_unique<Output>(folder + "/" + stem + ".csv");
+  if (withPaths) paths = std::make_unique<Output>(folder + "/" + stem + ".paths");
   BYTE header[32] = {0x03, 94, 3, 15};
   for (int i = 0; i < 4; ++i) header[4 + i] = BYTE(records >> (8 * i));
   header[8] = BYTE(kCatalogHeaderLength);
@@ -181,12 +197,15 @@ void WriteCatalog(const std::string& folder, const char* stem, long records, std
   for (long i = 0; i < records; ++i) {
     const Entry e = MakeEntry(random, i, int(i / 300));
     dbf.Put(CatalogRecord(e));
-    csv.Put(CsvRow(e));
+    if (csv) csv->Put(CsvRow(e));
+    if (paths) paths->Put("/" + e.directory + "/" + e.name + " " + e.description + "\n");
     counts.Add(e);
   }
-  std::fprintf(countsFile, "%s.records %ld\n%s.rare %ld\n%s.rare_in_range %ld\n%s.rare_case_in_range %ld\n%s.common %ld\n",
+  std::fprintf(countsFile,
+               "%s.records %ld\n%s.rare %ld\n%s.rare_in_range %ld\n%s.rare_case_in_range %ld\n%s.common %ld\n"
+               "%s.upgrade %ld\n",
                stem, counts.records, stem, counts.rareAnyCase, stem, counts.rareAnyCaseInRange, stem,
-               counts.rareCaseInRange, stem, counts.common);
+               counts.rareCaseInRange, stem, counts.common, stem, counts.upgrade);
 }
 
 // The listing lines of each layout, kept inside the filters' line buffers.
@@ -194,8 +213,14 @@ void WriteListings(const std::string& folder, long entries, std::FILE* countsFil
   struct Layout {
     const char* file;
     const char* csv;
-  } layouts[] = {{"mera.idx", "mera.csv"}, {"disc.txt", "disc.csv"}, {"halvex.idx", "halvex.csv"}};
-  for (int kind = 0; kind < 3; ++kind) {
+  } layouts[] = {{"mera.idx", "mera.csv"},
+                 {"disc.txt", "disc.csv"},
+                 {"halvex.idx", "halvex.csv"},
+                 {"bbs/utils/FILES.BBS", "bbs.csv"}};
+  // A FILES.BBS names its records' folder by the folder it lies in.
+  mkdir((folder + "/bbs").c_str(), 0777);
+  mkdir((folder + "/bbs/utils").c_str(), 0777);
+  for (int kind = 0; kind < 4; ++kind) {
     Output listing(folder + "/" + layouts[kind].file);
     Output csv(folder + "/" + layouts[kind].csv);
     Random random{0xD1B54A32D192ED03ull + unsigned(kind)};
@@ -242,6 +267,22 @@ void WriteListings(const std::string& folder, long entries, std::FILE* countsFil
         e.version.clear();
         std::snprintf(line, sizeof line, "%-12s %s %7s %s  %s\r\n", e.name.c_str(), e.type.c_str(), e.size.c_str(),
                       e.date.c_str(), e.description.c_str());
+      } else if (kind == 3) {
+        if (i % 400 == 0) {
+          std::snprintf(line, sizeof line, "\r\n[ %s ]\r\n%s\r\n", e.directory.c_str(), std::string(60, '-').c_str());
+          listing.Put(line);
+          lines += 3;
+        }
+        // Name, size, date as MM-DD-YY and the description; the folder is the listing's.
+        e.directory = "utils";
+        if (e.description.size() > 45) e.description.resize(45);
+        while (!e.description.empty() && (e.description.back() == ' ' || e.description.back() == ','))
+          e.description.pop_back();
+        e.version.clear();
+        e.type.clear();
+        const std::string mmddyy = e.date.substr(2, 2) + "-" + e.date.substr(4, 2) + "-" + e.date.substr(0, 2);
+        std::snprintf(line, sizeof line, "%-12s %8s %s  %s\r\n", e.name.c_str(), e.size.c_str(), mmddyy.c_str(),
+                      e.description.c_str());
       } else {
         if (e.version.empty()) e.version = "1.0";
         // The description stands in double quotes and holds none itself.
@@ -272,8 +313,11 @@ int main(int argc, char** argv) {
     std::perror("counts.txt");
     return 1;
   }
-  WriteCatalog(folder, "cat1m", 1000000, counts);
-  WriteCatalog(folder, "cat10m", 10000000, counts);
+  // Bump when the data changes, so that bench/run writes it again.
+  std::fprintf(counts, "data.version 2\n");
+  WriteCatalog(folder, "cat1m", 1000000, true, false, counts);
+  WriteCatalog(folder, "cat10m", 10000000, true, true, counts);
+  WriteCatalog(folder, "cat30m", 30000000, false, true, counts);
   WriteListings(folder, 1000000, counts);
   return std::fclose(counts) == 0 ? 0 : 1;
 }

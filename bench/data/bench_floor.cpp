@@ -1,5 +1,6 @@
-// bench_floor FILE BYTE: maps the file and counts the byte of the given value (0 to 255) with memchr, the least work a
-// search of the file can do once it is in the page cache. Prints the count.
+// bench_floor FILE BYTE: maps the file with its pages faulted in at once (MAP_POPULATE, no fault per
+// page) and counts the byte of the given value (0 to 255) with memchr, the least work a search of
+// the file can do once it is in the page cache. Prints the count.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const size_t size = size_t(info.st_size);
-  const char* data = size == 0 ? nullptr : static_cast<const char*>(mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0));
+  const char* data = size == 0 ? nullptr : static_cast<const char*>(mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0));
   if (size != 0 && data == MAP_FAILED) {
     std::perror("mmap");
     return 1;

@@ -245,6 +245,13 @@ long ReadFile(HFILE file, void* buffer, long count) {
   return done;
 }
 
+long ReadFileAt(HFILE file, void* buffer, long count, long offset) {
+  OpenFileState* state = Find(file);
+  if (!state || !state->canRead || count < 0 || offset < 0 || (!buffer && count > 0)) return HFILE_ERROR;
+  // Straight from the file: the read-ahead buffer belongs to the handle's own position.
+  return ReadAt(state->fd, static_cast<char*>(buffer), count, offset);
+}
+
 long WriteFile(HFILE file, const void* buffer, long count) {
   OpenFileState* state = Find(file);
   if (!state || !state->canWrite || count < 0 || (!buffer && count > 0)) return HFILE_ERROR;

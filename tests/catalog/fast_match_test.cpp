@@ -1,8 +1,10 @@
 // The search's candidate pass against a plain matcher written from the field rules: generated
 // records of a few letters in both cases, bytes above 127, 0x00 bytes and spaces, criteria cut
-// from the records (so many sit at the edges of their fields), over several chunks.
+// from the records (so many sit at the edges of their fields), over several chunks; the scan on
+// one thread and on several, each to its end and stopped after some hits, record by record.
 #include "tests/catalog/catalog_fixture.h"
 
+#include "platform/memory.h"
 #include "search/search_engine.h"
 
 #include <cstdlib>
@@ -53,11 +55,16 @@ class Collect : public SearchObserver {
   void OnRange(long) override {}
   bool OnHit(int slot) override {
     hits.push_back(chunkStart + slot);
-    return true;
+    const BYTE* base = static_cast<const BYTE*>(GlobalLock(g_hScanBuffer));
+    bytes.append(reinterpret_cast<const char*>(base) + slot * 118, 118);
+    GlobalUnlock(g_hScanBuffer);
+    return stopAfter == 0 || long(hits.size()) < stopAfter;
   }
   void OnChunkDone(long position) override { chunkStart = position; }
   long chunkStart = 0;
+  long stopAfter = 0;  // 0: to the end
   std::vector<long> hits;
+  std::string bytes;  // every hit's record as the scan buffer held it
 };
 
 }  // namespace
@@ -68,7 +75,7 @@ TEST_F(CatalogTest, CandidatePassFindsWhatThePlainFieldRulesFind) {
   // neighbours of the letter ranges ('@', '[', '`', '{') must not fold.
   const std::string alphabet = std::string("aAbBqQzZ @[`{\x82\x90\xe1", 16) + std::string(1, '\0');
   const auto pick = [&](size_t n) { return size_t(random() % n); };
-  constexpr int kRecords = 1300;  // three chunks of 508, the last one short
+  constexpr int kRecords = 4300;  // nine chunks of 508, the last one short
   std::vector<std::string> records;
   for (int r = 0; r < kRecords; ++r) {
     std::string record(118, ' ');
@@ -94,7 +101,7 @@ TEST_F(CatalogTest, CandidatePassFindsWhatThePlainFieldRulesFind) {
     for (int i = 0; i < 3; ++i) {
       if (pick(3) == 0 && !(i == 2 && criteria[0].empty() && criteria[1].empty())) continue;
       // Cut from a record near a chunk edge or anywhere, at the field's start, its end or inside.
-      const size_t slots[] = {0, 507, 508, 1015, 1016, 1299, pick(kRecords)};
+      const size_t slots[] = {0, 507, 508, 1015, 1016, 4299, pick(kRecords)};
       const std::string& source = records[slots[pick(7)]];
       const int length = kFieldLengths[fields[i]];
       const int n = 1 + int(pick(size_t(std::min(length, 6))));
@@ -117,16 +124,31 @@ TEST_F(CatalogTest, CandidatePassFindsWhatThePlainFieldRulesFind) {
     for (int r = 0; r < kRecords; ++r)
       if (ReferenceHit(records[size_t(r)], criteria, matchCase, from, "")) expected.push_back(r);
 
-    Criteria slots{};
-    for (int i = 0; i < 3; ++i) std::strcpy(slots[fields[i]], criteria[i].c_str());
-    g_matchCase = matchCase ? 1 : 0;
-    std::strcpy(g_dateFrom, from);
-    g_dateTo[0] = '\0';
-    const HFILE file = OpenForSearch(PathOf("gen.dbf"));
-    Collect collect;
-    EXPECT_EQ(ScanCatalog(file, slots, collect), long(expected.size()));
-    CloseCatalog(file);
-    EXPECT_EQ(collect.hits, expected);
+    std::string expectedBytes;
+    for (long r : expected) expectedBytes += records[size_t(r)];
+    // To the end, and stopped by the observer after a few hits (as at the 500-hit limit).
+    const long stopAfter = expected.size() > 2 && pick(2) ? 1 + long(pick(expected.size() - 1)) : 0;
+    if (stopAfter > 0) {
+      expected.resize(size_t(stopAfter));
+      expectedBytes.resize(size_t(stopAfter) * 118);
+    }
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, stopped after " + std::to_string(stopAfter));
+      SetScanThreads(threads);
+      Criteria slots{};
+      for (int i = 0; i < 3; ++i) std::strcpy(slots[fields[i]], criteria[i].c_str());
+      g_matchCase = matchCase ? 1 : 0;
+      std::strcpy(g_dateFrom, from);
+      g_dateTo[0] = '\0';
+      const HFILE file = OpenForSearch(PathOf("gen.dbf"));
+      Collect collect;
+      collect.stopAfter = stopAfter;
+      EXPECT_EQ(ScanCatalog(file, slots, collect), long(expected.size()));
+      CloseCatalog(file);
+      EXPECT_EQ(collect.hits, expected);
+      EXPECT_TRUE(collect.bytes == expectedBytes);
+    }
   }
+  SetScanThreads(0);
   unsetenv("VANTRO_SEARCH_NO_AVX2");
 }
