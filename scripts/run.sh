@@ -20,19 +20,21 @@ cmake --build "$build" -j "$(nproc)" >/dev/null
 # dates). It is made again only when the script folder it names is not this tree's, or it lacks a
 # filter.
 ini=$bin/vantro.ini
-if ! grep -qxF "ScriptDir=$root/samples/scripts" "$ini" 2>/dev/null || ! grep -q "^bbsimp.so=" "$ini"; then
+if ! grep -qxF "ScriptDir=$root/samples/scripts" "$ini" 2>/dev/null || ! grep -q "^imgimp.so=" "$ini"; then
   rm -f "$ini"
   cmake --build "$build" --target default_ini >/dev/null
 fi
 
-# The demo catalog holds all four sample listings: imported from the first, the others appended.
+# The demo catalog holds all four sample listings and the sample archive: imported from the first,
+# the others appended.
 # It is made again only when a listing (or this script, which names them) is newer than it.
 mkdir -p "$demo"
 catalog=$demo/demo.dbf
 listings=samples/listings
 stale=0
 [ -f "$catalog" ] || stale=1
-for f in "$listings/INDEX" "$listings/INDEX.TXT" "$listings/HALVEX.IDX" "$listings/FILES.BBS" "$0"; do
+for f in "$listings/INDEX" "$listings/INDEX.TXT" "$listings/HALVEX.IDX" "$listings/FILES.BBS" \
+         "$listings/SHAREWARE.ZIP" "$0"; do
   [ "$f" -nt "$catalog" ] && stale=1
 done
 if [ $stale -eq 1 ]; then
@@ -52,6 +54,7 @@ if [ $stale -eq 1 ]; then
   "${cli[@]}" import --append --filter discimp.so "$copies/INDEX.TXT" "$catalog" >/dev/null
   "${cli[@]}" import --append --filter halvimp.so "$copies/HALVEX.IDX" "$catalog" >/dev/null
   "${cli[@]}" import --append --filter bbsimp.so "$area/FILES.BBS" "$catalog" >/dev/null
+  "${cli[@]}" import --append --filter imgimp.so "$listings/SHAREWARE.ZIP" "$catalog" >/dev/null
   echo "Demo catalog: $catalog" >&2
 fi
 

@@ -73,7 +73,8 @@ la_int64_t SourceSeek(struct archive* a, void* context, la_int64_t offset, int w
   errno = 0;
   const long moved = SeekFile(source.file, long(offset), origin);
   if (moved < 0) {
-    archive_set_error(a, errno != 0 ? errno : EIO, "The image cannot be read: cannot seek");
+    source.error = errno != 0 ? errno : EIO;
+    archive_set_error(a, source.error, "The image cannot be read: cannot seek");
     return ARCHIVE_FATAL;
   }
   source.position = moved;
@@ -233,6 +234,7 @@ struct ImageReader {
   bool ended = false;
   bool damaged = false;
   std::string fault;
+  int readError = 0;  // the file could not be read: errno
   EntryPath entryPath;
   std::string data;
 };
@@ -270,13 +272,14 @@ bool GatherDescriptions(ImageReader& reader) {
   Source& source = reader.source;
   if (!OpenSource(reader.path.c_str(), &source)) return false;
   struct archive* a = OpenArchive(&source);
-  bool readable = a != nullptr;
+  // A file that cannot be read is not taken for one of no known format.
+  bool readable = a != nullptr || source.error != 0;
   for (int index = 0; a != nullptr; ++index) {
     struct archive_entry* entry = nullptr;
     const int r = archive_read_next_header(a, &entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {
-      readable = index > 0;
+      readable = index > 0 || source.error != 0;
       break;
     }
     if (!IsRecord(entry) || !TakePath(entry, &reader.entryPath)) continue;
@@ -382,6 +385,7 @@ void FormatEntry(ImageReader& reader, struct archive_entry* entry, char* record)
 
 void Damaged(ImageReader& reader) {
   reader.damaged = true;
+  reader.readError = reader.source.error;
   const char* why = archive_error_string(reader.archive);
   reader.fault = why != nullptr && why[0] != '\0' ? why : "The image is damaged.";
 }
@@ -399,6 +403,12 @@ ImageReader* OpenImage(const char* path, std::int64_t* size) {
   }
   reader->archive = OpenArchive(&reader->source);
   if (reader->archive == nullptr) {
+    if (reader->source.error != 0) {
+      // Told at the first read, as the other filters tell a listing that cannot be read.
+      reader->damaged = true;
+      reader->readError = reader->source.error;
+      return reader;
+    }
     CloseFile(reader->source.file);
     delete reader;
     return nullptr;
@@ -407,7 +417,7 @@ ImageReader* OpenImage(const char* path, std::int64_t* size) {
 }
 
 ImageStep ReadImageRecord(ImageReader* reader, char* record) {
-  if (reader->damaged) return ImageStep::kDamaged;
+  if (reader->damaged) return reader->readError != 0 ? ImageStep::kReadError : ImageStep::kDamaged;
   if (reader->ended) return ImageStep::kEnd;
   Utf8Scope utf8(Utf8Locale());
   for (int retries = 0;;) {
@@ -420,7 +430,7 @@ ImageStep ReadImageRecord(ImageReader* reader, char* record) {
     if (r == ARCHIVE_RETRY && ++retries < 100) continue;
     if (r < ARCHIVE_WARN) {
       Damaged(*reader);
-      return ImageStep::kDamaged;
+      return reader->readError != 0 ? ImageStep::kReadError : ImageStep::kDamaged;
     }
     if (!IsRecord(entry) || !TakePath(entry, &reader->entryPath)) continue;
     FormatEntry(*reader, entry, record);
@@ -430,6 +440,10 @@ ImageStep ReadImageRecord(ImageReader* reader, char* record) {
 
 const char* ImageFault(const ImageReader* reader) {
   return reader->fault.c_str();
+}
+
+int ImageReadError(const ImageReader* reader) {
+  return reader->readError;
 }
 
 std::int64_t ImagePosition(const ImageReader* reader) {

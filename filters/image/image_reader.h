@@ -13,13 +13,14 @@ struct ImageReader;
 
 // Opens the image or archive at `path` and gathers its folders' descriptions. Stores its size in
 // bytes in `size` (-1 when it cannot be known). Null when the file cannot be opened or is nothing
-// the library reads.
+// the library reads. A file that opens but cannot be read gives a reader whose first read says so.
 ImageReader* OpenImage(const char* path, std::int64_t* size);
 
 enum class ImageStep {
   kRecord,   // a record was stored
   kEnd,      // the image was read to its end
   kDamaged,  // the image cannot be read on: ImageFault says why
+  kReadError,  // the file itself cannot be read on: ImageReadError gives the system's cause
 };
 
 // Reads on to the next regular file and stores its record (FILTER_RECORD_BUFFER characters).
@@ -27,6 +28,9 @@ ImageStep ReadImageRecord(ImageReader* reader, char* record);
 
 // Why the image could not be read on (the library's own words), after kDamaged.
 const char* ImageFault(const ImageReader* reader);
+
+// The system's error number after kReadError.
+int ImageReadError(const ImageReader* reader);
 
 // The bytes of the image read so far: its size once it was read to its end.
 std::int64_t ImagePosition(const ImageReader* reader);

@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/window.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +60,9 @@ FilterResult READNEXTRECORD(FilterWindow hWnd, char* pr) {
       return 1;
     case ImageStep::kEnd:
       return 0;
+    case ImageStep::kReadError:
+      errno = ImageReadError(image);
+      return FILTER_READ_ERROR;
     case ImageStep::kDamaged:
       break;
   }

@@ -188,7 +188,8 @@ TEST_F(CliImport, SampleListingsThroughTheirPlugins) {
   const Case cases[] = {{"meraimp.so", "INDEX", 330},
                         {"discimp.so", "INDEX.TXT", 320},
                         {"halvimp.so", "HALVEX.IDX", 340},
-                        {"bbsimp.so", "FILES.BBS", 312}};
+                        {"bbsimp.so", "FILES.BBS", 312},
+                        {"imgimp.so", "SHAREWARE.ZIP", 27}};
   const std::string bin = BinFolder();
   const std::string samples = SourceFolder() + "/samples/listings/";
   for (const Case& c : cases) {

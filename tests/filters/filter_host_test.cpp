@@ -62,6 +62,9 @@ const Plugin kPlugins[] = {
     {"halvimp.so", "Halvex Index File", "Halvex Index (*.idx)|*.idx|", "HALVEX.IDX", 340, false},
     {"bbsimp.so", "FILES.BBS area listing (FILES.BBS)", "FILES.BBS area listing (FILES.BBS)|files.bbs|",
      "FILES.BBS", 312, false},
+    {"imgimp.so", "Disc image or archive",
+     "Disc image or archive|*.iso;*.zip;*.lzh;*.lha;*.tar;*.tgz;*.7z;*.cab;*.rar;*.gz;*.bz2;*.xz;*.cpio|",
+     "SHAREWARE.ZIP", 27, false},
 };
 
 void PrintTo(const Plugin& p, std::ostream* os) {

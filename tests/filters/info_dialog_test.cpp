@@ -74,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Plugins, InfoDialog,
                          ::testing::Values(Info{"meraimp.so", "MERAIMP.DLL"},
                                            Info{"discimp.so", "DISCIMP.DLL"},
                                            Info{"halvimp.so", "HALVIMP.DLL"},
-                                           Info{"bbsimp.so", "BBSIMP.DLL"}));
+                                           Info{"bbsimp.so", "BBSIMP.DLL"},
+                                           Info{"imgimp.so", "IMGIMP.DLL"}));
 
 }  // namespace

@@ -41,7 +41,8 @@ chmod -R a+rX "$prefix"
 # The layout.
 for f in bin/vantro bin/vantro-cli lib/vantro/libvantro-platform.so lib/vantro/libvantro-platform-qt.so \
          lib/vantro/meraimp.so \
-         lib/vantro/discimp.so lib/vantro/halvimp.so lib/vantro/bbsimp.so share/vantro/vantro.ini share/vantro/vthelp.hlp \
+         lib/vantro/discimp.so lib/vantro/halvimp.so lib/vantro/bbsimp.so lib/vantro/imgimp.so \
+         share/vantro/vantro.ini share/vantro/vthelp.hlp share/vantro/listings/SHAREWARE.ZIP \
          share/vantro/listings/INDEX share/vantro/listings/INDEX.TXT share/vantro/listings/HALVEX.IDX \
          share/vantro/listings/FILES.BBS share/vantro/scripts/list.rpt share/vantro/scripts/paged.rpt share/vantro/scripts/export.rpt \
          share/man/man1/vantro.1 share/man/man1/vantro-cli.1 share/man/man5/vantro-script.5 \
@@ -90,7 +91,7 @@ run() {  # runs a command as the user, in the empty home, without a display; out
 cli=$prefix/bin/vantro-cli
 run "$cli" filters
 expect_eq "filters: status" 0 "$status"
-expect_eq "filters: the keys" "meraimp.so discimp.so halvimp.so bbsimp.so" "$(awk '{printf "%s%s", sep, $1; sep=" "}' <<<"$out")"
+expect_eq "filters: the keys" "meraimp.so discimp.so halvimp.so bbsimp.so imgimp.so" "$(awk '{printf "%s%s", sep, $1; sep=" "}' <<<"$out")"
 ini=$home/.config/vantro/vantro.ini
 [ -f "$ini" ] || fail "no settings file made at $ini"
 expect_eq "the settings file is the installed default" "$(cat "$prefix/share/vantro/vantro.ini")" "$(cat "$ini")"
@@ -101,7 +102,7 @@ listings=$prefix/share/vantro/listings
 run "$cli" import --filter meraimp.so "$listings/INDEX" catalog.dbf
 expect_eq "import meraimp.so: status" 0 "$status"
 expect_has "import meraimp.so" "Import Completed" "$err"
-for filter in halvimp.so:HALVEX.IDX bbsimp.so:FILES.BBS; do
+for filter in halvimp.so:HALVEX.IDX bbsimp.so:FILES.BBS imgimp.so:SHAREWARE.ZIP; do
   run "$cli" import --append --filter "${filter%%:*}" "$listings/${filter#*:}" catalog.dbf
   expect_eq "import --append ${filter%%:*}: status" 0 "$status"
 done
@@ -138,7 +139,7 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
     for f in ./usr/bin/vantro ./usr/bin/vantro-cli ./usr/lib/vantro/libvantro-platform.so \
              ./usr/lib/vantro/libvantro-platform-qt.so \
              ./usr/lib/vantro/meraimp.so ./usr/lib/vantro/discimp.so ./usr/lib/vantro/halvimp.so \
-             ./usr/lib/vantro/bbsimp.so \
+             ./usr/lib/vantro/bbsimp.so ./usr/lib/vantro/imgimp.so \
              ./usr/share/vantro/vantro.ini ./usr/share/man/man1/vantro.1.gz ./usr/share/man/man1/vantro-cli.1.gz \
              ./usr/share/applications/vantro.desktop ./usr/share/icons/hicolor/48x48/apps/vantro.png \
              ./usr/share/bash-completion/completions/vantro-cli; do
