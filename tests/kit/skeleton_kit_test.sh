@@ -25,7 +25,7 @@ prefix=$work/prefix
 step "cmake --install" "$cmake" --install "$build" --prefix "$prefix"
 for f in include/vantro/filter_contract.h include/vantro/filter_info_dialog.h include/vantro/filter_kit.h \
          include/vantro/filters/common/filter_library.h include/vantro/platform/window.h \
-         lib/vantro/libvantro-platform.so lib/vantro/bbsimp.so bin/vantro-cli \
+         lib/vantro/libvantro-platform.so lib/vantro/bbsimp.so bin/vantro-cli bin/vantro-filter-check \
          share/vantro/filter-skeleton/CMakeLists.txt share/vantro/filter-skeleton/fuzz_skelimp.cpp \
          share/vantro/filter-skeleton/writing-a-filter.md; do
   [ -e "$prefix/$f" ] || fail "$f is not installed"
@@ -114,6 +114,29 @@ for fault in "missing_entry:no entry point INFOFILTER" "undefined_symbol:undefin
   [ $status -eq 1 ] || fail "${fault%%:*}: exit $status"
   grep -qxF "vantro-cli: Cannot Load Filter DLL: $library: ${fault#*:}" "$work/fault.err" ||
     fail "${fault%%:*}: $(cat "$work/fault.err")"
+done
+
+# The checker passes the skeleton, and reports each planted fault (and exits 1).
+check=$prefix/bin/vantro-filter-check
+"$check" "$plugin" "$work/myfilter/SAMPLE.LST" >"$work/check.out" 2>&1 || { cat "$work/check.out" >&2; fail "the skeleton does not pass the check"; }
+grep -qE '^skelimp\.so: [0-9]+ runs, no faults$' "$work/check.out" || fail "the check's summary: $(tail -1 "$work/check.out")"
+"$check" "$work/faulty/no_fault.so" "$work/myfilter/SAMPLE.LST" >"$work/check.out" 2>&1 ||
+  { cat "$work/check.out" >&2; fail "the filter without a planted fault does not pass the check"; }
+for planted in "nul_tail:made a record of a line that begins with a NUL byte" \
+               "long_record:the record is 170 characters long, not the layout's 118" \
+               "overflow:wrote past the end of the 200-byte record buffer of READNEXTRECORD" \
+               "hang:READNEXTRECORD (call 2) did not return within 1 s" \
+               "exception:READNEXTRECORD (call 2) threw an exception: planted" \
+               "missing_entry:the host cannot load it: no entry point INFOFILTER" \
+               "undefined_symbol:the host cannot load it: undefined symbol: NotDefinedAnywhere" \
+               "version:GETFILTERINFO gives the version 2.0 (131072)" \
+               "size:OPENINDEXFILE stored the size -1073741824 for a listing of 3221225472 bytes" \
+               "progress:GETIMPORTSTATUS (call 1) went backwards: 999 after 1000"; do
+  name=${planted%%:*}
+  status=0
+  "$check" --timeout 1 "$work/faulty/$name.so" "$work/myfilter/SAMPLE.LST" >"$work/check.out" 2>&1 || status=$?
+  [ $status -eq 1 ] || { cat "$work/check.out" >&2; fail "the check of $name exits $status"; }
+  grep -qF "${planted#*:}" "$work/check.out" || { cat "$work/check.out" >&2; fail "the check does not see $name"; }
 done
 
 # The installed area filter, named by its bare name as the default INI does.

@@ -98,6 +98,8 @@ FilterResult READNEXTRECORD(FilterWindow, char* pr) {
 int32_t GETIMPORTSTATUS(void) {
 #ifdef FAULT_PROGRESS
   return 1000 - records;  // backwards, and past the size of a small listing
+#elif defined(FAULT_NUL_TAIL)
+  return int32_t(std::ftell(plain));
 #else
   return ListingPosition(listing);
 #endif
