@@ -254,10 +254,12 @@ int CheckInfo(const std::string& library) {
 // holds nothing worth reading).
 struct RunLimits {
   long maxCalls = -1;       // READNEXTRECORD calls at most; -1: to the end
-  // A record longer than the layout is a fault in a real listing, where it is an entry the host
-  // refuses. In the hostile listings it is only noted: over-long values in garbage are what the
-  // contract lets a filter pass whole for the host to refuse (our own filters do so by design).
-  bool longRecordsNoted = false;
+  // One of the checker's own hostile listings. A record longer than the layout is a fault in a
+  // real listing, where it is an entry the host refuses; in a hostile listing it is only noted:
+  // over-long values in garbage are what the contract lets a filter pass whole for the host to
+  // refuse (our own filters do so by design). So is a hostile listing that OPENINDEXFILE refuses:
+  // a filter of a container format may open only what is one.
+  bool hostile = false;
   bool expectsNone = false;  // no record may come: the tail-after-a-NUL listing
   bool missing = false;      // the listing does not exist: OPENINDEXFILE must say 0
 };
@@ -280,7 +282,10 @@ int CheckListing(const std::string& library, const std::string& listing, const R
     return 0;
   }
   if (opened != 1) {
-    Fault("OPENINDEXFILE returned " + std::to_string(opened) + " for a readable listing");
+    if (limits.hostile && opened == 0)
+      Note("OPENINDEXFILE refused it");
+    else
+      Fault("OPENINDEXFILE returned " + std::to_string(opened) + " for a readable listing");
     SendMessageBoxes();
     return 0;
   }
@@ -316,7 +321,7 @@ int CheckListing(const std::string& library, const std::string& listing, const R
       if (++unended == 1) Fault(CallName() + ": the record is not ended by a NUL inside the 200-byte buffer");
     } else {
       const long length = long(static_cast<const unsigned char*>(end) - record->data);
-      if (length != FILTER_RECORD_LENGTH && ++wrongLength <= 3 && !limits.longRecordsNoted) {
+      if (length != FILTER_RECORD_LENGTH && ++wrongLength <= 3 && !limits.hostile) {
         Fault(CallName() + ": the record is " + std::to_string(length) + " characters long, not the layout's " +
               std::to_string(FILTER_RECORD_LENGTH) + " (the host refuses it): \"" +
               std::string(reinterpret_cast<const char*>(record->data), std::size_t(length)) + "\"");
@@ -343,7 +348,7 @@ int CheckListing(const std::string& library, const std::string& listing, const R
       break;
     }
   }
-  if (limits.longRecordsNoted && wrongLength > 0) {
+  if (limits.hostile && wrongLength > 0) {
     Note("records that are not 118 characters long, which the host refuses: " + std::to_string(wrongLength));
   } else if (wrongLength > 3) {
     Fault(std::to_string(wrongLength) + " records in all are not 118 characters long");
@@ -510,7 +515,7 @@ std::vector<Input> MakeHostile(const std::string& folder, const std::string& fir
   auto add = [&](const std::string& label, const std::string& name, const std::string& bytes,
                  RunLimits limits = {}) {
     const std::string path = folder + "/" + name;
-    limits.longRecordsNoted = true;
+    limits.hostile = true;
     if (WriteFile(path, bytes)) inputs.push_back({label, path, limits});
   };
   add("(an empty file)", "empty.lst", "");
@@ -555,7 +560,7 @@ std::vector<Input> MakeHostile(const std::string& folder, const std::string& fir
     // 3 GiB that take no room: the listing's lines, then a hole. Only the first records are read.
     const std::string path = folder + "/large.lst";
     if (WriteFile(path, head) && truncate(path.c_str(), 3LL << 30) == 0)
-      inputs.push_back({"(a 3 GiB sparse file)", path, RunLimits{.maxCalls = 8, .longRecordsNoted = true}});
+      inputs.push_back({"(a 3 GiB sparse file)", path, RunLimits{.maxCalls = 8, .hostile = true}});
   }
   inputs.push_back({"(a listing that does not exist)", folder + "/missing.lst", RunLimits{.missing = true}});
   return inputs;

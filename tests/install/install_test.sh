@@ -61,7 +61,7 @@ grep -q 'libvantro-platform.so => '"$prefix" <<<"$libraries" ||
   fail "the installed vantro-cli does not load the installed platform core"
 if grep -q libQt <<<"$libraries"; then fail "the installed vantro-cli loads Qt"; fi
 # Nothing beside the programs: the plug-ins and the INI live elsewhere.
-expect_eq "files in bin" "vantro vantro-cli" "$(cd "$prefix/bin" && echo *)"
+expect_eq "files in bin" "vantro vantro-cli vantro-filter-check" "$(cd "$prefix/bin" && echo *)"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$prefix/share/applications/vantro.desktop" || fail "desktop-file-validate"
 fi
