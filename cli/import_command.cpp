@@ -23,14 +23,17 @@ class ImportCommand : public Command {
  public:
   const char* Name() const override { return "import"; }
   const char* Description() const override {
-    return "Import a listing through a filter into a new catalog, or append it to one";
+    return "Import listings through a filter into a new catalog, or append them to one";
   }
   void Define(CLI::App& app) override {
-    app.add_option("LISTING", listing_, "The index listing to read")->required();
-    app.add_option("CATALOG", catalog_, "The catalog file to create (or to append to)")->required();
+    app.add_option("LISTING", listings_, "The index listings to read, one after the other")->required();
+    // The listings take every positional argument (CLI11 fills the first positional greedily); the
+    // last of them is the catalog, taken off in Execute.
+    app.add_option("CATALOG", catalog_, "The catalog file to create (or to append to); required");
     app.add_option("--filter", filter_, "A key of the INI file's Filters section, or a library path")
         ->required();
     app.add_flag("--append", append_, "Append to an existing catalog instead of creating one");
+    app.add_flag("--keep-going", keepGoing_, "With several listings, go on after one that fails");
     app.add_option("--on-bad", onBad_, "A rejected record: skip it (default) or abort the import")
         ->check(CLI::IsMember({"skip", "abort"}));
     app.footer(kIniHelpFooter);
@@ -38,11 +41,17 @@ class ImportCommand : public Command {
   int Execute() override;
 
  private:
-  std::string listing_;
+  // One listing (listing_) into catalog_. `wrote` tells whether the catalog was made or appended
+  // to; `cancelled` whether the user stopped it.
+  int ImportOne(bool append, bool named, bool* wrote, bool* cancelled);
+
+  std::vector<std::string> listings_;
+  std::string listing_;  // the one being imported
   std::string catalog_;
   std::string filter_;
   std::string onBad_ = "skip";
   bool append_ = false;
+  bool keepGoing_ = false;
 };
 
 // The INI key that names the filter (keys match without regard to case, as the platform's
@@ -82,11 +91,41 @@ int ImportCommand::Execute() {
   // always does, with the record count written; without this the broken pipe would end the
   // program between two records and leave the header short of the records in the file.
   std::signal(SIGPIPE, SIG_IGN);
-  if (!LoadIniSettings()) return kExitFailed;
-  if (listing_.size() >= kPathSize || catalog_.size() >= kPathSize) {
-    ReportLine("path too long");
+  if (catalog_.empty() && listings_.size() >= 2) {
+    catalog_ = listings_.back();
+    listings_.pop_back();
+  }
+  if (catalog_.empty()) {
+    ReportLine("CATALOG is required");
     return kExitUsage;
   }
+  if (!LoadIniSettings()) return kExitFailed;
+  for (const std::string& listing : listings_) {
+    if (listing.size() >= kPathSize || catalog_.size() >= kPathSize) {
+      ReportLine("path too long");
+      return kExitUsage;
+    }
+  }
+  // Several listings go into the catalog one after the other: without --append the first makes
+  // it anew (once one has made it, the others are appended). Each has its own progress line and
+  // summary, named by its file; the first that fails ends the run unless --keep-going, and a
+  // Cancel (Ctrl-C) always does.
+  int status = kExitSuccess;
+  bool made = false;
+  for (const std::string& listing : listings_) {
+    listing_ = listing;
+    bool wrote = false;
+    bool cancelled = false;
+    const int one = ImportOne(append_ || made, listings_.size() > 1, &wrote, &cancelled);
+    made = made || wrote;
+    if (one == kExitSuccess) continue;
+    status = one;
+    if (cancelled || Interrupted() || !keepGoing_) break;
+  }
+  return status;
+}
+
+int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancelled) {
   const std::string library = FilterLibrary(filter_);
   if (!LoadFilter(library.c_str())) {
     // A path says whether it names a file; a bare name is looked for in the library folders.
@@ -136,9 +175,9 @@ int ImportCommand::Execute() {
   SetMessageDetail(ImportMessageLine);
   ClearRecordedMessageBoxes();
 
-  g_importMode = append_ ? 1 : 0;
+  g_importMode = append ? 1 : 0;
   g_importRunning = 1;
-  const ImportResult result = append_ ? AppendToCatalog(windows.counterText, windows.progressBar)
+  const ImportResult result = append ? AppendToCatalog(windows.counterText, windows.progressBar)
                                       : ImportToNewCatalog(windows.counterText, windows.progressBar);
   g_importRunning = 0;
   g_importMode = 0;
@@ -148,6 +187,8 @@ int ImportCommand::Execute() {
   const bool opened = result.outcome != ImportOutcome::kCatalogFailed &&
                       result.outcome != ImportOutcome::kIndexFailed &&
                       result.outcome != ImportOutcome::kFilesClash;
+  *wrote = opened;
+  *cancelled = result.outcome == ImportOutcome::kCancelled;
   if (opened) {
     FinishImportProgress(result.appended, result.outcome == ImportOutcome::kCompleted && !filterFault);
     const unsigned long skipped = result.rejected;
@@ -157,7 +198,7 @@ int ImportCommand::Execute() {
                                                                                   : "import stopped:";
     std::snprintf(summary, sizeof summary, "%s %lu records imported, %lu skipped", how,
                   static_cast<unsigned long>(result.appended), skipped);
-    ReportLine(summary);
+    ReportLine(named ? listing_ + ": " + summary : std::string(summary));
   }
   DestroyImportWindows(windows);
 

@@ -40,7 +40,7 @@ _vantro_cli() {
   case $sub in
     "") options="--help --version --ini" ;;
     filters) options="--help --ini" ;;
-    import) options="--help --ini --filter --append --on-bad" ;;
+    import) options="--help --ini --filter --append --keep-going --on-bad" ;;
     search) options="--help --ini --format --raw --no-header --fields --count $search_options" ;;
     export) options="--help --ini --format --raw --no-header --fields" ;;
     report) options="--help --ini --mark --out --time $search_options" ;;

@@ -214,6 +214,50 @@ TEST_F(CliImport, SampleListingsThroughTheirPlugins) {
   }
 }
 
+// Several listings in one call go into the catalog one after the other, each with its own
+// summary; the first that fails ends the run, unless --keep-going.
+TEST_F(CliImport, SeveralListingsInOneCall) {
+  const std::string sample = ReadAll(SourceFolder() + "/samples/listings/HALVEX.IDX");
+  const std::string a = folder_.Write("a.idx", sample);
+  const std::string b = folder_.Write("b.idx", sample);
+  const std::string missing = folder_.File("missing.idx");
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> listings;
+    int status;
+    unsigned long records;
+    std::vector<std::string> summaries;  // in order
+  };
+  const Case cases[] = {
+      {{}, {a, b}, 0, 680, {a + ": Import Completed: 340", b + ": Import Completed: 340"}},
+      {{}, {a, missing, b}, 1, 340, {a + ": Import Completed: 340", "Cannot open input file.: " + missing}},
+      {{"--keep-going"}, {a, missing, b}, 1, 680,
+       {a + ": Import Completed: 340", "Cannot open input file.: " + missing, b + ": Import Completed: 340"}},
+      // A first listing that cannot be read makes no catalog: the next one makes it.
+      {{"--keep-going"}, {missing, a}, 1, 340, {"Cannot open input file.: " + missing, a + ": Import Completed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listings.size());
+    std::remove(catalog_.c_str());
+    std::vector<std::string> args = {"import", "--filter", "halvimp.so"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), c.listings.begin(), c.listings.end());
+    args.push_back(catalog_);
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(HeaderCount(catalog_), c.records);
+    std::size_t at = 0;
+    for (const std::string& summary : c.summaries) {
+      const std::size_t found = run.err.find(summary, at);
+      EXPECT_NE(found, std::string::npos) << summary << " after offset " << at << " in\n" << run.err;
+      if (found != std::string::npos) at = found + summary.size();
+    }
+  }
+  // --append appends every one of them to what is there.
+  ASSERT_EQ(RunCli({"import", "--filter", "halvimp.so", "--append", a, b, catalog_}).status, 0);
+  EXPECT_EQ(HeaderCount(catalog_), 340ul * 3);
+}
+
 TEST_F(CliImport, InfoShowsTheDatabaseInformationAndTheSchema) {
   const std::string listing = folder_.Write("dated.tst", "N 1234 A\n");
   ASSERT_TRUE(SetModifiedDate(listing, 1994, 3, 15));
