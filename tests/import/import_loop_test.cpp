@@ -280,7 +280,7 @@ TEST_F(ImportLoopTest, ListingThatCannotBeReadCostsNoCatalog) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::system(("rm -f '" + dir_ + "'/cat.*").c_str());
+    ASSERT_EQ(std::system(("rm -f '" + dir_ + "'/cat.*").c_str()), 0);
     std::string oldCatalog, oldList;
     if (c.oldCatalog) {
       Run(Listing("old.tst", "N 30 OLD\n"), false);
@@ -430,7 +430,7 @@ TEST_F(ImportLoopTest, ListingCatalogAndDirectoryListMustBeThreeFiles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::system(("rm -f '" + dir_ + "'/*").c_str());
+    ASSERT_EQ(std::system(("rm -f '" + dir_ + "'/*").c_str()), 0);
     const std::string listing = Listing(c.listing, listingText);
     if (c.link != nullptr) {
       ASSERT_EQ(symlink(listing.c_str(), (dir_ + "/" + c.link).c_str()), 0);
@@ -501,7 +501,7 @@ TEST_F(ImportLoopTest, FullDiskStopsTheImportWithTheCatalogWholeAndCounted) {
 TEST_F(ImportLoopTest, DirectoryListWriteErrorIsReported) {
   for (const bool append : {false, true}) {
     SCOPED_TRACE(append ? "append" : "new");
-    std::system(("rm -f '" + dir_ + "'/cat.*").c_str());
+    ASSERT_EQ(std::system(("rm -f '" + dir_ + "'/cat.*").c_str()), 0);
     if (append) Run(Listing("seed.tst", "N 1 S\n"), false);
     std::remove((dir_ + "/cat.dir").c_str());
     ASSERT_EQ(symlink("/dev/full", (dir_ + "/cat.dir").c_str()), 0);

@@ -259,5 +259,5 @@ TEST_F(Loader, StartedThroughALinkByARelativePath) {
   std::fclose(in);
   EXPECT_STREQ(program, real);
   EXPECT_EQ(std::string(ini), std::string(real) + ".ini");
-  std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+  EXPECT_EQ(std::system(("rm -rf '" + std::string(folder) + "'").c_str()), 0);
 }
