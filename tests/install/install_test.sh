@@ -3,7 +3,11 @@
 # nothing there, with an empty home and no display: the filters and reports of the installed
 # default INI, a filter named by its bare file name, the settings file made under
 # ~/.config/vantro; the desktop program's --help, --version and its start without a display;
-# the desktop entry; and the Debian package's file list and dependencies when cpack can make it.
+# the desktop entry and the AppStream metadata. Then the three Debian packages of the build:
+# every installed file in exactly one of them, their dependencies (vantro-cli's pull in nothing
+# of Qt or any display), no maintainer scripts, hardened programs and libraries, lintian without
+# an error or a warning, and vantro-cli alone, unpacked, doing an import, a search and a report
+# for a user without a home folder.
 # Usage: install_test.sh BUILD_DIR VERSION
 set -uo pipefail
 build=$1
@@ -48,7 +52,9 @@ for f in bin/vantro bin/vantro-cli lib/vantro/libvantro-platform.so lib/vantro/l
          share/man/man1/vantro.1 share/man/man1/vantro-cli.1 share/man/man5/vantro-script.5 \
          share/applications/vantro.desktop \
          share/icons/hicolor/48x48/apps/vantro.png share/icons/hicolor/scalable/apps/vantro.svg \
-         share/bash-completion/completions/vantro-cli; do
+         share/bash-completion/completions/vantro-cli share/metainfo/org.example.vantro.metainfo.xml \
+         share/doc/vantro-cli/copyright share/doc/vantro-cli/changelog share/doc/vantro-cli/README.md \
+         share/doc/vantro/copyright share/doc/vantro-dev/copyright; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 expect_eq "the installed default's script folder" "ScriptDir=$prefix/share/vantro/scripts" \
@@ -64,6 +70,12 @@ if grep -q libQt <<<"$libraries"; then fail "the installed vantro-cli loads Qt";
 expect_eq "files in bin" "vantro vantro-cli vantro-filter-check" "$(cd "$prefix/bin" && echo *)"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$prefix/share/applications/vantro.desktop" || fail "desktop-file-validate"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.example.vantro.metainfo.xml" \
+    >"$scratch/appstream.log" 2>&1 || { cat "$scratch/appstream.log" >&2; fail "appstreamcli validate"; }
+else
+  fail "appstreamcli is missing (scripts/deps.sh test installs it)"
 fi
 bash -n "$prefix/share/bash-completion/completions/vantro-cli" || fail "the bash completion does not parse"
 
@@ -131,35 +143,145 @@ run env DISPLAY=:$gone "$vantro" some.dbf
 expect_eq "vantro on a display that is gone: status" 1 "$status"
 expect_has "vantro on a display that is gone" "no X server answers" "$err"
 
-# The package, when this machine can make one.
-if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
-  if cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1; then
-    deb=$(ls "$scratch"/package/*.deb)
-    files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-    for f in ./usr/bin/vantro ./usr/bin/vantro-cli ./usr/lib/vantro/libvantro-platform.so \
-             ./usr/lib/vantro/libvantro-platform-qt.so \
-             ./usr/lib/vantro/meraimp.so ./usr/lib/vantro/discimp.so ./usr/lib/vantro/halvimp.so \
-             ./usr/lib/vantro/bbsimp.so ./usr/lib/vantro/imgimp.so \
-             ./usr/share/vantro/vantro.ini ./usr/share/man/man1/vantro.1.gz ./usr/share/man/man1/vantro-cli.1.gz \
-             ./usr/share/applications/vantro.desktop ./usr/share/icons/hicolor/48x48/apps/vantro.png \
-             ./usr/share/bash-completion/completions/vantro-cli; do
-      expect_has "the package's files" "$f" "$files"
-    done
-    expect_eq "the package's default script folder" "ScriptDir=/usr/share/vantro/scripts" \
-      "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/vantro/vantro.ini | grep '^ScriptDir=')"
-    expect_eq "the package's folders that are not open to every user" "" \
-      "$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print $6}')"
-    depends=$(dpkg-deb -f "$deb" Depends)
-    expect_has "the package's dependencies" "libqt6widgets6" "$depends"
-    expect_has "the package's dependencies" "libc6" "$depends"
-    expect_eq "the package's name" vantro "$(dpkg-deb -f "$deb" Package)"
-  else
-    cat "$scratch/cpack.log" >&2
-    fail "cpack -G DEB"
-  fi
-else
-  echo "SKIPPED: the package (cpack, dpkg-deb or dpkg-shlibdeps missing)" >&2
+# The three packages. Everything this needs comes with scripts/deps.sh test.
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian file readelf apt-cache; do
+  command -v $tool >/dev/null || fail "$tool is missing (scripts/deps.sh test installs it)"
+done
+[ $failures -eq 0 ] || exit 1
+packages=$scratch/package
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$packages" >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log" >&2
+  fail "cpack -G DEB"
+  exit 1
 fi
+arch=$(dpkg --print-architecture)
+declare -A deb
+for p in vantro-cli vantro vantro-dev; do
+  deb[$p]=$packages/${p}_${version}_$arch.deb
+  [ -f "${deb[$p]}" ] || fail "no package ${p}_${version}_$arch.deb"
+done
+[ $failures -eq 0 ] || exit 1
+contents() {  # the files of a package, one a line
+  dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $6}'
+}
+
+# Every file that cmake --install puts in place is in exactly one package, gzipped where Debian
+# wants it: a file left out of every component (or put into two) shows in the difference.
+expect_eq "the packages' files beside those of cmake --install (< only installed, > only packaged)" "" \
+  "$(diff <(cd "$prefix" && find . ! -type d | sed -E 's|^\./|./usr/|;
+             s|(/share/man/man[1-9]/[^/]*\.[1-9])$|\1.gz|; s|(/share/doc/[^/]*/(changelog\|README\.md))$|\1.gz|' | sort) \
+          <(for p in vantro-cli vantro vantro-dev; do contents "${deb[$p]}"; done | sort))"
+# What goes where, and the documents of each package.
+check_files() {  # package, files
+  local p=$1 files
+  shift
+  files=$(contents "${deb[$p]}")
+  for f in "$@" ./usr/share/doc/$p/copyright ./usr/share/doc/$p/changelog.gz ./usr/share/doc/$p/README.md.gz; do
+    grep -qxF -- "$f" <<<"$files" || fail "$p does not hold $f"
+  done
+}
+check_files vantro-cli ./usr/bin/vantro-cli ./usr/lib/vantro/libvantro-platform.so ./usr/lib/vantro/meraimp.so \
+  ./usr/lib/vantro/discimp.so ./usr/lib/vantro/halvimp.so ./usr/lib/vantro/bbsimp.so ./usr/share/vantro/vantro.ini \
+  ./usr/share/vantro/scripts/list.rpt ./usr/share/man/man1/vantro-cli.1.gz ./usr/share/man/man5/vantro-script.5.gz \
+  ./usr/share/bash-completion/completions/vantro-cli
+check_files vantro ./usr/bin/vantro ./usr/lib/vantro/libvantro-platform-qt.so ./usr/share/vantro/vthelp.hlp \
+  ./usr/share/man/man1/vantro.1.gz ./usr/share/applications/vantro.desktop \
+  ./usr/share/icons/hicolor/48x48/apps/vantro.png ./usr/share/metainfo/org.example.vantro.metainfo.xml
+check_files vantro-dev ./usr/include/vantro/filter_contract.h ./usr/lib/cmake/VantroFilter/VantroFilterConfig.cmake \
+  ./usr/share/vantro/filter-skeleton/CMakeLists.txt
+expect_eq "the package's default script folder" "ScriptDir=/usr/share/vantro/scripts" \
+  "$(dpkg-deb --fsys-tarfile "${deb[vantro-cli]}" | tar -xO ./usr/share/vantro/vantro.ini | grep '^ScriptDir=')"
+for p in vantro-cli vantro vantro-dev; do
+  expect_eq "$p: its name" "$p" "$(dpkg-deb -f "${deb[$p]}" Package)"
+  expect_eq "$p: its folders that are not open to every user" "" \
+    "$(dpkg-deb -c "${deb[$p]}" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print $6}')"
+  # No maintainer scripts: nothing calls ldconfig for the private libraries, which its cache
+  # never lists.
+  expect_eq "$p: its control files" "./control ./md5sums" "$(dpkg-deb --ctrl-tarfile "${deb[$p]}" | tar -t | grep -v '^\./$' | sort | xargs)"
+done
+
+# Dependencies: the desktop program and the kit on the batch program of the same build; the batch
+# program on the C and C++ run-times, and nothing it pulls in, however deep, is Qt or a display.
+for p in vantro vantro-dev; do
+  expect_has "$p: its dependencies" "vantro-cli (= $version)" "$(dpkg-deb -f "${deb[$p]}" Depends)"
+done
+expect_has "vantro: its dependencies" "libqt6widgets6" "$(dpkg-deb -f "${deb[vantro]}" Depends)"
+cli_depends=$(dpkg-deb -f "${deb[vantro-cli]}" Depends)
+expect_has "vantro-cli: its dependencies" "libc6" "$cli_depends"
+names=$(tr ',|' '\n\n' <<<"$cli_depends" | sed -E 's/\(.*//; s/ //g' | grep .)
+# shellcheck disable=SC2086
+closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
+            --no-enhances $names 2>/dev/null | grep -v '^ ' | sort -u)
+expect_has "the packages apt installs with vantro-cli" "libc6" "$closure"
+expect_eq "Qt and display packages that vantro-cli pulls in" "" \
+  "$(grep -E '^(libqt|qt6|libx11|libxcb|libxkb|libwayland|libgl|libegl|libopengl|libdrm|libgtk|libgdk)' <<<"$closure" | xargs)"
+
+# Hardened: every program and library is position-independent, with full RELRO (read-only
+# relocations, bound at start-up), stack protection and fortified C library calls.
+unpacked=$scratch/unpacked
+for p in vantro-cli vantro vantro-dev; do dpkg -x "${deb[$p]}" "$unpacked"; done
+elf_count=0
+while IFS= read -r -d '' f; do
+  file -b "$f" | grep -q '^ELF' || continue
+  elf_count=$((elf_count + 1))
+  name=${f#"$unpacked"}
+  headers=$(readelf -hlW "$f")
+  dynamic=$(readelf -dW "$f")
+  symbols=$(readelf --dyn-syms -W "$f")
+  grep -q 'Type: *DYN' <<<"$headers" || fail "$name: not position-independent"
+  grep -q GNU_RELRO <<<"$headers" || fail "$name: no RELRO"
+  grep -qE 'BIND_NOW|FLAGS_1.*NOW' <<<"$dynamic" || fail "$name: not bound at start-up (-z now)"
+  grep -q ' UND __stack_chk_fail' <<<"$symbols" || fail "$name: no stack protector"
+  grep -qE ' UND __[a-z_]+_chk' <<<"$symbols" || fail "$name: no fortified calls"
+done < <(find "$unpacked" -type f -print0)
+[ $elf_count -ge 8 ] || fail "only $elf_count programs and libraries in the packages"
+appstreamcli validate --no-net --pedantic "$unpacked/usr/share/metainfo/org.example.vantro.metainfo.xml" \
+  >"$scratch/appstream.log" 2>&1 || { cat "$scratch/appstream.log" >&2; fail "the package's AppStream metadata"; }
+
+# lintian, as the user (it is not meant to run as root): not one error or warning.
+lintian_out=$(cd "$home" && "${as_user[@]}" env -i HOME="$home" PATH=/usr/bin:/bin \
+                lintian --fail-on error,warning "${deb[vantro-cli]}" "${deb[vantro]}" "${deb[vantro-dev]}" 2>&1)
+lintian_status=$?
+expect_eq "lintian's errors and warnings" "" "$(grep -E '^[EW]: ' <<<"$lintian_out")"
+[ $lintian_status -eq 0 ] || fail "lintian: status $lintian_status: $lintian_out"
+
+# vantro-cli alone, as apt would install it without the desktop program: nothing it loads is
+# missing or Qt, and a user whose home does not exist and cannot be made (the /nonexistent of a
+# system user, cron, a container) imports, searches and reports with the installed filters.
+alone=$scratch/alone
+dpkg -x "${deb[vantro-cli]}" "$alone"
+while IFS= read -r -d '' f; do
+  file -b "$f" | grep -q '^ELF' || continue
+  libraries=$(ldd "$f" 2>&1)
+  if grep -q 'not found' <<<"$libraries"; then fail "vantro-cli alone: ${f#"$alone"} misses: $libraries"; fi
+  if grep -q libQt <<<"$libraries"; then fail "vantro-cli alone: ${f#"$alone"} loads Qt"; fi
+done < <(find "$alone" -type f -print0)
+work=$scratch/work
+sealed=$scratch/sealed
+mkdir -p "$work" "$sealed"
+[ "$(id -u)" -ne 0 ] || chown nobody "$work"
+chmod 555 "$sealed"
+[ "$(id -u)" -eq 0 ] || chmod -R a-w "$alone"
+homeless() {  # runs vantro-cli alone as the user, without a home, in the work folder
+  out=$(cd "$work" && "${as_user[@]}" env -i HOME="$sealed/home" PATH=/usr/bin:/bin "$alone/usr/bin/vantro-cli" "$@" \
+          2>"$scratch/err")
+  status=$?
+  err=$(cat "$scratch/err")
+}
+shared=$alone/usr/share/vantro
+homeless import --filter meraimp.so "$shared/listings/INDEX" catalog.dbf
+expect_eq "vantro-cli alone, no home: import: status" 0 "$status"
+expect_has "vantro-cli alone, no home: import" "330 records imported" "$err"
+homeless import --append --filter bbsimp.so "$shared/listings/FILES.BBS" catalog.dbf
+expect_eq "vantro-cli alone, no home: import --append: status" 0 "$status"
+homeless search catalog.dbf --dir games --format csv
+expect_eq "vantro-cli alone, no home: search: status" 0 "$status"
+expect_eq "vantro-cli alone, no home: search: the header and the 27 games" 28 "$(wc -l <<<"$out")"
+homeless report "$shared/scripts/list.rpt" catalog.dbf --dir games --mark 0-1
+expect_eq "vantro-cli alone, no home: report: status" 0 "$status"
+[ -n "$out" ] || fail "vantro-cli alone, no home: report: nothing on standard output"
+[ ! -e "$sealed/home" ] || fail "vantro-cli alone made the home folder"
+expect_eq "vantro-cli alone, no home: the files it made" "catalog.dbf catalog.dir" "$(cd "$work" && echo *)"
 
 [ $failures -eq 0 ] || exit 1
 echo "installed copy: all checks passed"
