@@ -6,8 +6,8 @@
 # the desktop entry and the AppStream metadata. Then the three Debian packages of the build:
 # every installed file in exactly one of them, their dependencies (vantro-cli's pull in nothing
 # of Qt or any display), no maintainer scripts, hardened programs and libraries, lintian without
-# an error or a warning, and vantro-cli alone, unpacked, doing an import, a search and a report
-# for a user without a home folder.
+# an error or a warning, and vantro-cli alone, unpacked, doing an import, a search, an export and
+# a report for a user without a home folder.
 # Usage: install_test.sh BUILD_DIR VERSION
 set -uo pipefail
 build=$1
@@ -181,7 +181,8 @@ check_files() {  # package, files
   done
 }
 check_files vantro-cli ./usr/bin/vantro-cli ./usr/lib/vantro/libvantro-platform.so ./usr/lib/vantro/meraimp.so \
-  ./usr/lib/vantro/discimp.so ./usr/lib/vantro/halvimp.so ./usr/lib/vantro/bbsimp.so ./usr/share/vantro/vantro.ini \
+  ./usr/lib/vantro/discimp.so ./usr/lib/vantro/halvimp.so ./usr/lib/vantro/bbsimp.so ./usr/lib/vantro/imgimp.so \
+  ./usr/share/vantro/vantro.ini \
   ./usr/share/vantro/scripts/list.rpt ./usr/share/man/man1/vantro-cli.1.gz ./usr/share/man/man5/vantro-script.5.gz \
   ./usr/share/bash-completion/completions/vantro-cli
 check_files vantro ./usr/bin/vantro ./usr/lib/vantro/libvantro-platform-qt.so ./usr/share/vantro/vthelp.hlp \
@@ -277,6 +278,9 @@ expect_eq "vantro-cli alone, no home: import --append: status" 0 "$status"
 homeless search catalog.dbf --dir games --format csv
 expect_eq "vantro-cli alone, no home: search: status" 0 "$status"
 expect_eq "vantro-cli alone, no home: search: the header and the 27 games" 28 "$(wc -l <<<"$out")"
+homeless export catalog.dbf --format jsonl
+expect_eq "vantro-cli alone, no home: export: status" 0 "$status"
+expect_eq "vantro-cli alone, no home: export: one line a record" 642 "$(wc -l <<<"$out")"
 homeless report "$shared/scripts/list.rpt" catalog.dbf --dir games --mark 0-1
 expect_eq "vantro-cli alone, no home: report: status" 0 "$status"
 [ -n "$out" ] || fail "vantro-cli alone, no home: report: nothing on standard output"
