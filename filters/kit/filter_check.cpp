@@ -293,7 +293,12 @@ int CheckListing(const std::string& library, const std::string& listing, const R
   stat(listing.c_str(), &info);
   const long long bytes = info.st_size;
   const int32_t expected = bytes > INT32_MAX ? INT32_MAX : int32_t(bytes);
-  if (*size != expected) {
+  // Past 2 GiB the 32-bit figures cannot be bytes: the kit's helpers stop at 2147483647, and a
+  // filter may instead count both figures in units of 2, 4, 8... bytes (imgimp.so does).
+  bool scaled = false;
+  for (int shift = 1; bytes > INT32_MAX && shift < 32; ++shift)
+    if (*size == int32_t(bytes >> shift) && (bytes >> shift) <= INT32_MAX) scaled = true;
+  if (*size != expected && !scaled) {
     char text[160];
     std::snprintf(text, sizeof text, "OPENINDEXFILE stored the size %ld for a listing of %lld bytes (%ld expected%s)",
                   long(*size), bytes, long(expected), bytes > INT32_MAX ? ": the figure is 32-bit" : "");

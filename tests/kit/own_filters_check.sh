@@ -16,6 +16,7 @@ for plugin in "$bin"/*.so; do
     discimp) listings=("$samples/INDEX.TXT") ;;
     halvimp) listings=("$samples/HALVEX.IDX") ;;
     bbsimp) listings=("$samples/FILES.BBS") ;;
+    imgimp) listings=("$samples/SHAREWARE.ZIP") ;;
   esac
   if ! "$bin/vantro-filter-check" "$plugin" "${listings[@]}"; then
     echo "FAIL: $name does not pass the check" >&2
