@@ -47,6 +47,12 @@ std::string Cut(std::string text, std::size_t width) {
   if (text.size() > width) text.resize(width);
   return text;
 }
+// A path keeps its end, where the folder's own name is: "DOS/GAMES/ARCADE/CLASSIC" in a field of
+// 20 gives "GAMES/ARCADE/CLASSIC".
+std::string CutFront(std::string text, std::size_t width) {
+  if (text.size() > width) text.erase(0, text.size() - width);
+  return text;
+}
 
 bool AllDigits(std::string_view text) {
   for (char c : text)
@@ -63,7 +69,7 @@ Line ReadEntry(std::string_view line, char* record) {
   if (line[0] == '[') {
     const std::size_t close = line.find(']');
     if (close == std::string_view::npos) return Line::kFaulty;
-    directory = Cut(Cp437(line.substr(1, close - 1)), kDirectoryWidth);
+    directory = CutFront(Cp437(line.substr(1, close - 1)), kDirectoryWidth);
     return Line::kSkipped;
   }
   const std::size_t bar1 = line.find('|');

@@ -81,9 +81,10 @@ grep -qE '^# records: +1$' "$work/bad.info" || fail "the record before the fault
 
 # What the skeleton inherits from the kit. A number is never cut: a size of 9 digits makes the
 # record too long, and the host refuses that record rather than keep 7 of its digits. A name too
-# long for its field is cut and opens the description; UTF-8 becomes code page 437. The tail of an
-# over-long line after a NUL byte is dropped with the line.
+# long for its field is cut and opens the description, a long folder keeps its end; UTF-8 becomes
+# code page 437. The tail of an over-long line after a NUL byte is dropped with the line.
 {
+  printf '[pub/DOS/GAMES/ARCADE/CLASSIC]\n'
   printf 'BIG.ZIP|123456789|940101|nine digits\n'
   printf 'A_VERY_LONG_NAME.TAR.GZ|12|940102|Caf\303\251\n'
   printf '#%0100d\0' 0
@@ -94,10 +95,10 @@ grep -qE '^# records: +1$' "$work/bad.info" || fail "the record before the fault
 "$cli" --ini "$ini" import --filter "$plugin" "$work/kit.lst" "$work/kit.dbf" 2>"$work/kit.err" ||
   fail "the kit listing: $(cat "$work/kit.err")"
 grep -qF "2 records imported, 1 skipped" "$work/kit.err" || fail "the kit listing: $(cat "$work/kit.err")"
-"$cli" search "$work/kit.dbf" --desc a --format tsv --raw --limit 0 | cut -f3,5,8 >"$work/kit.tsv" || fail "search"
-printf 'Name\tSize\tDescript\n' >"$work/kit.expected"
-printf 'A_VERY_LONG_\t12     \tA_VERY_LONG_NAME.TAR.GZ Caf\303\251%36s\n' '' >>"$work/kit.expected"
-printf 'LAST.ZIP    \t2      \tlast%60s\n' '' >>"$work/kit.expected"
+"$cli" search "$work/kit.dbf" --desc a --format tsv --raw --limit 0 | cut -f2,3,5,8 >"$work/kit.tsv" || fail "search"
+printf 'Directory\tName\tSize\tDescript\n' >"$work/kit.expected"
+printf 'GAMES/ARCADE/CLASSIC\tA_VERY_LONG_\t12     \tA_VERY_LONG_NAME.TAR.GZ Caf\303\251%36s\n' '' >>"$work/kit.expected"
+printf 'GAMES/ARCADE/CLASSIC\tLAST.ZIP    \t2      \tlast%60s\n' '' >>"$work/kit.expected"
 diff "$work/kit.expected" "$work/kit.tsv" >&2 || fail "the kit listing's records"
 
 # The host names what is wrong with a library that is no filter: the entry point it lacks, the
