@@ -4,8 +4,9 @@
 #                        INI, samples and report scripts; nothing of Qt
 #   desktop  vantro      the desktop program, the Qt views of the platform, the help, the desktop
 #                        entry, icons and AppStream metadata; depends on vantro-cli
-#   dev      vantro-dev  the filter kit: contract and platform headers, the CMake package
-#                        VantroFilter, the skeleton filter; depends on vantro-cli
+#   dev      vantro-dev  the filter kit: contract and platform headers, the reader and formatter
+#                        library, the CMake package VantroFilter, the skeleton filter,
+#                        vantro-filter-check; depends on vantro-cli
 # Each package's /usr/share/doc folder holds the copyright file, the changelog and the README.
 set(VANTRO_PACKAGE_cli vantro-cli)
 set(VANTRO_PACKAGE_desktop vantro)
@@ -76,8 +77,10 @@ string(CONCAT CPACK_DEBIAN_DEV_DESCRIPTION
     "catalog of software-archive index listings - filter kit\n"
     "${about_vantro}"
     "This package holds what it takes to write a filter plug-in of one's own:\n"
-    "the contract and platform headers, the CMake package VantroFilter and a\n"
-    "skeleton filter that builds out of tree.")
+    "the contract and platform headers, the program's own line reader and\n"
+    "record formatter as a static library, the CMake package VantroFilter, a\n"
+    "skeleton filter that builds out of tree, and vantro-filter-check, which\n"
+    "runs a filter against hostile listings and reports its faults.")
 
 # The dependencies on libraries are worked out by dpkg-shlibdeps, run on the staged files by
 # stage_package.cmake rather than by CPack: CPack's own run comes with maintainer scripts that

@@ -1,6 +1,7 @@
 # Run by CPack on the staged files of every package before it packs them (the variables set
 # here reach CPack's DEB generator).
-# - The compiler's notes stripped from the programs and libraries.
+# - The compiler's notes stripped from the programs and libraries, the debug information from
+#   static libraries.
 # - Each package's dependencies on shared libraries, from dpkg-shlibdeps over its programs and
 #   libraries. Our own platform libraries are found in the staged private folders; they need no
 #   entry, since vantro and vantro-dev depend on the vantro-cli of the same version.
@@ -26,17 +27,30 @@ set(workdir "${CPACK_TOPLEVEL_DIRECTORY}/shlibdeps")
 file(MAKE_DIRECTORY "${workdir}/debian")
 file(WRITE "${workdir}/debian/control" "")
 foreach(component ${CPACK_COMPONENTS_ALL})
-  # Its ELF files, told by their first four bytes.
+  # Its ELF files and static libraries, told by their first bytes.
   file(GLOB_RECURSE files LIST_DIRECTORIES false "${staged}/${component}/*")
   set(elf_files "")
+  set(archives "")
   foreach(f ${files})
     if(NOT IS_SYMLINK "${f}")
-      file(READ "${f}" magic LIMIT 4 HEX)
-      if(magic STREQUAL "7f454c46")
+      file(READ "${f}" magic LIMIT 8 HEX)
+      if(magic MATCHES "^7f454c46")
         list(APPEND elf_files "${f}")
+      elseif(magic STREQUAL "213c617263683e0a")  # "!<arch>\n"
+        list(APPEND archives "${f}")
       endif()
     endif()
   endforeach()
+  # A static library keeps its symbols but not its debug information, as Debian's -dev packages
+  # ship them (CPack strips programs and shared libraries only).
+  if(archives)
+    execute_process(COMMAND strip --strip-debug --remove-section=.comment --remove-section=.note
+                            --enable-deterministic-archives ${archives}
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "strip of the ${component} package's static libraries failed")
+    endif()
+  endif()
   if(NOT elf_files)
     continue()
   endif()
