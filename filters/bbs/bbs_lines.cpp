@@ -1,48 +1,67 @@
-// The FILES.BBS line rules; see bbs_lines.h.
+// The file-list line rules; see bbs_lines.h.
 #include "filters/bbs/bbs_lines.h"
 
 #include "filters/common/filter_record.h"
+#include "filters/common/filter_text.h"
 #include "platform/paths.h"
 
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
 
 // Character classes, looked up one byte at a time.
-enum : unsigned char {
+enum : unsigned short {
   kGap = 1,       // space and tab: what separates the words of a line
-  kBlank = 2,     // what a blank line may hold: the gaps and the line end
-  kTrailing = 4,  // white space dropped from the end of a description
-  kNameChar = 8,  // may stand in a file name
+  kTrailing = 2,  // dropped from the end of a line: white space, the line end, a DOS end byte
+  kNameChar = 4,  // may stand in a file name
+  kLetter = 8,    // a letter, ASCII or of code page 437's accented ones
   kDigit = 16,
+  kRule = 32,     // what rulers are drawn with, box-drawing bytes included
+  kFrame = 64,    // what frames a title on both sides: rule characters and brackets
+  kMarker = 128,  // marks a continuation line
 };
 
-constexpr std::array<unsigned char, 256> MakeClasses() {
-  std::array<unsigned char, 256> table{};
-  for (unsigned char c : {' ', '\t'}) table[c] |= kGap | kBlank | kTrailing;
-  for (unsigned char c : {'\r', '\n'}) table[c] |= kBlank | kTrailing;
-  for (unsigned char c : {'\v', '\f'}) table[c] |= kTrailing;
-  for (int c = 'A'; c <= 'Z'; ++c) table[c] |= kNameChar;
-  for (int c = 'a'; c <= 'z'; ++c) table[c] |= kNameChar;
+constexpr std::array<unsigned short, 256> MakeClasses() {
+  std::array<unsigned short, 256> table{};
+  for (unsigned char c : {' ', '\t'}) table[c] |= kGap | kTrailing;
+  for (unsigned char c : {'\r', '\n', '\v', '\f', '\x1a'}) table[c] |= kTrailing;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] |= kNameChar | kLetter;
+  for (int c = 'a'; c <= 'z'; ++c) table[c] |= kNameChar | kLetter;
   for (int c = '0'; c <= '9'; ++c) table[c] |= kNameChar | kDigit;
   for (unsigned char c : std::string_view("!#$%&'()-@^_`{}~")) table[c] |= kNameChar;
+  // A damaged or national name may hold any byte above 127; the accented letters and sharp s of
+  // code page 437 count as letters, the box-drawing bytes draw rulers and frames.
+  for (int c = 0x80; c <= 0xFF; ++c) table[c] |= kNameChar;
+  for (int c = 0x80; c <= 0xA5; ++c) table[c] |= kLetter;
+  table[0xE1] |= kLetter;
+  for (unsigned char c : std::string_view("-=_*~#+.:<>^'`\"|/\\")) table[c] |= kRule;
+  for (unsigned char c : std::string_view("-=_*~#+:<>^|/\\[](){}")) table[c] |= kFrame;
+  for (int c = 0xB0; c <= 0xDF; ++c) table[c] |= kRule | kFrame;
+  for (int c : {0xF0, 0xF9, 0xFA, 0xFE}) table[c] |= kRule | kFrame;
+  for (unsigned char c : {'|', '+', '>'}) table[c] |= kMarker;
+  for (int c : {0xB3, 0xBA}) table[c] |= kMarker;  // the box's single and double upright
   return table;
 }
 
-constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
+constexpr std::array<unsigned short, 256> kClasses = MakeClasses();
 
-bool Is(char c, unsigned char classes) {
+bool Is(char c, unsigned short classes) {
   return (kClasses[static_cast<unsigned char>(c)] & classes) != 0;
 }
 
-constexpr std::size_t kNameLimit = 8;
-constexpr std::size_t kExtensionLimit = 3;
-constexpr std::size_t kSizeLimit = 7;
-constexpr std::size_t kDescriptLimit = 64;
-constexpr std::size_t kDirectoryLimit = 20;
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+constexpr std::size_t kNameField = 12;
+constexpr std::size_t kSizeField = 7;
+constexpr std::size_t kDescriptField = 64;
+constexpr std::size_t kDirectoryField = 20;
+constexpr int kTab = 8;
 
 const char* SkipGaps(const char* p, const char* end) {
   while (p < end && Is(*p, kGap)) ++p;
@@ -54,127 +73,1126 @@ const char* WordEnd(const char* p, const char* end) {
   return p;
 }
 
-bool IsSize(std::string_view word) {
-  if (word.empty() || word.size() > kSizeLimit) return false;
-  for (char c : word) {
+const char* TrimEnd(const char* begin, const char* end) {
+  while (end > begin && Is(end[-1], kTrailing)) --end;
+  return end;
+}
+
+bool HasLetter(const char* p, const char* end) {
+  for (; p < end; ++p)
+    if (Is(*p, kLetter)) return true;
+  return false;
+}
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
     if (!Is(c, kDigit)) return false;
-  }
   return true;
 }
 
-int TwoDigits(const char* p) {
-  return (p[0] - '0') * 10 + (p[1] - '0');
+int Number(std::string_view s) {
+  int n = 0;
+  for (char c : s) n = n * 10 + (c - '0');
+  return n;
 }
 
-// MM-DD-YY or MM/DD/YY, the same separator twice, into `yymmdd` (7). False when the word is no
-// such date, or names no month 01 to 12 or no day 01 to 31.
-bool TakeDate(std::string_view word, char* yymmdd) {
-  if (word.size() != 8 || (word[2] != '-' && word[2] != '/') || word[5] != word[2]) return false;
-  for (int i : {0, 1, 3, 4, 6, 7}) {
-    if (!Is(word[i], kDigit)) return false;
+// Whether `word`, without regard to case, is one of `words`.
+bool OneOf(std::string_view word, std::initializer_list<std::string_view> words) {
+  for (std::string_view w : words) {
+    if (w.size() != word.size()) continue;
+    std::size_t i = 0;
+    while (i < w.size() && Lower(word[i]) == w[i]) ++i;
+    if (i == w.size()) return true;
   }
-  int month = TwoDigits(&word[0]);
-  int day = TwoDigits(&word[3]);
-  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
-  const char digits[] = {word[6], word[7], word[0], word[1], word[3], word[4], '\0'};
+  return false;
+}
+
+// ---- Values: sizes, dates, times, download counts ----
+
+struct Columns {
+  bool size = false;  // an exact size was taken
+  bool date = false;
+  bool rough = false;  // a rounded or too big size was taken (kept for the description)
+  bool counter = false;
+  char sizeText[kSizeField + 1] = "";
+  char dateText[7] = "";
+  char roughText[24] = "";
+  bool dayFirstSeen = false;    // a date whose first number passes 12
+  bool monthFirstSeen = false;  // a date whose second number passes 12
+};
+
+bool IsUnit(std::string_view w, std::string_view letter) {
+  // "K", "KB", "k", "kb", "Kb" and the same with M and G.
+  if (w.empty() || w.size() > 2 || Lower(w[0]) != letter[0]) return false;
+  return w.size() == 1 || Lower(w[1]) == 'b';
+}
+
+bool IsSizeUnit(std::string_view w) {
+  return IsUnit(w, "k") || IsUnit(w, "m") || IsUnit(w, "g");
+}
+
+// A size word at `p`: plain digits, digits grouped by "," "." or "'" in threes ("5,248",
+// "1.234.567"), either followed by a word "bytes"; or a rounded size ("12K", "1.2M", "12 KB").
+// Advances `p` past what it took.
+bool TakeSize(const char*& p, const char* end, Columns& out) {
+  const char* wordEnd = WordEnd(p, end);
+  std::string_view word(p, std::size_t(wordEnd - p));
+  char digits[16];
+  std::size_t n = 0;
+  bool exact = false;
+  std::size_t i = 0;
+  while (i < word.size() && Is(word[i], kDigit)) ++i;
+  if (i == 0) return false;
+  if (i == word.size()) {
+    exact = i <= 10;
+    if (exact) {
+      std::memcpy(digits, word.data(), i);
+      n = i;
+    }
+  } else if (i <= 3 && (word[i] == ',' || word[i] == '.' || word[i] == '\'')) {
+    // Grouped in threes with one separator throughout; anything else is no exact size.
+    const char separator = word[i];
+    std::memcpy(digits, word.data(), i);
+    n = i;
+    std::size_t at = i;
+    bool grouped = true;
+    while (at < word.size() && grouped) {
+      grouped =
+          word[at] == separator && at + 4 <= word.size() && AllDigits(word.substr(at + 1, 3)) && n + 3 <= 10;
+      if (grouped) {
+        std::memcpy(digits + n, word.data() + at + 1, 3);
+        n += 3;
+        at += 4;
+      }
+    }
+    exact = grouped && at == word.size();
+  }
+  const char* after = SkipGaps(wordEnd, end);
+  const char* nextEnd = WordEnd(after, end);
+  std::string_view next(after, std::size_t(nextEnd - after));
+  if (exact) {
+    const char* stop = wordEnd;
+    if (OneOf(next, {"bytes", "byte"})) {
+      stop = nextEnd;
+    } else if (IsSizeUnit(next)) {
+      CopyCut(std::string_view(p, std::size_t(nextEnd - p)), out.roughText, int(sizeof out.roughText));
+      out.rough = true;
+      p = nextEnd;
+      return true;
+    }
+    std::size_t lead = 0;
+    while (lead + 1 < n && digits[lead] == '0') ++lead;
+    if (n - lead <= kSizeField) {
+      CopyCut(std::string_view(digits + lead, n - lead), out.sizeText, int(sizeof out.sizeText));
+      out.size = true;
+    } else {
+      // More bytes than the field's seven digits hold: kept as written for the description.
+      CopyCut(std::string_view(p, std::size_t(stop - p)), out.roughText, int(sizeof out.roughText));
+      out.rough = true;
+    }
+    p = stop;
+    return true;
+  }
+  // Digits, perhaps a decimal part, then the unit in the same word: "12K", "1.2M", "1,4MB".
+  std::size_t j = i;
+  if (j < word.size() && (word[j] == '.' || word[j] == ',')) {
+    std::size_t k = j + 1;
+    while (k < word.size() && Is(word[k], kDigit)) ++k;
+    if (k > j + 1) j = k;
+  }
+  if (j < word.size() && IsSizeUnit(word.substr(j))) {
+    CopyCut(word, out.roughText, int(sizeof out.roughText));
+    out.rough = true;
+    p = wordEnd;
+    return true;
+  }
+  return false;
+}
+
+// A size column's mark for a file that has none to give.
+bool TakeSizePlaceholder(const char*& p, const char* end) {
+  const char* wordEnd = WordEnd(p, end);
+  std::string_view word(p, std::size_t(wordEnd - p));
+  bool dashes =
+      !word.empty() && word.size() <= kSizeField && word.find_first_not_of('-') == std::string_view::npos;
+  if (!dashes && !OneOf(word, {"offline", "[offline]", "n/a", "deleted", "missing"})) return false;
+  p = wordEnd;
+  return true;
+}
+
+int MonthNamed(std::string_view w) {
+  if (w.size() < 3 || w.size() > 9) return 0;
+  static constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                 "jul", "aug", "sep", "oct", "nov", "dec"};
+  char three[3] = {Lower(w[0]), Lower(w[1]), Lower(w[2])};
+  std::string_view head(three, 3);
+  for (int m = 0; m < 12; ++m)
+    if (head == kMonths[m]) return m + 1;
+  if (head == "mai") return 5;
+  if (head == "okt") return 10;
+  if (head == "dez") return 12;
+  return 0;
+}
+
+bool LeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Whether the day exists; a two-digit year is of 1900 to 1999 or, below 80, of 2000 onwards.
+bool ValidDate(int year, int month, int day) {
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
+  return month != 2 || day < 29 || LeapYear(year);
+}
+
+bool StoreDate(std::string_view yearText, int month, int day, char* yymmdd) {
+  int year = Number(yearText);
+  if (yearText.size() == 4) {
+    if (year < 1900 || year > 2099) return false;
+  } else if (yearText.size() == 2) {
+    year += year < 80 ? 2000 : 1900;
+  } else {
+    return false;
+  }
+  if (!ValidDate(year, month, day)) return false;
+  const int yy = year % 100;
+  const char digits[] = {char('0' + yy / 10),
+                         char('0' + yy % 10),
+                         char('0' + month / 10),
+                         char('0' + month % 10),
+                         char('0' + day / 10),
+                         char('0' + day % 10),
+                         '\0'};
   std::memcpy(yymmdd, digits, sizeof digits);
   return true;
 }
 
-bool IsBlank(const char* line, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    if (!Is(line[i], kBlank)) return false;
+// A date word: MM-DD-YY, MM/DD/YY and the same with a four-digit year (DD first when the list
+// writes its dates so), YYYY-MM-DD, DD.MM.YY, DD.MM.YYYY, DD-Mon-YY and Mon-DD-YY. One digit for
+// a month or a day is read too.
+bool ParseDate(std::string_view w, bool dayFirst, Columns& out) {
+  std::size_t a = 0;
+  while (a < w.size() && (Is(w[a], kDigit) || Is(w[a], kLetter))) ++a;
+  if (a == 0 || a == w.size()) return false;
+  const char sep = w[a];
+  if (sep != '-' && sep != '/' && sep != '.') return false;
+  std::size_t b = a + 1;
+  while (b < w.size() && (Is(w[b], kDigit) || Is(w[b], kLetter))) ++b;
+  if (b == a + 1 || b == w.size() || w[b] != sep) return false;
+  std::string_view g1 = w.substr(0, a), g2 = w.substr(a + 1, b - a - 1), g3 = w.substr(b + 1);
+  if (g3.empty() || !AllDigits(g3)) return false;
+  const bool d1 = AllDigits(g1), d2 = AllDigits(g2);
+  if (d1 && d2) {
+    if (g1.size() == 4 && g2.size() <= 2 && g3.size() <= 2) {
+      return StoreDate(g1, Number(g2), Number(g3), out.dateText);
+    }
+    if (g1.size() > 2 || g2.size() > 2) return false;
+    const int first = Number(g1), second = Number(g2);
+    if (sep == '.') return StoreDate(g3, second, first, out.dateText);
+    const bool ok =
+        dayFirst ? StoreDate(g3, second, first, out.dateText) || StoreDate(g3, first, second, out.dateText)
+                 : StoreDate(g3, first, second, out.dateText) || StoreDate(g3, second, first, out.dateText);
+    if (ok && first > 12) out.dayFirstSeen = true;
+    if (ok && second > 12) out.monthFirstSeen = true;
+    return ok;
+  }
+  if (d1 && g1.size() <= 2 && MonthNamed(g2) != 0)
+    return StoreDate(g3, MonthNamed(g2), Number(g1), out.dateText);
+  if (d2 && g2.size() <= 2 && MonthNamed(g1) != 0)
+    return StoreDate(g3, MonthNamed(g1), Number(g2), out.dateText);
+  return false;
+}
+
+// A time of day after a date: 18:34, 6:34p, 06:34pm, 18:34:56, perhaps with a word AM or PM.
+bool TakeTime(const char*& p, const char* end) {
+  const char* wordEnd = WordEnd(p, end);
+  std::string_view w(p, std::size_t(wordEnd - p));
+  std::size_t i = 0;
+  while (i < w.size() && Is(w[i], kDigit)) ++i;
+  if (i == 0 || i > 2 || i + 3 > w.size() || w[i] != ':' || !AllDigits(w.substr(i + 1, 2))) return false;
+  i += 3;
+  if (i + 3 <= w.size() && w[i] == ':' && AllDigits(w.substr(i + 1, 2))) i += 3;
+  std::string_view rest = w.substr(i);
+  if (!rest.empty() && !OneOf(rest, {"a", "p", "am", "pm"})) return false;
+  p = wordEnd;
+  if (rest.empty()) {
+    const char* after = SkipGaps(p, end);
+    const char* nextEnd = WordEnd(after, end);
+    if (OneOf(std::string_view(after, std::size_t(nextEnd - after)), {"am", "pm"})) p = nextEnd;
   }
   return true;
 }
 
-// An entry line: the name, then a size and a date when they are there, then the description.
-// False, with `entry` left alone, when the first word is no file name.
-bool ReadEntry(const char* p, const char* end, BbsEntry& entry) {
-  const char* stop = WordEnd(p, end);
-  std::string_view name(p, std::size_t(stop - p));
-  if (!BbsIsFileName(name)) return false;
-  CopyCut(name, entry.name, int(sizeof entry.name));
-  p = SkipGaps(stop, end);
-
-  entry.size[0] = '\0';
-  stop = WordEnd(p, end);
-  if (IsSize({p, std::size_t(stop - p)})) {
-    CopyCut(std::string_view(p, std::size_t(stop - p)), entry.size, int(kSizeLimit + 1));
-    p = SkipGaps(stop, end);
-    stop = WordEnd(p, end);
-  }
-  entry.date[0] = '\0';
-  if (TakeDate({p, std::size_t(stop - p)}, entry.date)) p = SkipGaps(stop, end);
-
-  entry.descriptLength = std::size_t(
-      CopyCut(std::string_view(p, std::size_t(end - p)), entry.descript, int(kDescriptLimit + 1)));
+bool TakeDate(const char*& p, const char* end, bool dayFirst, Columns& out) {
+  const char* wordEnd = WordEnd(p, end);
+  if (!ParseDate(std::string_view(p, std::size_t(wordEnd - p)), dayFirst, out)) return false;
+  out.date = true;
+  p = SkipGaps(wordEnd, end);
+  if (p < end && !TakeTime(p, end)) p = wordEnd;
   return true;
 }
 
-// A continuation line carries the held description on, after one space, as far as the field
-// reaches. One "|" or "+" in front of the text is the listing's marker, not part of it.
-void CarryOn(const char* p, const char* end, BbsEntry& entry) {
-  p = SkipGaps(p, end);
-  if (p < end && (*p == '|' || *p == '+')) p = SkipGaps(p + 1, end);
-  if (p == end) return;
-  std::size_t length = entry.descriptLength;
-  if (length > 0 && length < kDescriptLimit) entry.descript[length++] = ' ';
-  std::size_t room = kDescriptLimit - length;
-  std::size_t n = std::size_t(end - p) < room ? std::size_t(end - p) : room;
-  std::memcpy(entry.descript + length, p, n);
-  length += n;
-  entry.descript[length] = '\0';
-  entry.descriptLength = length;
+// A download count in brackets: "[12]", "[ 3]".
+bool TakeCounter(const char*& p, const char* end) {
+  if (p == end || *p != '[') return false;
+  const char* q = p + 1;
+  bool digit = false;
+  while (q < end && q - p <= 8 && (Is(*q, kDigit) || *q == ' ')) digit |= Is(*q++, kDigit);
+  if (q == end || *q != ']' || !digit) return false;
+  p = q + 1;
+  return true;
 }
 
-bool Deliver(BbsState& state, char* record) {
-  if (!state.held) return false;
+struct Allowed {
+  bool size, date, counter, dayFirst;
+};
+
+// In a list whose sizes are too few to make a column, a number right before the date of the
+// date column still stands where sizes stand: it is one.
+bool SizeBeforeDate(const char*& p, const char* end, const Allowed& allowed, Columns& out) {
+  const char* q = p;
+  Columns sized;
+  if (!TakeSize(q, end, sized)) return false;
+  const char* d = SkipGaps(q, end);
+  const char* de = WordEnd(d, end);
+  Columns dated;
+  if (d == end || !ParseDate(std::string_view(d, std::size_t(de - d)), allowed.dayFirst, dated)) return false;
+  std::memcpy(out.sizeText, sized.sizeText, sizeof out.sizeText);
+  std::memcpy(out.roughText, sized.roughText, sizeof out.roughText);
+  out.size = sized.size;
+  out.rough = sized.rough;
+  p = q;
+  return true;
+}
+
+// The values that follow a name, in any order, as far as they are allowed; returns where the
+// description starts.
+const char* TakeLeadColumns(const char* p, const char* end, const Allowed& allowed, Columns& out) {
+  for (int i = 0; i < 5; ++i) {
+    p = SkipGaps(p, end);
+    if (p == end) break;
+    if (allowed.size && !out.size && !out.rough && TakeSize(p, end, out)) continue;
+    if (!allowed.size && allowed.date && !out.date && !out.size && !out.rough &&
+        SizeBeforeDate(p, end, allowed, out))
+      continue;
+    if (allowed.date && !out.date && TakeDate(p, end, allowed.dayFirst, out)) continue;
+    if (allowed.counter && !out.counter && TakeCounter(p, end)) {
+      out.counter = true;
+      continue;
+    }
+    if (allowed.size && !out.size && !out.rough && TakeSizePlaceholder(p, end)) continue;
+    break;
+  }
+  return SkipGaps(p, end);
+}
+
+// The start of the last word before `end`.
+const char* LastWord(const char* begin, const char* end) {
+  const char* w = end;
+  while (w > begin && !Is(w[-1], kGap)) --w;
+  return w;
+}
+
+const char* TrimGapsEnd(const char* begin, const char* end) {
+  while (end > begin && Is(end[-1], kGap)) --end;
+  return end;
+}
+
+// The values that end a line after its description: a date (and a time), a size, either order.
+// Returns the new end of the description; at least one word of it is left.
+const char* TakeTrailingColumns(const char* begin, const char* end, const Allowed& allowed, Columns& out) {
+  for (int i = 0; i < 4; ++i) {
+    end = TrimGapsEnd(begin, end);
+    const char* w = LastWord(begin, end);
+    if (w == begin) break;
+    const char* cut = nullptr;
+    if (allowed.date && !out.date) {
+      // A time (and a word AM or PM) after its date.
+      const char* dateWord = w;
+      if (OneOf(std::string_view(w, std::size_t(end - w)), {"am", "pm"}))
+        dateWord = LastWord(begin, TrimGapsEnd(begin, w));
+      const char* t = dateWord;
+      if (dateWord > begin && TakeTime(t, end)) {
+        const char* d = LastWord(begin, TrimGapsEnd(begin, dateWord));
+        const char* de = WordEnd(d, end);
+        if (d > begin && ParseDate(std::string_view(d, std::size_t(de - d)), allowed.dayFirst, out)) cut = d;
+      }
+      const char* we = end;
+      if (cut == nullptr && ParseDate(std::string_view(w, std::size_t(we - w)), allowed.dayFirst, out))
+        cut = w;
+      if (cut != nullptr) {
+        out.date = true;
+        end = cut;
+        continue;
+      }
+    }
+    if (allowed.size && !out.size && !out.rough) {
+      const char* s = w;
+      if (OneOf(std::string_view(w, std::size_t(end - w)), {"bytes", "byte", "k", "kb", "m", "mb"}))
+        s = LastWord(begin, TrimGapsEnd(begin, w));
+      const char* q = s;
+      Columns sized;
+      if (s > begin && TakeSize(q, end, sized) && SkipGaps(q, end) == end) {
+        std::memcpy(out.sizeText, sized.sizeText, sizeof out.sizeText);
+        std::memcpy(out.roughText, sized.roughText, sizeof out.roughText);
+        out.size = sized.size;
+        out.rough = sized.rough;
+        end = s;
+        continue;
+      }
+    }
+    break;
+  }
+  return TrimGapsEnd(begin, end);
+}
+
+// ---- Lines ----
+
+enum class Kind {
+  kBlank,
+  kComment,      // ";" in the first column
+  kRuler,        // one run of rule characters
+  kColumnRuler,  // several runs under the columns of a heading: "======== ===== ========"
+  kTitle,        // a title framed on both sides: "=== Games ===", "[ Disk tools ]"
+  kArea,         // a heading that names an area: a path, "Area 12: Games"
+  kHeadingRow,   // the column headings: "Filename  Size  Date  Description"
+  kMarked,       // a continuation marked in the first column, or after indentation
+  kIndented,     // an indented line without a marker
+  kEntry,        // a line whose first word can be a file name
+  kText,         // anything else: banners, notes, titles
+};
+
+struct Line {
+  Kind kind = Kind::kBlank;
+  int indent = 0;               // in columns, a tab reaching the next multiple of 8
+  const char* begin = nullptr;  // the text after the indentation (and the marker of kMarked)
+  const char* end = nullptr;    // without the trailing white space
+  std::string_view name;        // kEntry: the name as written
+  bool strong = false;          // kEntry: the name has an extension
+  const char* rest = nullptr;   // kEntry: what follows the name
+  std::string_view area;        // kTitle and kArea: the area's name
+};
+
+// Words of column headings in the languages of the lists we meet, and the small words between
+// them ("Name of file", "Size in bytes").
+bool IsHeadingWord(std::string_view w) {
+  // "Gr\x94\xe1e" is "Gr\u00f6\u00dfe" in code page 437, as German lists write it.
+  return OneOf(
+      w, {"file",         "files",   "filename", "filenames",   "name",         "names",     "ext",
+          "extension",    "size",    "sizes",    "bytes",       "byte",         "length",    "len",
+          "date",         "dates",   "time",     "uploaded",    "upload",       "uploader",  "description",
+          "descriptions", "desc",    "descr",    "dl",          "dls",          "downloads", "download",
+          "count",        "cnt",     "area",     "type",        "datei",        "dateiname", "dateien",
+          "datum",        "groesse", "grosse",   "gr\x94\341e", "beschreibung", "bemerkung", "nom",
+          "fichier",      "taille",  "octets",   "bestand",     "bestandsnaam", "grootte",   "omschrijving",
+          "archivo",      "nombre",  "fecha",    "descripcion", "kb",           "k",         "program",
+          "title",        "version", "ver",      "comment",     "comments",     "contents",  "uploads",
+          "hits"});
+}
+
+bool IsFillerWord(std::string_view w) {
+  return OneOf(w, {"of", "the", "in", "and", "or", "de", "der", "und", "the"});
+}
+
+// Every word of the line is a heading word (its letters split at the signs: "Filename.Ext",
+// "#DLs"), no word holds a digit, and at least `least` heading words stand there.
+bool IsHeadingRow(const char* p, const char* end, int least = 2) {
+  int headings = 0;
+  while (p < end) {
+    const char* q = p;
+    while (q < end && !Is(*q, kLetter | kDigit)) ++q;
+    if (q == end) break;
+    const char* r = q;
+    while (r < end && Is(*r, kLetter | kDigit)) {
+      if (Is(*r, kDigit)) return false;
+      ++r;
+    }
+    std::string_view w(q, std::size_t(r - q));
+    if (IsHeadingWord(w)) {
+      ++headings;
+    } else if (!IsFillerWord(w)) {
+      return false;
+    }
+    p = r;
+  }
+  return headings >= least;
+}
+
+// The last component of a path word: "b:\games\arcade:" gives "arcade", "/pub/utils/" "utils",
+// "C:\GAMES\*.*" "GAMES".
+std::string_view LastComponent(std::string_view path) {
+  while (!path.empty() && (path.back() == ':' || path.back() == '/' || path.back() == '\\'))
+    path.remove_suffix(1);
+  for (;;) {
+    std::size_t cut = path.find_last_of("/\\");
+    std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
+    const bool wild = last.find_first_of("*?") != std::string_view::npos;
+    if (!wild && last != "." && !last.empty()) return last;
+    if (cut == std::string_view::npos) return wild ? std::string_view() : last;
+    path = path.substr(0, cut);
+  }
+}
+
+// A heading that names its area by a path: the path alone ("/pub/utils:", "b:\games\arcade:",
+// "\UTILS\DISK"), or after a word or two that say so ("Directory of C:\GAMES", "Files in
+// /pub/msdos:"). `indented` asks for the colon at its end, which a description's path lacks.
+bool PathArea(const char* p, const char* end, bool indented, std::string_view& area) {
+  const bool colon = end > p && end[-1] == ':';
+  if (indented && !colon) return false;
+  const char* last = LastWord(p, end);
+  std::string_view path(last, std::size_t(end - last));
+  const bool drive =
+      path.size() >= 2 && Is(path[0], kLetter) && path[1] == ':' && path.size() > (colon ? 2u : 1u);
+  if (path.find_first_of("/\\") == std::string_view::npos && !(drive && path.size() > 2)) return false;
+  // The words before the path.
+  int words = 0;
+  for (const char* w = SkipGaps(p, end); w < last; w = SkipGaps(WordEnd(w, end), end)) {
+    std::string_view word(w, std::size_t(WordEnd(w, end) - w));
+    if (++words > 3 || !OneOf(word, {"directory", "dir", "path", "folder", "files", "file", "in", "of", "for",
+                                     "area", "listing", "contents", "subdirectory"}))
+      return false;
+  }
+  std::string_view name = LastComponent(path);
+  if (name.empty() || !HasLetter(name.data(), name.data() + name.size())) {
+    if (!drive) return false;
+    name = path.substr(0, 2);
+  }
+  area = name;
+  return true;
+}
+
+const char* SkipFrameAndGaps(const char* p, const char* end) {
+  while (p < end && (Is(*p, kFrame) || Is(*p, kGap))) ++p;
+  return p;
+}
+
+const char* TrimFrameAndGaps(const char* begin, const char* end) {
+  while (end > begin && (Is(end[-1], kFrame) || Is(end[-1], kGap))) --end;
+  return end;
+}
+
+// A heading that names its area by a word: "Area 12: Games", "File area #3 - Utilities",
+// "Directory 5", "Conference 2: Ham radio", "Disk 12: Fonts". The area is the title after the
+// number, or the heading itself when it gives none.
+bool KeywordArea(const char* p, const char* end, std::string_view& area) {
+  const char* w = p;
+  const char* we = w;
+  while (we < end && Is(*we, kLetter)) ++we;
+  std::string_view word(w, std::size_t(we - w));
+  if (OneOf(word, {"file", "files"}) && we < end && Is(*we, kGap)) {
+    w = SkipGaps(we, end);
+    we = w;
+    while (we < end && Is(*we, kLetter)) ++we;
+    word = std::string_view(w, std::size_t(we - w));
+  }
+  if (!OneOf(word, {"area", "filearea", "dir", "directory", "conference", "conf", "section", "library", "lib",
+                    "category", "disk", "disc", "volume", "vol", "forum", "cd", "cdrom"}))
+    return false;
+  const char* q = SkipGaps(we, end);
+  bool colon = q < end && *q == ':';
+  if (q < end && *q == '#') q = SkipGaps(q + 1, end);
+  const char* numberEnd = q;
+  while (numberEnd < end && Is(*numberEnd, kDigit)) ++numberEnd;
+  const bool number = numberEnd > q;
+  if (number && numberEnd < end && !Is(*numberEnd, kGap) && *numberEnd != ':' && *numberEnd != '-' &&
+      *numberEnd != '.' && *numberEnd != ')')
+    return false;  // "Disk2go": no heading
+  q = SkipGaps(numberEnd, end);
+  while (q < end && (*q == ':' || *q == '-' || *q == '.' || *q == ')' || *q == '=' || Is(*q, kGap))) {
+    colon |= *q == ':';
+    ++q;
+  }
+  if (!number && !colon) return false;
+  const char* titleEnd = TrimFrameAndGaps(q, end);
+  if (titleEnd > q && HasLetter(q, titleEnd)) {
+    area = std::string_view(q, std::size_t(titleEnd - q));
+  } else {
+    area = std::string_view(p, std::size_t(TrimFrameAndGaps(p, numberEnd) - p));
+  }
+  return true;
+}
+
+// A line framed on both sides: runs of two rule characters or more ("=== Games ==="), the same
+// single character ("* Games *", "| Games |"), a pair of brackets ("[ Games ]") or box-drawing
+// bytes. The title is what stands between.
+bool FramedTitle(const char* p, const char* end, std::string_view& title) {
+  const char* lead = p;
+  while (lead < end && Is(*lead, kFrame)) ++lead;
+  const char* trail = end;
+  while (trail > lead && Is(trail[-1], kFrame)) --trail;
+  const std::size_t l = std::size_t(lead - p), t = std::size_t(end - trail);
+  if (l == 0 || t == 0 || trail <= lead) return false;
+  const unsigned char first = static_cast<unsigned char>(*p), last = static_cast<unsigned char>(end[-1]);
+  const bool pair = (first == '[' && last == ']') || (first == '(' && last == ')') ||
+                    (first == '{' && last == '}') || (first == '<' && last == '>');
+  const bool framed = (l >= 2 && t >= 2) || first == last || pair || (first >= 0xB0 && last >= 0xB0);
+  if (!framed) return false;
+  const char* b = SkipFrameAndGaps(lead, trail);
+  const char* e = TrimFrameAndGaps(b, trail);
+  if (e <= b || !HasLetter(b, e)) return false;
+  title = std::string_view(b, std::size_t(e - b));
+  return true;
+}
+
+// All rule characters: one run, or several under the columns of a heading.
+Kind RulerKind(const char* p, const char* end) {
+  int runs = 0, longRuns = 0;
+  while (p < end) {
+    if (!Is(*p, kRule)) return Kind::kText;
+    const char* q = p;
+    while (q < end && Is(*q, kRule)) ++q;
+    ++runs;
+    if (q - p >= 2) ++longRuns;
+    p = SkipGaps(q, end);
+  }
+  return runs >= 2 && longRuns == runs ? Kind::kColumnRuler : Kind::kRuler;
+}
+
+bool IsSummary(const char* p, const char* end) {
+  // "12 files, 123,456 bytes", "Total: 3 files": counted lines under an area.
+  bool files = false, bytes = false;
+  for (const char* w = SkipGaps(p, end); w < end; w = SkipGaps(WordEnd(w, end), end)) {
+    const char* we = w;
+    while (we < end && Is(*we, kLetter)) ++we;
+    std::string_view word(w, std::size_t(we - w));
+    files |= OneOf(word, {"files", "file", "total", "totals", "dateien"});
+    bytes |= OneOf(word, {"bytes", "byte", "kb", "mb"});
+  }
+  return files && bytes;
+}
+
+int IndentOf(const char* line, const char* end, const char** text) {
+  int columns = 0;
+  const char* p = line;
+  for (; p < end && Is(*p, kGap); ++p) columns = *p == '\t' ? (columns / kTab + 1) * kTab : columns + 1;
+  *text = p;
+  return columns;
+}
+
+// Whether the first word is a name: quoted ("My long name.zip") or up to the first gap.
+bool TakeName(const char* p, const char* end, Line& out) {
+  if (*p == '"') {
+    const char* q = static_cast<const char*>(std::memchr(p + 1, '"', std::size_t(end - p - 1)));
+    if (q == nullptr || q == p + 1) return false;
+    std::string_view name(p + 1, std::size_t(q - p - 1));
+    if (!HasLetter(name.data(), name.data() + name.size())) return false;
+    out.name = name;
+    const std::size_t dot = name.rfind('.');
+    out.strong =
+        dot != std::string_view::npos && dot > 0 && dot + 1 < name.size() && name.size() - dot - 1 <= 4;
+    out.rest = q + 1;
+    return true;
+  }
+  const char* wordEnd = WordEnd(p, end);
+  std::string_view word(p, std::size_t(wordEnd - p));
+  if (!BbsIsFileName(word, &out.strong)) return false;
+  out.name = word;
+  out.rest = wordEnd;
+  return true;
+}
+
+bool NameIsHeadingWords(std::string_view name) {
+  // "Filename.Ext", "Name.Ext": headings that look like a name with an extension.
+  const std::size_t dot = name.find('.');
+  return dot != std::string_view::npos && IsHeadingWord(name.substr(0, dot)) &&
+         IsHeadingWord(name.substr(dot + 1));
+}
+
+Line Classify(const char* line, std::size_t length, int entryIndent) {
+  Line c;
+  const char* end = TrimEnd(line, line + length);
+  c.indent = IndentOf(line, end, &c.begin);
+  c.end = end;
+  const char* p = c.begin;
+  if (p == end) return c;
+  const Kind ruler = RulerKind(p, end);
+  if (ruler != Kind::kText) {
+    c.kind = ruler;
+    return c;
+  }
+  if (c.indent > entryIndent) {
+    std::string_view title;
+    if (FramedTitle(p, end, title)) {
+      c.kind = PathArea(title.data(), title.data() + title.size(), false, c.area) ||
+                       KeywordArea(title.data(), title.data() + title.size(), c.area)
+                   ? Kind::kArea
+                   : Kind::kTitle;
+      if (c.kind == Kind::kTitle) c.area = title;
+      return c;
+    }
+    if (PathArea(p, end, true, c.area)) {
+      c.kind = Kind::kArea;
+    } else if (IsHeadingRow(p, end, 3) || IsSummary(p, end)) {
+      // Indented, two heading words could be a description ("File size halved"): three are not.
+      c.kind = Kind::kHeadingRow;
+    } else if (Is(*p, kMarker)) {
+      c.kind = Kind::kMarked;
+      c.begin = SkipGaps(p + 1, end);
+    } else {
+      c.kind = Kind::kIndented;
+    }
+    return c;
+  }
+  if (*p == ';') {
+    c.kind = Kind::kComment;
+    return c;
+  }
+  if ((Is(*p, kNameChar) || *p == '"') && TakeName(p, end, c) && c.strong && !NameIsHeadingWords(c.name)) {
+    c.kind = Kind::kEntry;
+    return c;
+  }
+  std::string_view title;
+  if (FramedTitle(p, end, title)) {
+    const char* b = title.data();
+    const char* e = b + title.size();
+    if (PathArea(b, e, false, c.area) || KeywordArea(b, e, c.area)) {
+      c.kind = Kind::kArea;
+    } else {
+      c.kind = Kind::kTitle;
+      c.area = title;
+    }
+    return c;
+  }
+  if ((*p == '|' || *p == '+' || static_cast<unsigned char>(*p) == 0xB3) && p + 1 < end) {
+    c.kind = Kind::kMarked;
+    c.begin = SkipGaps(p + 1, end);
+    return c;
+  }
+  if (PathArea(p, end, false, c.area) || KeywordArea(p, end, c.area)) {
+    c.kind = Kind::kArea;
+    return c;
+  }
+  if (IsHeadingRow(p, end) || IsSummary(p, end)) {
+    c.kind = Kind::kHeadingRow;
+    return c;
+  }
+  c.kind = !c.name.empty() ? Kind::kEntry : Kind::kText;
+  return c;
+}
+
+// A line that may name the area of the entries under it when a ruler follows: it holds a
+// letter, does not start with a digit and is no count of files.
+bool TitleCandidate(const Line& c, std::string_view& title) {
+  const char* b = SkipFrameAndGaps(c.begin, c.end);
+  const char* e = TrimFrameAndGaps(b, c.end);
+  while (e > b && (e[-1] == ':' || e[-1] == '.')) --e;
+  if (e <= b || Is(*b, kDigit) || !HasLetter(b, e) || IsSummary(b, e)) return false;
+  title = std::string_view(b, std::size_t(e - b));
+  return true;
+}
+
+// The column of `at` in its line, tabs reaching the next multiple of 8.
+int ColumnOf(const char* line, const char* at) {
+  int column = 0;
+  for (const char* p = line; p < at; ++p) column = *p == '\t' ? (column / kTab + 1) * kTab : column + 1;
+  return column;
+}
+
+// ---- The second reading ----
+
+void SetArea(BbsState& state, std::string_view name) {
+  // Cut at the field's width, without the spaces the cut may leave at its end.
+  std::size_t n = name.size() < kDirectoryField ? name.size() : kDirectoryField;
+  while (n > 0 && Is(name[n - 1], kGap)) --n;
+  std::memcpy(state.area, name.data(), n);
+  state.area[n] = '\0';
+}
+
+void SetTitle(BbsState& state, std::string_view title) {
+  std::size_t n = title.size() < kDirectoryField ? title.size() : kDirectoryField;
+  std::memcpy(state.title, title.data(), n);
+  state.title[n] = '\0';
+  state.titlePending = true;
+}
+
+void MaybeTitle(BbsState& state, const Line& c) {
+  std::string_view title;
+  if (TitleCandidate(c, title)) SetTitle(state, title);
+}
+
+const BbsEntry* Close(BbsState& state) {
+  if (!state.held) return nullptr;
   state.held = false;
-  const BbsEntry& e = state.entry;
-  FormatRecord(record, "", state.directory, e.name, "", e.size, "", e.date, e.descript);
+  BbsEntry& done = state.entries[state.current];
+  while (done.descriptLength > 0 && Is(done.descript[done.descriptLength - 1], kGap)) --done.descriptLength;
+  done.descript[done.descriptLength] = '\0';
+  state.current ^= 1;
+  return &done;
+}
+
+void Append(BbsEntry& entry, const char* p, const char* end) {
+  if (p >= end) return;
+  std::size_t length = entry.descriptLength;
+  if (length > 0 && length + 1 < kBbsDescriptCapacity) entry.descript[length++] = ' ';
+  const std::size_t room = kBbsDescriptCapacity - 1 - length;
+  const std::size_t n = std::size_t(end - p) < room ? std::size_t(end - p) : room;
+  std::memcpy(entry.descript + length, p, n);
+  entry.descriptLength = length + n;
+  entry.descript[entry.descriptLength] = '\0';
+}
+
+void StoreColumns(BbsEntry& entry, const Columns& columns) {
+  if (columns.size && entry.size[0] == '\0') std::memcpy(entry.size, columns.sizeText, sizeof entry.size);
+  if (columns.date && entry.date[0] == '\0') std::memcpy(entry.date, columns.dateText, sizeof entry.date);
+  if (columns.rough && entry.roughSize[0] == '\0')
+    std::memcpy(entry.roughSize, columns.roughText, sizeof entry.roughSize);
+}
+
+Allowed LeadAllowed(const BbsLayout& layout) {
+  return {layout.sizeColumn, layout.dateColumn, layout.counterColumn, layout.dayFirst};
+}
+
+// The entry of an entry line, by the list's layout. False when the line is no entry after all: a
+// name without an extension needs what the list's entries carry (a size or date where the list
+// has them, else a description set apart from it as the list's are).
+bool ReadEntry(BbsState& state, const Line& c, const char* line) {
+  const BbsLayout& layout = state.layout;
+  Columns columns;
+  const char* rest = SkipGaps(c.rest, c.end);
+  const char* descript = TakeLeadColumns(rest, c.end, LeadAllowed(layout), columns);
+  const char* descriptEnd = c.end;
+  if ((layout.trailingDate || layout.trailingSize) && descript < descriptEnd) {
+    const Allowed trailing = {layout.trailingSize, layout.trailingDate, false, layout.dayFirst};
+    descriptEnd = TakeTrailingColumns(descript, descriptEnd, trailing, columns);
+  }
+  if (!c.strong) {
+    if (IsHeadingWord(c.name)) return false;
+    const bool columnsListed =
+        layout.sizeColumn || layout.dateColumn || layout.trailingSize || layout.trailingDate;
+    if (columnsListed) {
+      if (!columns.size && !columns.date && !columns.rough) return false;
+    } else {
+      const bool gapped = rest - c.rest >= 2 || (rest > c.rest && *c.rest == '\t');
+      const int column = ColumnOf(line, rest);
+      if (rest == c.end || !gapped) return false;
+      if (layout.descriptColumn >= 0 &&
+          (column < layout.descriptColumn - 1 || column > layout.descriptColumn + 1))
+        return false;
+    }
+  }
+  BbsEntry& entry = state.entries[state.current];
+  entry.nameLength = std::size_t(CopyCut(c.name, entry.name, int(sizeof entry.name)));
+  entry.size[0] = entry.date[0] = entry.roughSize[0] = '\0';
+  StoreColumns(entry, columns);
+  std::memcpy(entry.directory, state.area[0] != '\0' ? state.area : state.directory, sizeof entry.directory);
+  entry.descriptLength = 0;
+  entry.descript[0] = '\0';
+  Append(entry, descript, descriptEnd);
+  state.held = true;
+  state.nameOnly = !columns.size && !columns.date && !columns.rough && entry.descriptLength == 0;
   return true;
+}
+
+// A continuation carries the held description on. After an entry line that held only its name,
+// the columns may stand at the start of the first one.
+void CarryOn(BbsState& state, const Line& c) {
+  BbsEntry& entry = state.entries[state.current];
+  const char* p = SkipGaps(c.begin, c.end);
+  if (state.nameOnly) {
+    state.nameOnly = false;
+    Columns columns;
+    p = TakeLeadColumns(p, c.end, LeadAllowed(state.layout), columns);
+    StoreColumns(entry, columns);
+  }
+  Append(entry, p, c.end);
+}
+
+// ---- The survey ----
+
+void CountEntry(BbsSurvey& survey, const Line& c, const char* line) {
+  BbsShapeCounts& shape = survey.shapes[c.indent < 8 ? c.indent : 8];
+  ++shape.entries;
+  Columns columns;
+  const Allowed any = {true, true, true, survey.dayFirstDates > 0 && survey.monthFirstDates == 0};
+  const char* rest = SkipGaps(c.rest, c.end);
+  const char* descript = TakeLeadColumns(rest, c.end, any, columns);
+  if (columns.size || columns.rough) ++shape.leadSize;
+  if (columns.date) ++shape.leadDate;
+  if (columns.counter) ++shape.counter;
+  if (columns.dayFirstSeen) ++survey.dayFirstDates;
+  if (columns.monthFirstSeen) ++survey.monthFirstDates;
+  if (rest - c.rest >= 2 || (rest > c.rest && *c.rest == '\t')) {
+    ++shape.gapped;
+    const int column = ColumnOf(line, rest);
+    ++shape.columns[column < 80 ? column : 80];
+  }
+  if (descript < c.end) {
+    Columns trailing;
+    const Allowed trailingAny = {!columns.size && !columns.rough, !columns.date, false, any.dayFirst};
+    TakeTrailingColumns(descript, c.end, trailingAny, trailing);
+    if (trailing.size || trailing.rough) ++shape.trailSize;
+    if (trailing.date) ++shape.trailDate;
+  }
+  survey.loneShape = rest == c.end ? (c.indent < 8 ? c.indent : 8) : -1;
+}
+
+constexpr int kSurveyIndent = 7;
+
+void ForEachLine(std::string_view text, void* context, void (*each)(void*, const char*, std::size_t)) {
+  // As the listing's stream reads: carriage returns dropped, at most kBbsLineLimit characters of
+  // a line (its line feed among them), the rest of a longer line dropped.
+  char line[kBbsLineLimit + 1];
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const void* feed = std::memchr(text.data() + at, '\n', text.size() - at);
+    const std::size_t stop =
+        feed ? std::size_t(static_cast<const char*>(feed) - text.data()) + 1 : text.size();
+    std::size_t n = 0;
+    for (std::size_t i = at; i < stop && n < kBbsLineLimit; ++i)
+      if (text[i] != '\r') line[n++] = text[i];
+    each(context, line, n);
+    at = stop;
+  }
 }
 
 }  // namespace
+
+void BbsSurveyLine(BbsSurvey& survey, const char* line, std::size_t length) {
+  if (!survey.started) {
+    survey.started = true;
+    survey.loneShape = -1;
+  }
+  const Line c = Classify(line, length, kSurveyIndent);
+  if (survey.loneShape >= 0) {
+    // The columns of an entry whose description starts on the next line.
+    const int shape = survey.loneShape;
+    survey.loneShape = -1;
+    if (c.begin < c.end && c.indent > shape &&
+        (c.kind == Kind::kIndented || c.kind == Kind::kMarked || c.kind == Kind::kText ||
+         c.kind == Kind::kEntry)) {
+      Columns columns;
+      TakeLeadColumns(c.begin, c.end, {true, true, false, false}, columns);
+      if (columns.size || columns.rough) ++survey.shapes[shape].leadSize;
+      if (columns.date) ++survey.shapes[shape].leadDate;
+    }
+  }
+  const bool pending = survey.titlePending;
+  const bool held = survey.held;
+  survey.titlePending = false;
+  survey.held = false;
+  std::string_view title;
+  switch (c.kind) {
+    case Kind::kRuler:
+      if (pending) {
+        survey.inTitledArea = true;
+        survey.titledAreaCounted = false;
+      }
+      break;
+    case Kind::kTitle:
+      survey.inTitledArea = true;
+      survey.titledAreaCounted = false;
+      break;
+    case Kind::kArea:
+      survey.inTitledArea = false;
+      break;
+    case Kind::kEntry:
+    case Kind::kText:
+      if (c.kind == Kind::kEntry && c.strong) {
+        CountEntry(survey, c, line);
+        survey.held = true;
+        if (survey.inTitledArea && !survey.titledAreaCounted) {
+          ++survey.titledAreas;
+          survey.titledAreaCounted = true;
+        }
+      } else if (held && c.indent > 0) {
+        survey.held = true;  // indented a little: the description goes on
+      } else {
+        survey.titlePending = TitleCandidate(c, title);
+      }
+      break;
+    case Kind::kMarked:
+    case Kind::kIndented:
+      survey.held = held;
+      if (!held && c.kind == Kind::kIndented) survey.titlePending = TitleCandidate(c, title);
+      break;
+    default:
+      break;
+  }
+}
+
+BbsLayout BbsDecide(const BbsSurvey& survey) {
+  BbsLayout layout;
+  // Entries indented alike (a list that starts every line with a space) when clearly most are.
+  int indent = 0;
+  for (int i = 1; i <= kSurveyIndent; ++i)
+    if (survey.shapes[i].entries > survey.shapes[indent].entries) indent = i;
+  if (indent > 0 &&
+      (survey.shapes[indent].entries <= 2 * survey.shapes[0].entries || survey.shapes[indent].entries < 3))
+    indent = 0;
+  BbsShapeCounts all{};
+  for (int i = 0; i <= indent; ++i) {
+    const BbsShapeCounts& s = survey.shapes[i];
+    all.entries += s.entries;
+    all.leadSize += s.leadSize;
+    all.leadDate += s.leadDate;
+    all.trailSize += s.trailSize;
+    all.trailDate += s.trailDate;
+    all.counter += s.counter;
+    all.gapped += s.gapped;
+    for (int k = 0; k <= 80; ++k) all.columns[k] += s.columns[k];
+  }
+  layout.entryIndent = indent;
+  // Half the entries or more carry it in that place: then it is a column of the list.
+  const unsigned n = all.entries;
+  layout.sizeColumn = n > 0 && 2 * all.leadSize >= n;
+  layout.dateColumn = n > 0 && 2 * all.leadDate >= n;
+  layout.trailingSize = !layout.sizeColumn && n > 0 && 2 * all.trailSize >= n;
+  layout.trailingDate = !layout.dateColumn && n > 0 && 2 * all.trailDate >= n;
+  layout.counterColumn = n > 0 && 2 * all.counter >= n;
+  layout.dayFirst = survey.dayFirstDates > 0 && survey.monthFirstDates == 0;
+  layout.titlesNameAreas = survey.titledAreas >= 2;
+  int mode = 0;
+  for (int k = 1; k < 80; ++k)
+    if (all.columns[k] > all.columns[mode]) mode = k;
+  if (all.columns[mode] > 0 && 2 * all.columns[mode] > all.gapped && 2 * all.gapped > n)
+    layout.descriptColumn = mode;
+  return layout;
+}
 
 void BbsListingFolder(const char* path, const char* currentFolder, char* out) {
   namespace fs = std::filesystem;
   // An absolute path replaces the current folder; a relative one is read inside it.
   fs::path full = fs::path(currentFolder) / fs::path(path);
   std::string name = full.lexically_normal().parent_path().filename().string();
-  CopyCut(name, out, int(kDirectoryLimit + 1));
+  SystemNameToCp437(name, out, kDirectoryField);
 }
 
-bool BbsIsFileName(std::string_view word) {
-  std::size_t dot = word.find('.');
-  std::string_view stem = word.substr(0, dot);
-  std::string_view extension = dot == std::string_view::npos ? std::string_view() : word.substr(dot + 1);
-  if (stem.empty() || stem.size() > kNameLimit || extension.size() > kExtensionLimit) return false;
-  for (char c : stem) {
-    if (!Is(c, kNameChar)) return false;
+bool BbsIsFileName(std::string_view word, bool* withExtension) {
+  if (withExtension) *withExtension = false;
+  if (word.empty() || word[0] == '.') return false;
+  bool letter = false;
+  for (char c : word) {
+    if (c != '.' && !Is(c, kNameChar)) return false;
+    letter |= Is(c, kLetter);
   }
-  for (char c : extension) {
-    if (!Is(c, kNameChar)) return false;
-  }
+  if (!letter) return false;
+  const std::size_t dot = word.rfind('.');
+  if (withExtension)
+    *withExtension = dot != std::string_view::npos && dot + 1 < word.size() && word.size() - dot - 1 <= 4 &&
+                     word[dot - 1] != '.';
   return true;
 }
 
-bool BbsTakeLine(BbsState& state, const char* line, std::size_t length, char* record) {
-  const char* end = line + length;
-  while (end > line && Is(end[-1], kTrailing)) --end;
-  bool blank = IsBlank(line, length);
-  if (!blank && Is(line[0], kGap)) {
-    // A continuation: it carries the held entry on, or goes unread when none is held.
-    if (state.held) CarryOn(line, end, state.entry);
-    return false;
+const BbsEntry* BbsStep(BbsState& state, const char* line, std::size_t length) {
+  const Line c = Classify(line, length, state.layout.entryIndent);
+  // A title waits for the line after it: a ruler there makes it the name of the area.
+  if (state.titlePending) {
+    state.titlePending = false;
+    if (c.kind == Kind::kRuler && state.layout.titlesNameAreas) SetArea(state, state.title);
   }
-  // Any other line ends the held entry; it may start the next one itself.
-  bool delivered = Deliver(state, record);
-  if (!blank && ReadEntry(line, end, state.entry)) state.held = true;
-  return delivered;
+  const BbsEntry* done = nullptr;
+  switch (c.kind) {
+    case Kind::kMarked:
+    case Kind::kIndented:
+      if (state.held) {
+        CarryOn(state, c);
+      } else if (c.kind == Kind::kIndented) {
+        MaybeTitle(state, c);  // a centred title, with no entry right above it
+      }
+      return nullptr;
+    case Kind::kEntry:
+      done = Close(state);
+      if (!ReadEntry(state, c, line)) MaybeTitle(state, c);
+      return done;
+    case Kind::kArea:
+      done = Close(state);
+      SetArea(state, c.area);
+      return done;
+    case Kind::kTitle:
+      done = Close(state);
+      if (state.layout.titlesNameAreas) SetArea(state, c.area);
+      return done;
+    case Kind::kText:
+      done = Close(state);
+      MaybeTitle(state, c);
+      return done;
+    default:
+      return Close(state);
+  }
+}
+
+const BbsEntry* BbsEnd(BbsState& state) {
+  state.titlePending = false;
+  return Close(state);
+}
+
+void BbsFormatEntry(const BbsEntry& entry, char* record) {
+  // The name: whole when it fits; a longer one keeps its extension after as much of the rest as
+  // leaves room ("thisisalongname.zip" gives "thisisal.zip"), or its first 12 characters.
+  std::string_view whole(entry.name, entry.nameLength);
+  char name[kNameField + 1];
+  const bool fits = whole.size() <= kNameField;
+  if (fits) {
+    CopyCut(whole, name, int(sizeof name));
+  } else {
+    const std::size_t dot = whole.rfind('.');
+    const std::size_t extension = dot == std::string_view::npos ? 0 : whole.size() - dot - 1;
+    if (dot != std::string_view::npos && dot > 0 && extension >= 1 && extension + 2 <= kNameField) {
+      std::size_t stem = kNameField - 1 - extension;
+      if (stem > dot) stem = dot;
+      while (stem > 1 && (whole[stem - 1] == ' ' || whole[stem - 1] == '.')) --stem;
+      std::memcpy(name, whole.data(), stem);
+      name[stem] = '.';
+      std::memcpy(name + stem + 1, whole.data() + dot + 1, extension);
+      name[stem + 1 + extension] = '\0';
+    } else {
+      CopyCut(whole, name, int(sizeof name));
+    }
+  }
+  // The description: the whole name when it did not fit, a rounded size, then the text.
+  char descript[kDescriptField + 1];
+  std::size_t length = 0;
+  auto add = [&](std::string_view part) {
+    if (part.empty() || length >= kDescriptField) return;
+    if (length > 0) descript[length++] = ' ';
+    const std::size_t n = part.size() < kDescriptField - length ? part.size() : kDescriptField - length;
+    std::memcpy(descript + length, part.data(), n);
+    length += n;
+  };
+  if (!fits) add(whole);
+  add(entry.roughSize);
+  add(std::string_view(entry.descript, entry.descriptLength));
+  while (length > 0 && descript[length - 1] == ' ') --length;
+  descript[length] = '\0';
+  FormatRecord(record, "", entry.directory, name, "", entry.size, "", entry.date, descript);
+}
+
+bool BbsTakeLine(BbsState& state, const char* line, std::size_t length, char* record) {
+  const BbsEntry* done = BbsStep(state, line, length);
+  if (done == nullptr) return false;
+  BbsFormatEntry(*done, record);
+  return true;
 }
 
 bool BbsFinish(BbsState& state, char* record) {
-  return Deliver(state, record);
+  const BbsEntry* done = BbsEnd(state);
+  if (done == nullptr) return false;
+  BbsFormatEntry(*done, record);
+  return true;
+}
+
+void BbsForEachEntry(std::string_view text, void* context,
+                     void (*each)(void* context, std::string_view name, std::string_view description)) {
+  BbsSurvey survey{};
+  ForEachLine(text, &survey, [](void* s, const char* line, std::size_t n) {
+    BbsSurveyLine(*static_cast<BbsSurvey*>(s), line, n);
+  });
+  // The state holds two entries of a few kilobytes: on the heap, not on a caller's stack.
+  auto state = std::make_unique<BbsState>();
+  state->layout = BbsDecide(survey);
+  struct Reading {
+    BbsState* state;
+    void* context;
+    void (*each)(void*, std::string_view, std::string_view);
+  } reading{state.get(), context, each};
+  auto deliver = [](const Reading& r, const BbsEntry* e) {
+    if (e != nullptr) r.each(r.context, {e->name, e->nameLength}, {e->descript, e->descriptLength});
+  };
+  ForEachLine(text, &reading, [](void* r, const char* line, std::size_t n) {
+    const Reading& of = *static_cast<Reading*>(r);
+    const BbsEntry* e = BbsStep(*of.state, line, n);
+    if (e != nullptr) of.each(of.context, {e->name, e->nameLength}, {e->descript, e->descriptLength});
+  });
+  deliver(reading, BbsEnd(*state));
 }

@@ -1,9 +1,11 @@
-// BBSIMP, the filter for the FILES.BBS listing that a bulletin board's file area, or a folder of a
-// shareware disc, keeps of its files: its texts and its reading of the listing. The directory of
-// every record is the name of the folder that holds the listing, and an entry's record leaves only
-// once the line after it shows that no continuation follows. The six entry points it shares with
-// the other filters are in filters/common/filter_entry_points.cpp; how lines are read is in
-// bbs_lines.cpp; the Info dialog template in bbs_resources.cpp.
+// BBSIMP, the filter for the file lists that bulletin boards and CD-ROMs carry: the FILES.BBS of
+// a file area or of a disc's folder, and the lists of many areas. Its texts and its reading of
+// the listing: a survey of the whole list when it is opened decides its layout, then the listing
+// is read line by line. The directory of every record is its area, or the name of the folder that
+// holds the listing, and an entry's record leaves only once the line after it shows that no
+// continuation follows. The six entry points it shares with the other filters are in
+// filters/common/filter_entry_points.cpp; how lines are read is in bbs_lines.cpp; the Info dialog
+// template in bbs_resources.cpp.
 #include "filters/bbs/bbs_lines.h"
 #include "filters/common/filter_entry_points.h"
 #include "filters/common/filter_library.h"
@@ -20,6 +22,20 @@ static_assert(sizeof szFilterName <= FILTER_NAME_BUFFER && sizeof szFileExtentio
 
 BbsState state = {};
 
+// The survey reads the whole listing through a stream of its own, so that the listing's stream
+// (and the progress figure it gives) starts at its beginning.
+BbsLayout SurveyListing(const char* fn) {
+  BbsSurvey survey{};
+  TextStream* stream = OpenTextStream(fn, "r");
+  if (stream != nullptr) {
+    char line[kLongLineBuffer];
+    while (ReadListingLine(stream, line, int(sizeof line)) != nullptr)
+      BbsSurveyLine(survey, line, std::strlen(line));
+    CloseTextStream(stream);
+  }
+  return BbsDecide(survey);
+}
+
 // Each listing starts without a held entry, its directory named by its own folder.
 void Opened(const char* fn) {
   state = {};
@@ -27,6 +43,7 @@ void Opened(const char* fn) {
   // Without a current folder a bare file name names no folder: the directory stays empty.
   if (getcwd(current, sizeof current) == nullptr) current[0] = '\0';
   BbsListingFolder(fn, current, state.directory);
+  state.layout = SurveyListing(fn);
 }
 
 // Shows no message boxes, so the owner window goes unused.

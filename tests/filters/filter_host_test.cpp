@@ -317,20 +317,21 @@ TEST_F(FilterHost, AreaListingTakesItsDirectoryFromItsFolder) {
 
 // The first entries of the sample, which show each of its layouts: all columns, a continuation
 // cut at the field's end, a + marker, a date without a size and two continuations, a size
-// without a date, neither.
+// without a date, neither. Its sections, titles between rulers, name their entries' areas.
 TEST_F(FilterHost, AreaSampleGivesTheRecordsItsLinesSay) {
   ASSERT_EQ(LoadFilter("bbsimp.so"), 1);
   std::vector<std::string> records = Import(SourceFolder() + "/samples/listings/FILES.BBS");
   const std::vector<Fields> expected = {
-      {"", "listings", "STAMPPLU.ZIP", "", "10920", "", "930816", "Fast viewer, 16 colours"},
-      {"", "listings", "GRABPLUS.TXT", "", "280225", "", "910720",
+      {"", "Disk and file tools", "STAMPPLU.ZIP", "", "10920", "", "930816", "Fast viewer, 16 colours"},
+      {"", "Disk and file tools", "GRABPLUS.TXT", "", "280225", "", "910720",
        "Multiple document clock, needs VBRUN300 Works with a mouse or th"},
-      {"", "listings", "ZIPER.ZIP", "", "12896", "", "941221",
+      {"", "Disk and file tools", "ZIPER.ZIP", "", "12896", "", "941221",
        "Freeware diary and samples Uploaded by the author."},
-      {"", "listings", "ICONIT87.EXE", "", "", "", "920614",
+      {"", "Disk and file tools", "ICONIT87.EXE", "", "", "", "920614",
        "Drag and drop utility, demo Works with a mouse or the keyboard. "},
-      {"", "listings", "grabmate.zip", "", "439990", "", "", "Tiny printer driver, registered version"},
-      {"", "listings", "CATIT.ZIP", "", "", "", "", "Low memory card game"},
+      {"", "Disk and file tools", "grabmate.zip", "", "439990", "", "",
+       "Tiny printer driver, registered version"},
+      {"", "Disk and file tools", "CATIT.ZIP", "", "", "", "", "Low memory card game"},
   };
   ASSERT_GE(records.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(records[i], Record(expected[i])) << expected[i];
