@@ -348,8 +348,8 @@ struct Allowed {
   bool size, date, counter, dayFirst;
 };
 
-// In a list whose sizes are too few to make a column, a number right before the date of the
-// date column still stands where sizes stand: it is one.
+// In a list whose sizes are too few to make a column, a number right before a date still stands
+// where sizes stand: the two are a size and a date.
 bool SizeBeforeDate(const char*& p, const char* end, const Allowed& allowed, Columns& out) {
   const char* q = p;
   Columns sized;
@@ -369,14 +369,16 @@ bool SizeBeforeDate(const char*& p, const char* end, const Allowed& allowed, Col
 // The values that follow a name, in any order, as far as they are allowed; returns where the
 // description starts.
 const char* TakeLeadColumns(const char* p, const char* end, const Allowed& allowed, Columns& out) {
+  bool dateAfterSize = false;
   for (int i = 0; i < 5; ++i) {
     p = SkipGaps(p, end);
     if (p == end) break;
     if (allowed.size && !out.size && !out.rough && TakeSize(p, end, out)) continue;
-    if (!allowed.size && allowed.date && !out.date && !out.size && !out.rough &&
-        SizeBeforeDate(p, end, allowed, out))
+    if (!allowed.size && !out.size && !out.rough && !out.date && SizeBeforeDate(p, end, allowed, out)) {
+      dateAfterSize = true;
       continue;
-    if (allowed.date && !out.date && TakeDate(p, end, allowed.dayFirst, out)) continue;
+    }
+    if ((allowed.date || dateAfterSize) && !out.date && TakeDate(p, end, allowed.dayFirst, out)) continue;
     if (allowed.counter && !out.counter && TakeCounter(p, end)) {
       out.counter = true;
       continue;

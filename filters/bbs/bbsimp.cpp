@@ -10,6 +10,7 @@
 #include "filters/common/filter_entry_points.h"
 #include "filters/common/filter_library.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <unistd.h>
@@ -22,23 +23,31 @@ static_assert(sizeof szFilterName <= FILTER_NAME_BUFFER && sizeof szFileExtentio
 
 BbsState state = {};
 
+// Why the survey could not read the listing to its end (an errno), or 0.
+int surveyError = 0;
+
 // The survey reads the whole listing through a stream of its own, so that the listing's stream
 // (and the progress figure it gives) starts at its beginning.
 BbsLayout SurveyListing(const char* fn) {
   BbsSurvey survey{};
   TextStream* stream = OpenTextStream(fn, "r");
-  if (stream != nullptr) {
-    char line[kLongLineBuffer];
-    while (ReadListingLine(stream, line, int(sizeof line)) != nullptr)
-      BbsSurveyLine(survey, line, std::strlen(line));
-    CloseTextStream(stream);
+  if (stream == nullptr) {
+    surveyError = errno != 0 ? errno : EIO;
+    return BbsDecide(survey);
   }
+  char line[kLongLineBuffer];
+  int length;
+  while ((length = ReadListingLine(stream, line, int(sizeof line))) > 0)
+    BbsSurveyLine(survey, line, std::strlen(line));
+  if (length < 0) surveyError = errno != 0 ? errno : EIO;
+  CloseTextStream(stream);
   return BbsDecide(survey);
 }
 
 // Each listing starts without a held entry, its directory named by its own folder.
 void Opened(const char* fn) {
   state = {};
+  surveyError = 0;
   char current[PATH_MAX];
   // Without a current folder a bare file name names no folder: the directory stays empty.
   if (getcwd(current, sizeof current) == nullptr) current[0] = '\0';
@@ -48,6 +57,11 @@ void Opened(const char* fn) {
 
 // Shows no message boxes, so the owner window goes unused.
 FilterResult ReadRecord(TextStream* listing, FilterWindow, char* pr) {
+  // A listing the survey could not read is not read with a layout guessed from part of it.
+  if (surveyError != 0) {
+    errno = surveyError;
+    return FILTER_READ_ERROR;
+  }
   char line[kLongLineBuffer];
   int length;
   while ((length = ReadListingLine(listing, line, int(sizeof line))) > 0) {
