@@ -44,7 +44,8 @@ if [ $stale -eq 1 ]; then
   copies=$demo/listings
   mkdir -p "$copies"
   cp "$listings/INDEX" "$listings/INDEX.TXT" "$listings/HALVEX.IDX" "$copies/"
-  # A FILES.BBS names its records' directory by the folder it lies in, as on a board's disk.
+  # A FILES.BBS without area headings names its records' directory by the folder it lies in, as
+  # on a board's disk; this one's section titles name theirs.
   area=$demo/areas/dosutil
   mkdir -p "$area"
   cp "$listings/FILES.BBS" "$area/"

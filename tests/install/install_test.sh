@@ -277,7 +277,8 @@ homeless import --append --filter bbsimp.so "$shared/listings/FILES.BBS" catalog
 expect_eq "vantro-cli alone, no home: import --append: status" 0 "$status"
 homeless search catalog.dbf --dir games --format csv
 expect_eq "vantro-cli alone, no home: search: status" 0 "$status"
-expect_eq "vantro-cli alone, no home: search: the header and the 27 games" 28 "$(wc -l <<<"$out")"
+# The 27 games of INDEX, and the 39 entries of the FILES.BBS area titled "Games and puzzles".
+expect_eq "vantro-cli alone, no home: search: the header and the 66 games" 67 "$(wc -l <<<"$out")"
 homeless export catalog.dbf --format jsonl
 expect_eq "vantro-cli alone, no home: export: status" 0 "$status"
 expect_eq "vantro-cli alone, no home: export: one line a record" 642 "$(wc -l <<<"$out")"
