@@ -147,10 +147,10 @@ TEST_F(CliFaults, UnreadableListingOverAnExistingCatalog) {
   EXPECT_EQ(ReadAll(catalog_), before);
 }
 
-// A disk that is really full: a small tmpfs, mounted in a mount namespace of the test's own (as
-// another user, inside a user namespace of its own, so that no root is needed); skipped only where
-// the system allows neither. The import stops with the cause and a counted catalog; a report to
-// the same disk fails with it. The catalog is copied out before the namespace goes.
+// A disk that is really full: a small tmpfs, which root mounts (and takes off again) and any other
+// user mounts in a mount namespace of a user namespace of its own; skipped only where the system
+// allows neither (a chroot allows no user namespaces). The import stops with the cause and a
+// counted catalog; a report to the same disk fails with it. The catalog is copied out first.
 TEST_F(CliFaults, FullTmpfsForAnImportAndAReport) {
   const std::string disk = folder_.File("disk");
   ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
@@ -165,10 +165,11 @@ TEST_F(CliFaults, FullTmpfsForAnImportAndAReport) {
       "mount -t tmpfs -o size=200k vantro-test \"$1\" 2>&1 || exit 77\n"
       "\"$3\" import --filter \"$4\" \"$5\" \"$1/cat.dbf\" 2>\"$8.import\"; echo $? >\"$8.import-status\"\n"
       "cp \"$1/cat.dbf\" \"$2\"\n"
-      "\"$3\" report \"$6\" \"$7\" --name F 2>\"$8.report\"; echo $? >\"$8.report-status\"\n";
+      "\"$3\" report \"$6\" \"$7\" --name F 2>\"$8.report\"; echo $? >\"$8.report-status\"\n"
+      "umount \"$1\"\n";
   const CliRun run = RunPython(
       "import os, subprocess, sys\n"
-      "unshare = ['unshare', '-m'] if os.geteuid() == 0 else ['unshare', '-r', '-m']\n"
+      "unshare = [] if os.geteuid() == 0 else ['unshare', '-r', '-m']\n"
       "sys.exit(subprocess.run(unshare + ['/bin/sh', '-c'] + sys.argv[1:]).returncode)\n",
       {inner, "sh", disk, copy, CliPath(), TEST_FILTER_PATH, folder_.Write("big.tst", "N 5000 BIG\n"), script,
        catalog_, folder_.File("run")});
