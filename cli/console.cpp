@@ -25,9 +25,10 @@ bool g_standardOutputErrorReported = false;
 int g_promptAnswer = IDOK;
 bool g_statusLineShown = false;
 
-void OnInterrupt(int) {
-  if (g_interrupts > 0) _exit(130);  // the second Ctrl-C ends the program at once
-  g_interrupts = 1;
+// Ctrl-C, and SIGTERM and SIGHUP (a shutdown, a closed terminal) as the same request to stop.
+void OnInterrupt(int signal) {
+  if (g_interrupts > 0) _exit(128 + signal);  // the second one ends the program at once
+  g_interrupts = signal;
 }
 
 int AnswerMessageBox(const MessageBoxRecord& box) {
@@ -49,7 +50,7 @@ void StartConsole() {
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
   // A file that reaches the file-size limit is a write that fails, reported as such, not a
   // program killed between a block of records and its count.
   std::signal(SIGXFSZ, SIG_IGN);

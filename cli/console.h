@@ -43,8 +43,8 @@ bool StatusLineWanted();
 void DrawStatusLine(std::string_view utf8);
 void EndStatusLine();
 
-// Ctrl-C: the first one is noted here (and the running flags are cleared by whoever checks);
-// the second ends the program at once.
+// Ctrl-C, SIGTERM or SIGHUP: the first one is noted here (and the running flags are cleared by
+// whoever checks); the second ends the program at once, with status 128 + its number.
 bool Interrupted();
 // Clears the running flags of import and search if Ctrl-C was pressed; returns Interrupted().
 bool StopWorkIfInterrupted();

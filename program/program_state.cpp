@@ -198,9 +198,13 @@ void ChooseIniPath(const char* named, char* path) {
       }
     }
   }
-  std::fprintf(stderr, "%s: the settings may not be saved (%s); using %s\n", program_invocation_short_name,
-               problem.c_str(), beside.c_str());
-  CopyPath(beside, path);
+  // No usable home folder (cron, a service, a container): the installed default is read as it
+  // is, so that the installed filters and scripts work; else the INI beside the program.
+  const std::string installed = (std::filesystem::path(DataFolder()) / kIniName).lexically_normal().string();
+  const std::string& fallback = IsFile(installed) ? installed : beside;
+  std::fprintf(stderr, "%s: settings will not be kept (%s); reading %s\n", program_invocation_short_name,
+               problem.c_str(), fallback.c_str());
+  CopyPath(fallback, path);
 }
 
 void LoadProgramSettings(const char* namedIni) {

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -297,25 +298,33 @@ TEST_F(CliImport, ABrokenPipeOnStandardErrorDoesNotCutTheImportShort) {
 
 // The first Ctrl-C is the import dialog's Cancel: the loop stops at a multiple of 25 and the
 // header counts exactly the records in the file.
-TEST_F(CliImport, CtrlCStopsTheImportWithACompleteCatalog) {
-  const std::string listing = folder_.Write("slow.tst", "SLOW 1\nN 100000 A\n");
-  const std::string out = folder_.File("out"), err = folder_.File("err");
-  const pid_t child = StartCli({"import", "--filter", TEST_FILTER_PATH, listing, catalog_}, out, err);
-  // Interrupted once the loop is writing records, which it does only after the handler is set.
-  (void)WaitFor([&] {
-    struct stat info {};
-    return stat(catalog_.c_str(), &info) == 0 && info.st_size >= 289 + 118;
-  });
-  kill(child, SIGINT);
-  const CliRun run = FinishCli(child, out, err);
+// Ctrl-C, SIGTERM (a shutdown, a service stopped) and SIGHUP (a closed terminal) stop an import
+// alike: catalog and directory list whole.
+TEST_F(CliImport, CtrlCAndTheOtherStopSignalsStopTheImportWithACompleteCatalog) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string listing = folder_.Write("slow.tst", "SLOW 1\nR DIR" + std::to_string(signal) + "|A.ZIP||1|B||x\nN 100000 A\n");
+    const std::string out = folder_.File("out"), err = folder_.File("err");
+    unlink(catalog_.c_str());
+    const pid_t child = StartCli({"import", "--filter", TEST_FILTER_PATH, listing, catalog_}, out, err);
+    // Interrupted once the loop is writing records, which it does only after the handler is set.
+    (void)WaitFor([&] {
+      struct stat info {};
+      return stat(catalog_.c_str(), &info) == 0 && info.st_size >= 289 + 118;
+    });
+    kill(child, signal);
+    const CliRun run = FinishCli(child, out, err);
 
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(Contains(run.err, "import cancelled:")) << run.err;
-  const unsigned long count = HeaderCount(catalog_);
-  EXPECT_GT(count, 0u);
-  EXPECT_LT(count, 100000u);
-  EXPECT_EQ(count % 25, 0u);
-  EXPECT_EQ(long(count), RecordsInFile(catalog_));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "import cancelled:")) << run.err;
+    const unsigned long count = HeaderCount(catalog_);
+    EXPECT_GT(count, 0u);
+    EXPECT_LT(count, 100001u);
+    EXPECT_EQ(count % 25, 0u);
+    EXPECT_EQ(long(count), RecordsInFile(catalog_));
+    std::string directories = ReadAll(folder_.File("cat.dir"));
+    EXPECT_TRUE(Contains(directories, "DIR" + std::to_string(signal))) << directories;
+  }
 }
 
 }  // namespace

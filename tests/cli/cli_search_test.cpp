@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -426,6 +431,42 @@ TEST_F(CliReport, SampleScripts) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Contains(ReadAll(folder_->File("vantro-export.txt")), "PKZIP.EXE"))
       << ReadAll(folder_->File("vantro-export.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// A search stops on SIGTERM as on Ctrl-C: here it is held writing into a pipe that the test
+// reads only after the signal, so the signal surely comes in the middle.
+TEST(CliSearchSignals, SigtermStopsASearchAsCtrlCDoes) {
+  ScratchFolder folder;
+  const std::string catalog = folder.File("big.dbf");
+  ASSERT_EQ(
+      RunCli({"import", "--filter", TEST_FILTER_PATH, folder.Write("big.tst", "N 100000 BIG\n"), catalog}).status,
+      0);
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string fifo = folder.File("hits");
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string err = folder.File("err");
+    const pid_t child = StartCli({"search", catalog, "--name", "F", "--format", "tsv"}, fifo, err);
+    const int hits = open(fifo.c_str(), O_RDONLY);
+    ASSERT_GE(hits, 0);
+    char buffer[65536];
+    ASSERT_GT(read(hits, buffer, 1000), 0);  // the search is writing; the pipe fills behind it
+    kill(child, signal);
+    std::string out;
+    for (ssize_t n; (n = read(hits, buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
+    close(hits);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(ReadAll(err), "vantro-cli: search cancelled\n");
+    EXPECT_LT(LineCount(out), 100000u);
+  }
 }
 
 }  // namespace

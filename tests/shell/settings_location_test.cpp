@@ -109,8 +109,21 @@ TEST_F(SettingsLocationTest, AUsersOwnFileIsKeptAndWithoutADefaultNoneIsMade) {
   EXPECT_FALSE(fs::exists(user));
 }
 
-TEST_F(SettingsLocationTest, WithoutAHomeTheIniBesideTheProgramIsUsed) {
-  unsetenv("HOME");
+// With no usable home folder (unset, or a path that cannot be made: cron, services, containers)
+// the installed default is read as it is, with its filters and scripts; a copy without one (on
+// a read-only medium) reads the INI beside the program.
+TEST_F(SettingsLocationTest, WithoutAUsableHomeTheInstalledIniIsReadAsItIs) {
+  WriteText(dir_ / "file", "not a folder");
+  for (const char* home : {"", "file/home"}) {
+    SCOPED_TRACE(home);
+    if (home[0] == '\0')
+      unsetenv("HOME");
+    else
+      setenv("HOME", (dir_ / home).c_str(), 1);
+    EXPECT_EQ(Chosen(), (prefix_ / "share/vantro/vantro.ini").string());
+    EXPECT_EQ(ReadText(prefix_ / "share/vantro/vantro.ini"), kDefault);
+  }
+  fs::remove(prefix_ / "share/vantro/vantro.ini");
   EXPECT_EQ(Chosen(), (prefix_ / "bin/vantro.ini").string());
 }
 
