@@ -18,6 +18,7 @@ constexpr int kExitUsage = 2;   // the command line is wrong
 
 struct GlobalOptions {
   std::string iniPath;  // --ini; empty: vantro.ini beside the program
+  bool quiet = false;   // --quiet: no success lines on standard error
 };
 extern GlobalOptions g_globalOptions;
 

@@ -128,6 +128,18 @@ std::string ProgramTextLine(std::string_view bytes) {
   return line;
 }
 
+std::string FaultText(std::string_view bytes, std::string_view path) {
+  std::string text(bytes);
+  const std::string named = " (" + std::string(path) + ")";
+  if (!path.empty()) {
+    const size_t at = text.find(named);
+    if (at != std::string::npos) text.erase(at, named.size());
+  }
+  std::string line = ProgramTextLine(text);
+  while (!line.empty() && (line.back() == '.' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
 bool StatusLineWanted() {
   // Asked once: what standard error is does not change while the program runs.
   static const bool wanted = isatty(STDERR_FILENO) != 0;

@@ -20,6 +20,11 @@ void ReportProgramText(std::string_view bytes);
 // The program's 8-bit text as one UTF-8 line, as ReportProgramText writes it.
 std::string ProgramTextLine(std::string_view bytes);
 
+// What failed, from the program's text about a file, for a line "what failed: file: cause": the
+// file named in the text in parentheses is left out (the cause names it once), and so is the
+// closing period.
+std::string FaultText(std::string_view bytes, std::string_view path);
+
 // A subcommand that knows more about a message box than its text (the file and the cause) gives
 // the line to write instead; an empty line leaves the box's own text.
 using MessageDetail = std::string (*)(std::string_view text);

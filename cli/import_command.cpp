@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/progress_window.h"
+#include "cli/spool.h"
 #include "cli/settings.h"
 #include "import/filter_host.h"
 #include "import/import_loop.h"
@@ -11,6 +12,7 @@
 #include "program/program_state.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -26,7 +28,9 @@ class ImportCommand : public Command {
     return "Import listings through a filter into a new catalog, or append them to one";
   }
   void Define(CLI::App& app) override {
-    app.add_option("LISTING", listings_, "The index listings to read, one after the other")->required();
+    app.add_option("LISTING", listings_,
+                   "The index listings to read, one after the other (-: standard input)")
+        ->required();
     // The listings take every positional argument (CLI11 fills the first positional greedily); the
     // last of them is the catalog, taken off in Execute.
     app.add_option("CATALOG", catalog_, "The catalog file to create (or to append to); required");
@@ -64,7 +68,7 @@ std::string FilterLibrary(const std::string& requested) {
 }
 
 // The loop's messages about a file get the file as named and the cause after the desktop's text
-// ("Cannot open input file.: INDEX: Permission denied"). A text that names the cause on its
+// ("Cannot open input file: INDEX: Permission denied"). A text that names the cause on its
 // second line (a write that failed) keeps its first line only, the cause following the path.
 std::string ImportMessageLine(std::string_view text) {
   const std::string whole(text);
@@ -73,8 +77,8 @@ std::string ImportMessageLine(std::string_view text) {
   const std::string shown = fault.causeInText ? whole.substr(0, whole.find('\n')) : whole;
   // A catalog that opened but was refused has no system cause: it is no catalog we can read.
   if (whole == "Cannot open database file." && fault.error == 0)
-    return ProgramTextLine(shown) + CatalogCause(fault.path);
-  return ProgramTextLine(shown) + FileCause(fault.path, fault.error);
+    return FaultText(shown, fault.path) + CatalogCause(fault.path);
+  return FaultText(shown, fault.path) + FileCause(fault.path, fault.error);
 }
 
 // A box owned by the bar that the loop did not show came from the filter while it read.
@@ -99,6 +103,14 @@ int ImportCommand::Execute() {
     ReportLine("CATALOG is required");
     return kExitUsage;
   }
+  if (catalog_ == kStandardStream) {
+    ReportLine("a catalog cannot be written to standard output: name a file (./- for one named -)");
+    return kExitUsage;
+  }
+  if (std::count(listings_.begin(), listings_.end(), std::string(kStandardStream)) > 1) {
+    ReportLine("standard input (-) can be read once only");
+    return kExitUsage;
+  }
   if (!LoadIniSettings()) return kExitFailed;
   for (const std::string& listing : listings_) {
     if (listing.size() >= kPathSize || catalog_.size() >= kPathSize) {
@@ -114,6 +126,15 @@ int ImportCommand::Execute() {
   bool made = false;
   for (const std::string& listing : listings_) {
     listing_ = listing;
+    // A listing from a pipe is read from a private copy: the filters open their listing by name.
+    TemporaryFile spooled;
+    if (listing == kStandardStream) {
+      if (!SpoolStandardInput(spooled)) {
+        status = kExitFailed;
+        break;
+      }
+      listing_ = spooled.path();
+    }
     bool wrote = false;
     bool cancelled = false;
     const int one = ImportOne(append_ || made, listings_.size() > 1, &wrote, &cancelled);
@@ -159,7 +180,7 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
   if (!found || !S_ISREG(listingStat.st_mode)) {
     const int error = !found ? errno : (S_ISDIR(listingStat.st_mode) ? EISDIR : EINVAL);
     FreeFilter();
-    ReportLine(ProgramTextLine("Cannot open input file.") + FileCause(listing_, error));
+    ReportLine(FaultText("Cannot open input file.", listing_) + FileCause(listing_, error));
     return kExitFailed;
   }
 
@@ -198,7 +219,8 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
                                                                                   : "import stopped:";
     std::snprintf(summary, sizeof summary, "%s %lu records imported, %lu skipped", how,
                   static_cast<unsigned long>(result.appended), skipped);
-    ReportLine(named ? listing_ + ": " + summary : std::string(summary));
+    if (!(g_globalOptions.quiet && result.outcome == ImportOutcome::kCompleted && !filterFault))
+      ReportLine(named ? listing_ + ": " + summary : std::string(summary));
   }
   DestroyImportWindows(windows);
 

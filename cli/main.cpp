@@ -39,6 +39,25 @@ const char* UnknownSubcommand(int argc, char** argv, const CLI::App& app) {
   return nullptr;
 }
 
+// The first option before the subcommand that the program does not know, or null: the parser
+// would only say that a subcommand is required.
+const char* UnknownLeadingOption(int argc, char** argv, const CLI::App& app) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--ini") {
+      ++i;
+      continue;
+    }
+    if (arg == "--") return nullptr;
+    if (arg.empty() || arg[0] != '-' || arg == "-") return nullptr;  // the subcommand, or an operand
+    if (arg.rfind("--ini=", 0) == 0) continue;
+    bool known = false;
+    for (const CLI::Option* option : app.get_options()) known = known || option->check_name(arg);
+    if (!known) return argv[i];
+  }
+  return nullptr;
+}
+
 // What a usage error says: the parser's text, or for arguments it did not expect the first of
 // them by name, as an unknown option or an operand too many.
 std::string UsageText(const CLI::ParseError& e, const CLI::App& app) {
@@ -60,9 +79,10 @@ int main(int argc, char** argv) {
   app.name("vantro-cli");
   app.require_subcommand(1, 1);
   app.fallthrough();  // --ini may follow the subcommand
-  app.set_version_flag("--version", "vantro-cli " VANTRO_VERSION);
+  app.set_version_flag("-V,--version", "vantro-cli " VANTRO_VERSION);
   app.add_option("--ini", g_globalOptions.iniPath,
                  "The INI file to read (default: as the desktop program picks it)");
+  app.add_flag("-q,--quiet", g_globalOptions.quiet, "Leave out the lines on standard error that report success");
 
   std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
   for (auto make :
@@ -88,8 +108,9 @@ int main(int argc, char** argv) {
       app.exit(e);
       return kExitSuccess;
     }
-    std::fprintf(stderr, "vantro-cli: %s\nRun with --help for more information.\n",
-                 UsageText(e, app).c_str());
+    const char* unknown = UnknownLeadingOption(argc, argv, app);
+    const std::string text = unknown != nullptr ? std::string("Unknown option: ") + unknown : UsageText(e, app);
+    std::fprintf(stderr, "vantro-cli: %s\nRun with --help for more information.\n", text.c_str());
     return kExitUsage;
   }
 

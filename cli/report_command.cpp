@@ -5,6 +5,7 @@
 #include "cli/catalog_search.h"
 #include "cli/command.h"
 #include "cli/console.h"
+#include "cli/spool.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/scripted.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -127,13 +129,13 @@ class ReportCommand : public Command {
     return "Search a catalog, mark hits and run a report script over them";
   }
   void Define(CLI::App& app) override {
-    app.add_option("SCRIPT", script_, "The report script")->required();
+    app.add_option("SCRIPT", script_, "The report script (-: standard input)")->required();
     app.add_option("CATALOG", catalog_, "The catalog file (.dbf)")->required();
     DefineSearchOptions(app, options_,
                         "Report on at most N hits (default: 500, what the results list holds, which is also "
                         "the most; 0: every hit, when there are no more than that)");
     app.add_option("--mark", mark_, "Hits to mark: all (default) or a list such as 0,3,5-9");
-    app.add_option("--out", outputs_, "Answer for one 'device ask' (repeat for each)")
+    app.add_option("--out", outputs_, "Answer for one 'device ask' (repeat for each; -: standard output)")
         ->allow_extra_args(false);
     app.add_option("--time", time_, "Run start time shown by rdate, YYYY-MM-DDTHH:MM:SS");
   }
@@ -203,7 +205,23 @@ int ReportCommand::Execute() {
 
   // The catalog of the hits is the current one, as on the desktop: no device may write over it.
   CopyCut(catalog_, g_currentCatalog, int(sizeof g_currentCatalog));
-  for (const std::string& path : outputs_) QueueFileDialogAnswer(path.c_str());
+  // "-" as the script is standard input, and as an output standard output, each through a
+  // private temporary file (the interpreter reads and writes files by name).
+  TemporaryFile spooledScript;
+  if (script_ == kStandardStream) {
+    if (!SpoolStandardInput(spooledScript)) return kExitFailed;
+    script_ = spooledScript.path();
+  }
+  std::vector<std::unique_ptr<TemporaryFile>> toStandardOutput;
+  for (const std::string& path : outputs_) {
+    if (path != kStandardStream) {
+      QueueFileDialogAnswer(path.c_str());
+      continue;
+    }
+    toStandardOutput.push_back(std::make_unique<TemporaryFile>());
+    if (!toStandardOutput.back()->Create()) return kExitFailed;
+    QueueFileDialogAnswer(toStandardOutput.back()->path().c_str());
+  }
   SetNextRunStartTime(runStart);
   const HWND watch = CreateInterruptWatch();
   RunScript(script_.c_str(), nullptr);
@@ -212,6 +230,9 @@ int ReportCommand::Execute() {
     DestroyWindow(watch);
   }
 
+  for (const auto& file : toStandardOutput) {
+    if (!CopyToStandardOutput(file->path())) break;
+  }
   // The clipboard's text crosses to Unicode through the code page table on the desktop too, so
   // standard output gets it as UTF-8 (with the bare line feeds the interpreter wrote).
   const std::string clipboard = ScriptedClipboardText();
@@ -226,8 +247,8 @@ int ReportCommand::Execute() {
   // A message about a file adds the file and the cause, as the import's do.
   const char* file = LastScriptFile();
   if (file[0] != '\0') {
-    ReportLine(ProgramTextLine(result) + FileCause(file, LastScriptFileError()));
-  } else {
+    ReportLine(FaultText(result, file) + FileCause(file, LastScriptFileError()));
+  } else if (LastScriptError() != 0 || !g_globalOptions.quiet) {
     ReportProgramText(result);
   }
   if (outcome.found > results.count()) ReportHitLimit(results.count(), outcome.found, "reported");

@@ -38,13 +38,13 @@ _vantro_cli() {
   local search_options="--dir --name --desc --from --to --case --limit"
   local options
   case $sub in
-    "") options="--help --version --ini" ;;
-    filters) options="--help --ini" ;;
-    import) options="--help --ini --filter --append --keep-going --on-bad" ;;
-    search) options="--help --ini --format --raw --no-header --fields --count $search_options" ;;
-    export) options="--help --ini --format --raw --no-header --fields" ;;
-    report) options="--help --ini --mark --out --time $search_options" ;;
-    info) options="--help --ini --format" ;;
+    "") options="--help --version --ini --quiet" ;;
+    filters) options="--help --ini --quiet" ;;
+    import) options="--help --ini --quiet --filter --append --keep-going --on-bad" ;;
+    search) options="--help --ini --quiet --format --raw --no-header --fields --count $search_options" ;;
+    export) options="--help --ini --quiet --format --raw --no-header --fields" ;;
+    report) options="--help --ini --quiet --mark --out --time $search_options" ;;
+    info) options="--help --ini --quiet --format" ;;
   esac
 
   if [[ $cur == -* ]]; then

@@ -114,7 +114,7 @@ TEST_F(CliFaults, FullDiskDuringAnImport) {
   const CliRun run = RunCliWithFileLimit({"import", "--filter", TEST_FILTER_PATH, listing, catalog_},
                                          kHeader + 1000 * kRecord + 50);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "vantro-cli: Cannot write database file.: " + catalog_ +
+  EXPECT_EQ(run.err, "vantro-cli: Cannot write database file: " + catalog_ +
                          ": File too large\nvantro-cli: import stopped: 1000 records imported, 0 skipped\n");
   EXPECT_EQ(HeaderCount(catalog_), 1000u);
   EXPECT_EQ(long(ReadAll(catalog_).size()), kHeader + 1000 * kRecord);
@@ -142,7 +142,7 @@ TEST_F(CliFaults, UnreadableListingOverAnExistingCatalog) {
   if (run.err.starts_with("setpriv:")) GTEST_SKIP() << "root here cannot give up its capabilities: " << run.err;
   EXPECT_EQ(run.status, 1);
   // (Where the settings cannot be kept, that is said on a line before.)
-  EXPECT_TRUE(run.err.ends_with("vantro-cli: Cannot open input file.: " + listing + ": Permission denied\n"))
+  EXPECT_TRUE(run.err.ends_with("vantro-cli: Cannot open input file: " + listing + ": Permission denied\n"))
       << run.err;
   EXPECT_EQ(ReadAll(catalog_), before);
 }
@@ -177,7 +177,7 @@ TEST_F(CliFaults, FullTmpfsForAnImportAndAReport) {
 
   EXPECT_EQ(ReadAll(folder_.File("run.import-status")), "1\n");
   const std::string importErr = ReadAll(folder_.File("run.import"));
-  EXPECT_TRUE(Contains(importErr, "Cannot write database file.: " + catalog + ": No space left on device\n"))
+  EXPECT_TRUE(Contains(importErr, "Cannot write database file: " + catalog + ": No space left on device\n"))
       << importErr;
   const unsigned long count = HeaderCount(copy);
   EXPECT_GT(count, 0u);
@@ -202,24 +202,24 @@ TEST_F(CliFaults, ImportMessagesNameTheFileAndTheCause) {
     std::string line;
   } cases[] = {
       {"missing listing", folder_.File("gone"), catalog_, false,
-       "Cannot open input file.: " + folder_.File("gone") + ": No such file or directory"},
+       "Cannot open input file: " + folder_.File("gone") + ": No such file or directory"},
       {"a folder as listing", folder_.File("folder"), catalog_, false,
-       "Cannot open input file.: " + folder_.File("folder") + ": Is a directory"},
+       "Cannot open input file: " + folder_.File("folder") + ": Is a directory"},
       {"append to a folder", listing, folder_.File("folder"), true,
-       "Cannot open database file.: " + folder_.File("folder") + ": Is a directory"},
+       "Cannot open database file: " + folder_.File("folder") + ": Is a directory"},
       {"a new catalog over a folder", listing, folder_.File("folder"), false,
-       "Cannot create new database file.: " + folder_.File("folder") + ": Is a directory"},
+       "Cannot create new database file: " + folder_.File("folder") + ": Is a directory"},
       {"append to a missing catalog", listing, folder_.File("none.dbf"), true,
-       "Cannot open database file.: " + folder_.File("none.dbf") + ": No such file or directory"},
+       "Cannot open database file: " + folder_.File("none.dbf") + ": No such file or directory"},
       {"a new catalog in a missing folder", listing, folder_.File("no/cat.dbf"), false,
-       "Cannot create new database file.: " + folder_.File("no/cat.dbf") + ": No such file or directory"},
+       "Cannot create new database file: " + folder_.File("no/cat.dbf") + ": No such file or directory"},
       {"append to a file that is no catalog", listing, folder_.Write("text.dbf", "just text, long enough"),
        true,
-       "Cannot open database file.: " + folder_.File("text.dbf") + ": not a catalog this program can read"},
+       "Cannot open database file: " + folder_.File("text.dbf") + ": not a catalog this program can read"},
       {"the directory list as listing", folder_.File("files.dir"), folder_.File("files.dbf"), false,
-       "The input file cannot be the directory list of the database.: " + folder_.File("files.dir")},
+       "The input file cannot be the directory list of the database: " + folder_.File("files.dir")},
       {"a catalog that links to the listing", listing, folder_.File("link.dbf"), false,
-       "The input file cannot be the database file.: " + folder_.File("link.dbf")},
+       "The input file cannot be the database file: " + folder_.File("link.dbf")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

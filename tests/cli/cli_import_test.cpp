@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -51,6 +52,11 @@ TEST(CliUsage, UsageErrorsAndHelp) {
       {{"report", "s.rpt", "c.dbf", "--mark", "1,,2"}, 2, "--mark"},
       {{"report", "s.rpt", "c.dbf", "--time", "yesterday"}, 2, "--time"},
       {{"info"}, 2, "CATALOG"},
+      // An unknown option before the subcommand is named, not taken for a missing subcommand.
+      {{"--bogus"}, 2, "vantro-cli: Unknown option: --bogus\n"},
+      {{"--ini", "x.ini", "-z"}, 2, "vantro-cli: Unknown option: -z\n"},
+      {{"import", "--filter", "x", "a.tst", "-"}, 2,
+       "vantro-cli: a catalog cannot be written to standard output: name a file (./- for one named -)\n"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -61,11 +67,17 @@ TEST(CliUsage, UsageErrorsAndHelp) {
     EXPECT_TRUE(Contains(run.err, c.errPart)) << run.err;
     EXPECT_EQ(run.out, "");
   }
-  for (const char* sub : {"filters", "import", "search", "report", "info"}) {
+  for (const char* sub : {"filters", "import", "search", "export", "report", "info"}) {
     const CliRun run = RunCli({sub, "--help"});
     EXPECT_EQ(run.status, 0) << sub;
     EXPECT_TRUE(Contains(run.out, "Usage:")) << sub;
   }
+  for (const char* flag : {"-V", "--version"}) {
+    const CliRun run = RunCli({flag});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("vantro-cli ", 0), 0u) << run.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists("-"));
 }
 
 TEST(CliFilters, ListsTheIniFiltersInFileOrder) {
@@ -125,8 +137,8 @@ TEST_F(CliImport, EachWayOfStoppingEarlyFailsWithItsMessage) {
        "Error in Record 41",
        40},
       {"the filter's fault", "N 3 A\nFAULT\nN 3 A\n", {}, "Severe ERROR in index file", 3},
-      {"a read error of the listing", "N 3 A\nREADERROR\nN 3 A\n", {}, "Cannot read input file.", 3},
-      {"append to a missing catalog", "N 3 A\n", {"--append"}, "Cannot open database file.", ~0ul},
+      {"a read error of the listing", "N 3 A\nREADERROR\nN 3 A\n", {}, "Cannot read input file: ", 3},
+      {"append to a missing catalog", "N 3 A\n", {"--append"}, "Cannot open database file: ", ~0ul},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,7 +156,7 @@ TEST_F(CliImport, MissingListingOrFilterLeavesAnExistingCatalogAlone) {
 
   CliRun run = RunCli({"import", "--filter", TEST_FILTER_PATH, folder_.File("gone.tst"), catalog_});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "vantro-cli: Cannot open input file.: " + folder_.File("gone.tst") +
+  EXPECT_EQ(run.err, "vantro-cli: Cannot open input file: " + folder_.File("gone.tst") +
                          ": No such file or directory\n");
   run = RunCli({"import", "--filter", folder_.File("nofilter.so"), folder_.File("listing.tst"), catalog_});
   EXPECT_EQ(run.status, 1);
@@ -325,6 +337,24 @@ TEST_F(CliImport, CtrlCAndTheOtherStopSignalsStopTheImportWithACompleteCatalog) 
     std::string directories = ReadAll(folder_.File("cat.dir"));
     EXPECT_TRUE(Contains(directories, "DIR" + std::to_string(signal))) << directories;
   }
+}
+
+// "-" is standard input for a listing, read through a private copy (the filters read by name);
+// --quiet drops the line that reports success and keeps every other.
+TEST_F(CliImport, ListingFromStandardInputAndQuiet) {
+  const std::string listing = folder_.Write("piped.tst", "R UTIL|ONE.ZIP||1|B||one\nR GAMES|TWO.ZIP||2|B||two\n");
+  CliRun run = RunCliWithInput({"import", "--filter", TEST_FILTER_PATH, "-", catalog_}, listing, folder_.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "vantro-cli: Import Completed: 2 records imported, 0 skipped\n");
+  EXPECT_EQ(HeaderCount(catalog_), 2u);
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("-")));
+  run = RunCliWithInput({"--quiet", "import", "--append", "--filter", TEST_FILTER_PATH, "-", catalog_}, listing);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(HeaderCount(catalog_), 4u);
+  run = RunCli({"import", "-q", "--filter", TEST_FILTER_PATH, folder_.File("gone.tst"), catalog_});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vantro-cli: Cannot open input file: " + folder_.File("gone.tst") + ": No such file or directory\n");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 int g_runNumber = 0;
 
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-            const std::string& outPath, const std::string& errPath) {
+            const std::string& outPath, const std::string& errPath, const std::string& inPath = "/dev/null") {
   const pid_t child = fork();
   if (child != 0) return child;
   // As a shell starts it, whatever the test runner ignores.
@@ -39,7 +39,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
   } else {
     err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
-  const int in = open("/dev/null", O_RDONLY);
+  const int in = open(inPath.c_str(), O_RDONLY);
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
@@ -141,6 +141,12 @@ std::string CliPath() {
 CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd) {
   const std::string out = OutputPath("out"), err = OutputPath("err");
   return Collect(Spawn(CliPath(), args, cwd, out, err), out, err);
+}
+
+CliRun RunCliWithInput(const std::vector<std::string>& args, const std::string& inputPath,
+                       const std::string& cwd) {
+  const std::string out = OutputPath("out"), err = OutputPath("err");
+  return Collect(Spawn(CliPath(), args, cwd, out, err, inputPath), out, err);
 }
 
 CliRun RunCliIntoBrokenPipe(const std::vector<std::string>& args) {

@@ -39,6 +39,9 @@ std::string SourceFolder();
 std::string CliPath();
 // cwd: the child's working folder (empty: the test's own).
 CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd = "");
+// Standard input is read from inputPath.
+CliRun RunCliWithInput(const std::vector<std::string>& args, const std::string& inputPath,
+                       const std::string& cwd = "");
 // Standard error is a pipe whose reading end is already closed.
 CliRun RunCliIntoBrokenPipe(const std::vector<std::string>& args);
 // Standard output goes to outPath (a device such as /dev/full), which is neither read nor removed

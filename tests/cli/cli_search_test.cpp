@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -367,6 +368,21 @@ TEST_F(CliReport, LimitZeroNeverReportsAPartUnasked) {
   run = RunCli({"report", script, many_, "--name", "F"});
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 500);
   EXPECT_EQ(run.err, "vantro-cli: script succesful\nvantro-cli: only the first 500 of 600 hits reported\n");
+}
+
+// "-" is standard input as the script and standard output as an output; --quiet leaves out
+// "script succesful" but never an error.
+TEST_F(CliReport, StandardInputAndOutputAndQuiet) {
+  const std::string script = folder_->Write("piped.rpt", "device ask\nrecord %filename|\\n\nclose\n");
+  CliRun run = RunCliWithInput({"report", "-", catalog_, "--name", "zip", "--out", "-", "-q"}, script,
+                               folder_->path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "PKZIP.EXE|\r\nCHESS.ZIP|\r\nZIPPER.ZIP|\r\nEDIT.ZIP|\r\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(std::filesystem::exists(folder_->File("-")));
+  run = RunCliWithInput({"--quiet", "report", "-", catalog_, "--name", "zip"}, script);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "vantro-cli: Error in script: cannot open file at line 1\n");
 }
 
 TEST_F(CliReport, EachOutAnswersOneSaveDialog) {
