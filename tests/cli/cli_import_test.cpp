@@ -243,11 +243,11 @@ TEST_F(CliImport, SeveralListingsInOneCall) {
   };
   const Case cases[] = {
       {{}, {a, b}, 0, 680, {a + ": Import Completed: 340", b + ": Import Completed: 340"}},
-      {{}, {a, missing, b}, 1, 340, {a + ": Import Completed: 340", "Cannot open input file.: " + missing}},
+      {{}, {a, missing, b}, 1, 340, {a + ": Import Completed: 340", "Cannot open input file: " + missing}},
       {{"--keep-going"}, {a, missing, b}, 1, 680,
-       {a + ": Import Completed: 340", "Cannot open input file.: " + missing, b + ": Import Completed: 340"}},
+       {a + ": Import Completed: 340", "Cannot open input file: " + missing, b + ": Import Completed: 340"}},
       // A first listing that cannot be read makes no catalog: the next one makes it.
-      {{"--keep-going"}, {missing, a}, 1, 340, {"Cannot open input file.: " + missing, a + ": Import Completed"}},
+      {{"--keep-going"}, {missing, a}, 1, 340, {"Cannot open input file: " + missing, a + ": Import Completed"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.listings.size());
