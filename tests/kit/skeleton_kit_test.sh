@@ -79,6 +79,17 @@ grep -qF "Line 2 is not NAME|SIZE|DATE|text." "$work/bad.err" || fail "no fault 
 "$cli" info "$work/bad.dbf" >"$work/bad.info" || fail "info"
 grep -qE '^# records: +1$' "$work/bad.info" || fail "the record before the fault is not kept"
 
+# The skeleton's fuzz template builds with Clang and runs clean over its sample for a short while.
+if command -v clang++ >/dev/null; then
+  step "configuring the fuzz template" "$cmake" -S "$work/myfilter" -B "$work/fuzz" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_COMPILER=clang++ -DSKELIMP_FUZZ=ON
+  step "building the fuzz template" "$cmake" --build "$work/fuzz"
+  mkdir -p "$work/corpus" && cp "$work/myfilter/SAMPLE.LST" "$work/corpus/"
+  step "running the fuzz template" env TMPDIR="$work" "$work/fuzz/fuzz_skelimp" -runs=2000 -seed=1 "$work/corpus"
+else
+  echo "clang++ not found: the fuzz template is not built"
+fi
+
 # What the skeleton inherits from the kit. A number is never cut: a size of 9 digits makes the
 # record too long, and the host refuses that record rather than keep 7 of its digits. A name too
 # long for its field is cut and opens the description, a long folder keeps its end; UTF-8 becomes
