@@ -18,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
@@ -104,22 +105,25 @@ struct GuardedBuffer {
   static constexpr unsigned char kGuard = 0xA5;
   static constexpr std::size_t kGuardBytes = 64;
 };
-std::vector<GuardedBuffer*> guarded;
+// A run fences at most a few buffers; they live as long as the child does.
+GuardedBuffer guardedBuffers[8];
+std::size_t guardedCount = 0;
 
 GuardedBuffer* MakeGuarded(std::size_t size, const char* name) {
   const std::size_t pageSize = std::size_t(sysconf(_SC_PAGESIZE));
+  if (guardedCount == std::size(guardedBuffers)) return nullptr;
   auto* base = static_cast<unsigned char*>(
       mmap(nullptr, 3 * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   if (base == MAP_FAILED) return nullptr;
   mprotect(base, pageSize, PROT_NONE);
   mprotect(base + 2 * pageSize, pageSize, PROT_NONE);
-  auto* buffer = new GuardedBuffer;
+  GuardedBuffer* buffer = &guardedBuffers[guardedCount];
   buffer->size = size;
   buffer->name = name;
   buffer->page = base + pageSize;
   buffer->data = base + 2 * pageSize - size;
   std::memset(buffer->page, GuardedBuffer::kGuard, pageSize);
-  guarded.push_back(buffer);
+  ++guardedCount;
   return buffer;
 }
 
@@ -141,7 +145,8 @@ bool GuardHolds(GuardedBuffer& buffer) {
 void OnSegv(int signal, siginfo_t* info, void*) {
   const std::size_t pageSize = std::size_t(sysconf(_SC_PAGESIZE));
   const auto* address = static_cast<const unsigned char*>(info->si_addr);
-  for (GuardedBuffer* buffer : guarded) {
+  for (std::size_t i = 0; i < guardedCount; ++i) {
+    const GuardedBuffer* buffer = &guardedBuffers[i];
     const unsigned char* end = buffer->data + buffer->size;
     if (address >= end && address < end + pageSize) {
       Fault(CallName() + " wrote past the end of the " + std::to_string(buffer->size) + "-byte " + buffer->name);
@@ -408,6 +413,7 @@ Report RunInChild(long long limitMs, Body body) {
     StartChild(fds[1]);
     const int status = body();
     std::fflush(nullptr);
+    Send("D", "done");  // the run got to its end: no call ended the process on its own
     _exit(status);
   }
   close(fds[1]);
@@ -434,12 +440,17 @@ Report RunInChild(long long limitMs, Body body) {
   char chunk[4096];
   while ((n = read(fds[0], chunk, sizeof chunk)) > 0) received.append(chunk, std::size_t(n));
   close(fds[0]);
+  bool done = false;
   std::size_t start = 0;
   while (start < received.size()) {
     std::size_t end = received.find('\n', start);
     if (end == std::string::npos) end = received.size();
     const std::string line = received.substr(start, end - start);
-    if (line.size() > 1) (line[0] == 'F' ? report.faults : report.notes).push_back(line.substr(1));
+    if (line.size() > 1 && line[0] == 'D') {
+      done = true;
+    } else if (line.size() > 1) {
+      (line[0] == 'F' ? report.faults : report.notes).push_back(line.substr(1));
+    }
     start = end + 1;
   }
   if (killed) {
@@ -447,8 +458,11 @@ Report RunInChild(long long limitMs, Body body) {
   } else if (WIFSIGNALED(status)) {
     report.faults.push_back("crashed with " + std::string(strsignal(WTERMSIG(status))) +
                             (watch->running.load() ? " in " + CallName() : std::string()));
-  } else if (WIFEXITED(status) && WEXITSTATUS(status) == 3 && report.faults.empty()) {
-    report.faults.push_back("the run ended early");
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) == 3) {
+    if (report.faults.empty()) report.faults.push_back("the run ended early");
+  } else if (!done && WIFEXITED(status)) {
+    report.faults.push_back((watch->running.load() ? CallName() : std::string("the filter")) +
+                            " ended the process (exit status " + std::to_string(WEXITSTATUS(status)) + ")");
   }
   return report;
 }

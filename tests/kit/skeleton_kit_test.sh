@@ -80,7 +80,10 @@ grep -qF "Line 2 is not NAME|SIZE|DATE|text." "$work/bad.err" || fail "no fault 
 grep -qE '^# records: +1$' "$work/bad.info" || fail "the record before the fault is not kept"
 
 # The skeleton's fuzz template builds with Clang and runs clean over its sample for a short while.
-if command -v clang++ >/dev/null; then
+# (Not against a sanitizer build's platform library, which carries GCC's run-time, not Clang's.)
+if readelf -d "$prefix/lib/vantro/libvantro-platform.so" | grep -q 'NEEDED.*lib[a-z]*san'; then
+  echo "the installed platform library is a sanitizer build: the fuzz template is not built"
+elif command -v clang++ >/dev/null; then
   step "configuring the fuzz template" "$cmake" -S "$work/myfilter" -B "$work/fuzz" -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_CXX_COMPILER=clang++ -DSKELIMP_FUZZ=ON
   step "building the fuzz template" "$cmake" --build "$work/fuzz"
@@ -139,6 +142,7 @@ for planted in "nul_tail:made a record of a line that begins with a NUL byte" \
                "overflow:wrote past the end of the 200-byte record buffer of READNEXTRECORD" \
                "hang:READNEXTRECORD (call 2) did not return within 1 s" \
                "exception:READNEXTRECORD (call 2) threw an exception: planted" \
+               "exit:READNEXTRECORD (call 2) ended the process (exit status 0)" \
                "missing_entry:the host cannot load it: no entry point INFOFILTER" \
                "undefined_symbol:the host cannot load it: undefined symbol: NotDefinedAnywhere" \
                "version:GETFILTERINFO gives the version 2.0 (131072)" \

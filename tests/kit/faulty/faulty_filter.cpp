@@ -6,6 +6,7 @@
 #include <vantro/platform/paths.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -68,6 +69,9 @@ FilterResult READNEXTRECORD(FilterWindow, char* pr) {
 #ifdef FAULT_HANG
     if (records == 2)
       for (;;) asm volatile("");  // a loop the compiler may not remove
+#endif
+#ifdef FAULT_EXIT
+    if (records == 2) std::exit(0);  // the host with it
 #endif
 #ifdef FAULT_EXCEPTION
     if (records == 2) throw std::runtime_error("planted");
