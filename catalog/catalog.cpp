@@ -92,6 +92,8 @@ struct AppendState {
 };
 AppendState g_append = {-1, 0, 0, 0, 0, 0, 0};
 BYTE g_appendBlock[kAppendBlockSize];
+void (*g_beforeCount)(void*) = nullptr;
+void* g_beforeCountContext = nullptr;
 
 WORD ReadWord(const BYTE* p) {
   return WORD(p[0] | (p[1] << 8));
@@ -187,6 +189,8 @@ CommitResult CommitRecords() {
   AppendState& a = g_append;
   if (a.file < 0) return kRecordsNotWritten;
   const bool recordsWritten = WriteWaitingRecords();
+  // What goes with the records (the directory list) reaches its file before the count covers them.
+  if (g_beforeCount != nullptr) g_beforeCount(g_beforeCountContext);
   // The count is rewritten whatever became of the records, so it always covers those kept.
   errno = 0;
   const bool countWritten = WriteRecordCount(a.file, a.committed) != FALSE;
@@ -194,6 +198,11 @@ CommitResult CommitRecords() {
   SeekFile(a.file, a.committedEnd, FILE_BEGIN);
   if (!recordsWritten) return kRecordsNotWritten;
   return countWritten ? kCommitted : kCountNotWritten;
+}
+
+void SetBeforeCountHook(void (*hook)(void* context), void* context) {
+  g_beforeCount = hook;
+  g_beforeCountContext = context;
 }
 
 DWORD CommittedRecordCount() {
@@ -322,6 +331,11 @@ HFILE OpenCatalog(const char* path, BOOL forUpdate) {
   if (offset != recordLength) return Refuse(file, kCatalogCannotOpen);
   BYTE terminator;  // its value is not examined, but a file that ends before it is too short
   if (ReadCatalogBytes(file, &terminator, 1) != 1) return Refuse(file, kCatalogCannotOpen);
+  // The records start at the header length, as every dBase reader has them: a foreign file may
+  // pad its header past the terminator. One without room for the terminator is no header.
+  const long headerLength = long(ReadWord(header + kHeaderLength));
+  if (headerLength < HeaderLengthFor(fieldCount)) return Refuse(file, kCatalogCannotOpen);
+  if (SeekFile(file, headerLength, FILE_BEGIN) != headerLength) return Refuse(file, kCatalogCannotOpen);
 
   BYTE* table = static_cast<BYTE*>(LocalLock(g_hDescriptorBlock));
   if (table == nullptr) return Refuse(file, kCatalogNoWorkBlock);
@@ -339,9 +353,14 @@ HFILE OpenCatalog(const char* path, BOOL forUpdate) {
 HFILE CreateCatalog(const char* path, const BYTE (*descriptorTemplate)[kDescriptorSize],
                     const char* indexPath) {
   if (path == nullptr || descriptorTemplate == nullptr) return kCatalogCannotOpen;
-  const HFILE file = CreateFile(path);
-  if (file < 0) {
+  errno = 0;
+  return CreateCatalogIn(CreateFile(path), descriptorTemplate, indexPath);
+}
+
+HFILE CreateCatalogIn(HFILE file, const BYTE (*descriptorTemplate)[kDescriptorSize], const char* indexPath) {
+  if (file < 0 || descriptorTemplate == nullptr) {
     g_openError = ErrorOr(errno, EIO);
+    if (file >= 0) CloseFile(file);
     return kCatalogCannotOpen;
   }
 

@@ -118,6 +118,9 @@ HFILE OpenCatalog(const char* path, BOOL forUpdate);
 // last modification. The handle stands after the header. -1 when the file cannot be created.
 HFILE CreateCatalog(const char* path, const BYTE (*descriptorTemplate)[kDescriptorSize],
                     const char* indexPath);
+// The same in a file just made for it (CreateNewFile, CreateReplacementFile): takes the handle, and
+// closes it when the header cannot be written.
+HFILE CreateCatalogIn(HFILE file, const BYTE (*descriptorTemplate)[kDescriptorSize], const char* indexPath);
 // Appends one catalog record string whose length must equal the record length. 1 written,
 // 0 refused or failed (a partial write is cut back, so the file stays aligned).
 BOOL AppendRecord(HFILE catalog, const char* record);
@@ -146,6 +149,9 @@ enum CommitResult : int { kCommitted = 0, kRecordsNotWritten, kCountNotWritten }
 // Writes the waiting records and rewrites the count. After kRecordsNotWritten the records that
 // reached the disk whole are kept and counted (the rest are cut off again).
 CommitResult CommitRecords();
+// Called each time waiting records have reached the file and before the count is rewritten to
+// cover them, so that what goes with them (the directory list) is on disk first. Null: none.
+void SetBeforeCountHook(void (*hook)(void* context), void* context);
 // Records stored and counted so far, those kept at BeginAppend included.
 DWORD CommittedRecordCount();
 // The system's error number of the last failed write or cut of the append (0: none).

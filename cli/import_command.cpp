@@ -217,8 +217,12 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
     const char* how = result.outcome == ImportOutcome::kCompleted && !filterFault ? "Import Completed:"
                       : result.outcome == ImportOutcome::kCancelled               ? "import cancelled:"
                                                                                   : "import stopped:";
-    std::snprintf(summary, sizeof summary, "%s %lu records imported, %lu skipped", how,
-                  static_cast<unsigned long>(result.appended), skipped);
+    if (result.oldCatalogKept) {
+      std::snprintf(summary, sizeof summary, "%s the old catalog was kept", how);
+    } else {
+      std::snprintf(summary, sizeof summary, "%s %lu records imported, %lu skipped", how,
+                    static_cast<unsigned long>(result.appended), skipped);
+    }
     if (!(g_globalOptions.quiet && result.outcome == ImportOutcome::kCompleted && !filterFault))
       ReportLine(named ? listing_ + ": " + summary : std::string(summary));
   }

@@ -6,9 +6,10 @@
 //
 // No run may cost the user a file: the listing, the catalog and its directory list must be three
 // different files; the listing is opened before anything is written; a new catalog (and its
-// directory list) that replaces an old one is written beside it under a temporary name and
-// renamed over it when the loop ends, however it ends; records go to the catalog in blocks whose
-// count is committed as each block reaches the file; and a write that fails ends the run at once.
+// directory list) that replaces an old one is written beside it under a temporary name and put in
+// its place only when the run ends well (read to its end, or stopped by the user), else removed;
+// records go to the catalog in blocks whose count is committed as each block reaches the file,
+// the directory list reaching its file before each count; and a write that fails ends the run.
 #include "import/import_loop.h"
 
 #include "catalog/catalog.h"
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 short g_importRunning = 0;
 short g_importMode = 0;
@@ -75,53 +77,49 @@ void Tell(HWND bar, const char* text, const char* path, int error, BOOL causeInT
   MessageBox(bar, text, "Vantro", MB_OK);
 }
 
-// One file the run writes: where it ends up, and where it is written meanwhile. A new file that
-// would replace an existing one is written beside it under a temporary name in the same folder
-// (through a link, beside the file the link names) and renamed over it at the end, so the old
-// file stays whole until then; everything else is written in place.
+// One file the run writes, and how. A new file that would replace an existing one is written
+// beside it under a temporary name (platform/files.h) and put in its place when the run has ended
+// well, so the old file stays whole until then and stays byte for byte after a run that failed. A
+// file that does not exist yet is made exclusively in place, so a run that is killed leaves its
+// counted records where an append finds them; something other than a file on disk (a device, a
+// link to one) is written in place as it is.
+enum class Way { kInPlace, kMadeAnew, kReplacing };
 struct Output {
-  char target[kPathSize];
-  char written[kPathSize + 32];
-  bool replacing;
-  mode_t mode;  // of the file replaced, which the replacement takes
+  char path[kPathSize];
+  Way way;
+  bool made;  // kMadeAnew: this run made the file
+  FileReplacement replacement;
 };
 
 void PlanOutput(const char* path, bool replace, Output* out) {
-  CopyCut(path, out->target, int(sizeof out->target));
-  out->replacing = false;
+  CopyCut(path, out->path, int(sizeof out->path));
+  out->made = false;
+  out->replacement.descriptor = -1;
+  out->replacement.temporary[0] = '\0';
   struct stat info {};
-  if (replace && stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
-    char resolved[PATH_MAX];  // realpath's own size
-    if (realpath(path, resolved) != nullptr) CopyCut(resolved, out->target, int(sizeof out->target));
-    out->replacing = true;
-    out->mode = info.st_mode & 07777;
-  }
-  if (out->replacing) {
-    std::snprintf(out->written, sizeof out->written, "%s.new-%ld", out->target, long(getpid()));
+  if (stat(path, &info) != 0) {
+    // Nothing there, or a link to nothing (which O_EXCL then refuses to follow).
+    out->way = replace ? Way::kMadeAnew : Way::kInPlace;
+  } else if (S_ISREG(info.st_mode) && replace) {
+    out->way = Way::kReplacing;
   } else {
-    CopyCut(out->target, out->written, int(sizeof out->written));
+    out->way = Way::kInPlace;
   }
 }
 
-// Drops a replacement that is not to be kept; the old file stays.
+// Drops a new file that is not to be kept: a replacement goes, the old file stays; a file this run
+// made is removed.
 void DiscardOutput(Output& out) {
-  if (out.replacing) unlink(out.written);
-  out.replacing = false;
-}
-
-// Gives a replacement the mode of the file it replaces.
-void AdoptMode(const Output& out) {
-  if (out.replacing) chmod(out.written, out.mode);
+  if (out.way == Way::kReplacing) DiscardReplacement(&out.replacement);
+  if (out.way == Way::kMadeAnew && out.made) unlink(out.path);
+  out.made = false;
 }
 
 // Puts a finished replacement in place. 0 when done (or nothing to do), else the error number;
-// a replacement that cannot be renamed is removed, the old file stays.
-int FinishOutput(const Output& out) {
-  if (!out.replacing) return 0;
-  if (std::rename(out.written, out.target) == 0) return 0;
-  const int error = errno;
-  unlink(out.written);
-  return error != 0 ? error : EIO;
+// a replacement that cannot be put in place is removed, the old file stays.
+int FinishOutput(Output& out) {
+  if (out.way != Way::kReplacing) return 0;
+  return CommitReplacement(&out.replacement);
 }
 
 struct Run {
@@ -195,20 +193,38 @@ bool OpenForAppend(Run& run) {
 // use elsewhere, or one we may not write, is refused as before) and the new one is written beside it.
 bool CreateNew(Run& run) {
   PlanOutput(g_importCatalogPath, true, &run.catalogOut);
-  if (run.catalogOut.replacing) {
+  if (run.catalogOut.way == Way::kReplacing) {
+    // Leftovers of earlier runs that were killed (or ended at once by a second Ctrl-C) go first.
+    RemoveStaleReplacements(g_importCatalogPath);
     errno = 0;
-    run.oldCatalog = OpenFile(run.catalogOut.target, OF_WRITE | OF_SHARE_EXCLUSIVE);
+    run.oldCatalog = OpenFile(g_importCatalogPath, OF_WRITE | OF_SHARE_EXCLUSIVE);
     if (run.oldCatalog < 0) {
       CatalogFailed(run, errno != 0 ? errno : EIO);
       return false;
     }
   }
-  run.catalog = CreateCatalog(run.catalogOut.written, kCatalogSchema, g_indexPath);
+  errno = 0;
+  HFILE file = HFILE_ERROR;
+  switch (run.catalogOut.way) {
+    case Way::kReplacing:
+      file = CreateReplacementFile(g_importCatalogPath, &run.catalogOut.replacement);
+      break;
+    case Way::kMadeAnew:
+      file = CreateNewFile(g_importCatalogPath);
+      run.catalogOut.made = file >= 0;
+      break;
+    case Way::kInPlace:
+      file = CreateFile(g_importCatalogPath);
+      break;
+  }
+  run.catalog = CreateCatalogIn(file, kCatalogSchema, g_indexPath);
   if (run.catalog < 0) {
-    CatalogFailed(run, CatalogOpenError());
+    const int error = CatalogOpenError();
+    // A catalog whose header could not be written is no catalog: nothing of it stays.
+    DiscardOutput(run.catalogOut);
+    CatalogFailed(run, error);
     return false;
   }
-  AdoptMode(run.catalogOut);
   return true;
 }
 
@@ -221,16 +237,28 @@ void DirectoryListFailed(Run& run, int error) {
 }
 
 // The catalog does not depend on its directory list: when the list cannot be opened or written
-// the user is told once and the records are imported all the same.
+// the user is told once and the records are imported all the same (but a catalog that was to
+// replace an old one then does not: the two are replaced together or not at all).
 void OpenDirectoryList(Run& run) {
+  const bool replacingCatalog = run.catalogOut.way == Way::kReplacing;
   PlanOutput(run.directoryListPath, !run.form->append, &run.listOut);
+  // Beside a catalog that replaces an old one, a list that was not there is a replacement too: it
+  // appears only with the catalog.
+  if (replacingCatalog && run.listOut.way == Way::kMadeAnew) run.listOut.way = Way::kReplacing;
   errno = 0;
-  run.directoryList = OpenTextStream(run.listOut.written, run.form->directoryListMode);
-  if (run.directoryList == nullptr) {
-    DirectoryListFailed(run, errno);
-  } else {
-    AdoptMode(run.listOut);
+  switch (run.listOut.way) {
+    case Way::kReplacing:
+      run.directoryList = CreateReplacementStream(run.directoryListPath, &run.listOut.replacement);
+      break;
+    case Way::kMadeAnew:
+      run.directoryList = OpenTextStream(run.directoryListPath, "wx");
+      run.listOut.made = run.directoryList != nullptr;
+      break;
+    case Way::kInPlace:
+      run.directoryList = OpenTextStream(run.directoryListPath, run.form->directoryListMode);
+      break;
   }
+  if (run.directoryList == nullptr) DirectoryListFailed(run, errno);
 }
 
 void WriteDirectory(Run& run, const char* directory, int length) {
@@ -245,6 +273,106 @@ void WriteDirectory(Run& run, const char* directory, int length) {
   }
 }
 
+// ---- an append's check of the directory list -------------------------------------------------
+// A list written before its lines were committed with the count (or cut by a full disk, or lost)
+// may not name the directory of every counted record. An append that finds the list's last line
+// other than the last counted record's directory makes the list anew from the catalog first, so
+// the documented recovery of a stopped import (append the rest) restores the list too. The check
+// reads one record and the list; the rebuild, when needed, reads the catalog once.
+
+// The directory of the counted record `index`, read from the file; false when it cannot be read.
+bool ReadRecordDirectory(HFILE catalog, long recordsStart, DWORD index, char* directory) {
+  const long at = recordsStart + long(index) * kCatalogRecordLength + kCatalogDirectoryOffset;
+  return SeekFile(catalog, at, FILE_BEGIN) == at &&
+         ReadFile(catalog, directory, kCatalogDirectoryLength) == kCatalogDirectoryLength;
+}
+
+// The list's last line without its line end; false when the list cannot be read or is not a file
+// on disk (a device or a pipe could be read without end, and is left alone); a missing list has no
+// last line: "".
+bool LastListLine(const char* path, std::string* last) {
+  last->clear();
+  struct stat info {};
+  if (stat(path, &info) != 0) return errno == ENOENT;
+  if (!S_ISREG(info.st_mode)) return false;
+  TextStream* list = OpenTextStream(path, "r");
+  if (list == nullptr) return false;
+  char line[256];
+  for (int length; (length = ReadTextLineCounted(list, line, int(sizeof line))) > 0;) {
+    std::string text(line, size_t(length));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (!text.empty()) *last = text;
+  }
+  const bool read = TextStreamError(list) == 0;
+  CloseTextStream(list);
+  return read;
+}
+
+// Writes the list anew from the catalog's counted records, as the import would have: one line per
+// change of directory. Through a replacement, so a rebuild that fails leaves the old list.
+bool RebuildDirectoryList(Run& run, long recordsStart) {
+  FileReplacement replacement;
+  errno = 0;
+  TextStream* list = CreateReplacementStream(run.directoryListPath, &replacement);
+  if (list == nullptr) return false;
+  constexpr DWORD kChunk = 512;
+  static char chunk[kChunk * kCatalogRecordLength];
+  char last[kCatalogDirectoryLength];
+  bool haveLast = false;
+  bool ok = SeekFile(run.catalog, recordsStart, FILE_BEGIN) == recordsStart;
+  for (DWORD done = 0; ok && done < run.initialCount;) {
+    const DWORD take = run.initialCount - done < kChunk ? run.initialCount - done : kChunk;
+    const long bytes = long(take) * kCatalogRecordLength;
+    if (ReadFile(run.catalog, chunk, bytes) != bytes) {
+      ok = false;
+      break;
+    }
+    for (DWORD i = 0; ok && i < take; ++i) {
+      const char* directory = chunk + i * kCatalogRecordLength + kCatalogDirectoryOffset;
+      if (haveLast && std::memcmp(directory, last, sizeof last) == 0) continue;
+      ok = WriteText(list, directory, kCatalogDirectoryLength) >= 0 && WriteTextChar(list, '\n') >= 0;
+      std::memcpy(last, directory, sizeof last);
+      haveLast = true;
+    }
+    done += take;
+  }
+  const int error = TextStreamError(list);
+  if (CloseTextStream(list) != 0) ok = false;
+  if (!ok) {
+    DiscardReplacement(&replacement);
+    errno = error != 0 ? error : EIO;
+    return false;
+  }
+  const int commitError = CommitReplacement(&replacement);
+  errno = commitError;
+  return commitError == 0;
+}
+
+// Only a catalog of our layout has its directories where the list's lines come from.
+void CheckDirectoryListCovers(Run& run) {
+  if (run.initialCount == 0 || CatalogRecordLength() != kCatalogRecordLength ||
+      CatalogFieldLength(FIELD_DRIVE) != kCatalogFieldLengths[0] ||
+      CatalogFieldLength(FIELD_DIRECTORY) != kCatalogDirectoryLength)
+    return;
+  const BYTE* header = CatalogOpenedLast().header;
+  const long recordsStart = long(header[kHeaderLength] | (header[kHeaderLength + 1] << 8));
+  const long resume = SeekFile(run.catalog, 0, FILE_CURRENT);
+  char directory[kCatalogDirectoryLength];
+  std::string last;
+  const bool known = ReadRecordDirectory(run.catalog, recordsStart, run.initialCount - 1, directory) &&
+                     LastListLine(run.directoryListPath, &last);
+  std::string expected(directory, sizeof directory);
+  // The list's lines keep the field's trailing spaces; a list edited by hand may have lost them.
+  auto trimmed = [](std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  };
+  if (known && trimmed(last) != trimmed(expected) && !RebuildDirectoryList(run, recordsStart))
+    DirectoryListFailed(run, errno);
+  SeekFile(run.catalog, resume, FILE_BEGIN);
+}
+
+// Closes the list; a replacement waits to be put in place with the catalog.
 void CloseDirectoryList(Run& run) {
   if (run.directoryList == nullptr) return;
   errno = 0;
@@ -254,10 +382,21 @@ void CloseDirectoryList(Run& run) {
   if (!closed) {
     DiscardOutput(run.listOut);
     DirectoryListFailed(run, error);
-    return;
   }
-  const int renameError = FinishOutput(run.listOut);
-  if (renameError != 0) DirectoryListFailed(run, renameError);
+}
+
+// The list reaches its file each time the catalog is about to count more records, so that after
+// any stop (a kill, a full disk) it names the directory of every counted record.
+void FlushDirectoryList(void* context) {
+  Run& run = *static_cast<Run*>(context);
+  if (run.directoryList == nullptr) return;
+  errno = 0;
+  if (FlushTextStream(run.directoryList)) return;
+  const int error = TextStreamError(run.directoryList) != 0 ? TextStreamError(run.directoryList) : errno;
+  CloseTextStream(run.directoryList);
+  run.directoryList = nullptr;
+  DiscardOutput(run.listOut);
+  DirectoryListFailed(run, error);
 }
 
 // A write that failed is no fault of a record: the run stops with one message that names the
@@ -384,10 +523,21 @@ void RunRecords(Run& run) {
   }
 }
 
-// Every way out of the loop leaves a catalog whose header counts exactly the whole records in it,
-// and a new catalog in its place.
+// Whether the run ended in a way that lets its new catalog replace the old one: read to the end,
+// or stopped by the user (Cancel, or Cancel at a record's prompt), with every file written whole.
+bool EndedWell(const Run& run) {
+  const ImportOutcome o = run.result.outcome;
+  const bool stoppedWell =
+      o == ImportOutcome::kCompleted || o == ImportOutcome::kCancelled || o == ImportOutcome::kAbortedAtRecord;
+  return stoppedWell && run.result.countWritten && run.result.directoryListWritten;
+}
+
+// Every way out of the loop leaves a catalog whose header counts exactly the whole records in it.
+// A new catalog that replaces an old one takes its place, with its list, only when the run ended
+// well; otherwise the old catalog and its list stay byte for byte and the new files go.
 void Finish(Run& run) {
   const CommitResult committed = CommitRecords();
+  SetBeforeCountHook(nullptr, nullptr);
   if (committed == kRecordsNotWritten && !run.writeFailed) WriteFailed(run);
   run.result.appended = CommittedRecordCount() - run.initialCount;
   errno = 0;
@@ -400,12 +550,29 @@ void Finish(Run& run) {
     Tell(run.bar, kCountMessage, g_importCatalogPath,
          committed == kCountNotWritten ? CatalogWriteError() : closeError);
   }
-  const int renameError = FinishOutput(run.catalogOut);
-  if (run.oldCatalog >= 0) CloseFile(run.oldCatalog);
-  if (renameError != 0) {
-    run.result.countWritten = FALSE;
-    CatalogFailed(run, renameError);
+  if (run.catalogOut.way == Way::kReplacing) {
+    if (!EndedWell(run)) {
+      DiscardOutput(run.catalogOut);
+      DiscardOutput(run.listOut);
+      run.result.oldCatalogKept = TRUE;
+    } else {
+      // The catalog first: a list put in place beside a catalog that could not be would be wrong.
+      const int renameError = FinishOutput(run.catalogOut);
+      if (renameError != 0) {
+        DiscardOutput(run.listOut);
+        run.result.countWritten = FALSE;
+        run.result.oldCatalogKept = TRUE;
+        CatalogFailed(run, renameError);
+      } else {
+        const int listError = FinishOutput(run.listOut);
+        if (listError != 0) DirectoryListFailed(run, listError);
+      }
+    }
+  } else {
+    const int listError = FinishOutput(run.listOut);
+    if (listError != 0) DirectoryListFailed(run, listError);
   }
+  if (run.oldCatalog >= 0) CloseFile(run.oldCatalog);
 }
 
 // A run of the form with nothing open yet, its outcome "completed" until something fails.
@@ -415,7 +582,9 @@ void StartRun(Run& run, HWND counterText, HWND bar, const LoopForm& form) {
   run.counter = counterText;
   run.catalog = -1;
   run.oldCatalog = -1;
-  run.result = ImportResult{ImportOutcome::kCompleted, 0, 0, 0, TRUE, TRUE};
+  run.result = ImportResult{ImportOutcome::kCompleted, 0, 0, 0, TRUE, TRUE, FALSE};
+  run.catalogOut.way = Way::kInPlace;
+  run.listOut.way = Way::kInPlace;
   ChangeExtension(g_importCatalogPath, run.directoryListPath, kPathSize, "dir");
 }
 
@@ -448,6 +617,7 @@ bool OpenFiles(Run& run) {
     CloseCatalog(run.catalog);
     CloseIndexFile();
     DiscardOutput(run.catalogOut);
+    if (run.catalogOut.way == Way::kReplacing) run.result.oldCatalogKept = TRUE;
     if (run.oldCatalog >= 0) CloseFile(run.oldCatalog);
     WriteFailed(run);
     return false;
@@ -459,7 +629,9 @@ ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
   Run run = {};
   StartRun(run, counterText, bar, form);
   if (OpenFiles(run)) {
+    if (form.append) CheckDirectoryListCovers(run);
     OpenDirectoryList(run);
+    SetBeforeCountHook(FlushDirectoryList, &run);
     RunRecords(run);
     Finish(run);
   }

@@ -30,6 +30,7 @@ struct ImportResult {
   DWORD rejected;             // records refused (the record prompt)
   BOOL countWritten;          // the final record count and close succeeded
   BOOL directoryListWritten;  // the directory list was opened, written and closed whole
+  BOOL oldCatalogKept;        // a new catalog was to replace an old one, which the failed run kept
 };
 
 // Both report every outcome themselves, in message boxes owned by the bar window.

@@ -3,6 +3,7 @@
 // Catalog, listing and report bytes pass through unchanged: no character-set conversion here.
 #pragma once
 
+#include "platform/paths.h"
 #include "platform/types.h"
 
 #include <cstdio>
@@ -22,6 +23,9 @@ constexpr UINT OF_SHARE_EXCLUSIVE = 0x0010;
 PLATFORM_API HFILE OpenFile(const char* path, UINT mode);
 // Creates a file for writing, exclusive, replacing an existing file's contents. HFILE_ERROR on failure.
 PLATFORM_API HFILE CreateFile(const char* path);
+// Creates a file that must not exist yet, for writing, exclusive; a link in its place is not
+// followed. HFILE_ERROR on failure (EEXIST when something has the name already).
+PLATFORM_API HFILE CreateNewFile(const char* path);
 // Raw reads and writes return the number of bytes moved, or -1 (HFILE_ERROR) on failure.
 PLATFORM_API long ReadFile(HFILE file, void* buffer, long count);
 PLATFORM_API long WriteFile(HFILE file, const void* buffer, long count);
@@ -54,7 +58,8 @@ struct LocalDate {
 PLATFORM_API BOOL FileModifiedLocal(const char* path, LocalDate* out);
 PLATFORM_API BOOL FileModifiedLocalOf(HFILE file, LocalDate* out);
 
-// Buffered text streams. Mode: "r" read, "w" write (create or empty), "a" append (create if absent).
+// Buffered text streams. Mode: "r" read, "w" write (create or empty), "a" append (create if
+// absent), "wx" write a file that must not exist yet (a link in its place is not followed).
 struct TextStream;
 PLATFORM_API TextStream* OpenTextStream(const char* path, const char* mode);
 // Reads at most size - 1 characters, up to and including a line feed, into buffer and ends it with
@@ -79,6 +84,37 @@ PLATFORM_API long TextStreamPosition(TextStream* stream);
 PLATFORM_API BOOL FlushTextStream(TextStream* stream);
 // Returns 0 when the stream was flushed and closed without error, -1 otherwise.
 PLATFORM_API int CloseTextStream(TextStream* stream);
+
+// Replacing a file whole. The new version is written under a temporary name beside the file it
+// replaces (when the path is a link, beside the file the link names, and the link stays), made
+// exclusively under an unpredictable name, never through a link, with the old file's mode (a new
+// file gets the mode any new file of the user gets). Committing syncs it to the disk, renames it
+// over the old one and syncs the folder, so after a crash or a power loss the name holds either
+// the old file or the whole new one. The temporary name is "<file>.new-<process id>-<random>", so
+// that a later run can tell a leftover of a process that no longer runs.
+struct FileReplacement {
+  char target[kPathSize];          // the file replaced (links resolved)
+  char temporary[kPathSize + 48];  // where the new version is written meanwhile
+  BOOL replacing;                  // the target exists and is replaced (FALSE: made anew)
+  int descriptor;                  // the temporary file's, kept until committed or discarded
+};
+// Creates the temporary file, open for reading and writing, exclusive. HFILE_ERROR with errno set
+// when it cannot be made; a path naming something other than a regular file is refused (EINVAL,
+// EISDIR): a device or a pipe is never replaced by a file.
+PLATFORM_API HFILE CreateReplacementFile(const char* path, FileReplacement* replacement);
+// The same as a text stream for writing ("w").
+PLATFORM_API TextStream* CreateReplacementStream(const char* path, FileReplacement* replacement);
+// Puts the new version in place once its handle or stream is closed: 0, or the system's error
+// number when it could not be synced or renamed (the temporary file is then removed, the old file
+// stays). A folder that cannot be synced after the rename is not a failure: the file is in place.
+PLATFORM_API int CommitReplacement(FileReplacement* replacement);
+// Removes the temporary file; the old file stays. Harmless on one committed or discarded already.
+PLATFORM_API void DiscardReplacement(FileReplacement* replacement);
+// Removes the temporary files of replacements of this path left by processes that no longer run
+// (killed, or ended at once by a second Ctrl-C).
+PLATFORM_API void RemoveStaleReplacements(const char* path);
+// Replaces a file by these bytes, as above in one call. 0 or the system's error number.
+PLATFORM_API int ReplaceFileWith(const char* path, const void* data, long size);
 
 // Whether two paths name one file: the same device and inode when both exist (links followed),
 // otherwise the same resolved folder and the same name (a file not made yet has no inode).

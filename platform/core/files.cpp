@@ -6,14 +6,19 @@
 // read lock, an exclusive open a write lock. Such locks belong to the open itself rather than to
 // the process, so two opens inside one program contend just as two programs do.
 #include "platform/files.h"
+#include "platform/core/io_calls.h"
 #include "platform/paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -50,7 +55,7 @@ bool LockWholeFile(int fd, Sharing sharing) {
 bool EmptyIfRegular(int fd) {
   struct stat info;
   if (fstat(fd, &info) != 0) return false;
-  return !S_ISREG(info.st_mode) || ftruncate(fd, 0) == 0;
+  return !S_ISREG(info.st_mode) || io::Truncate(fd, 0) == 0;
 }
 
 // Opens a file and takes its sharing lock (files on disk only). A read lock needs read access and a write
@@ -66,10 +71,10 @@ int OpenLocked(const char* path, bool wantRead, bool wantWrite, Sharing sharing,
   bool openWrite = wantWrite || lockNeedsWrite;
   auto accessFlags = [](bool r, bool w) { return r && w ? O_RDWR : (w ? O_WRONLY : O_RDONLY); };
 
-  int fd = open(path, accessFlags(openRead, openWrite) | O_CLOEXEC | extraFlags, 0666);
+  int fd = io::Open(path, accessFlags(openRead, openWrite) | O_CLOEXEC | extraFlags, 0666);
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM) &&
       (openRead != wantRead || openWrite != wantWrite)) {
-    fd = open(path, accessFlags(wantRead, wantWrite) | O_CLOEXEC | extraFlags, 0666);
+    fd = io::Open(path, accessFlags(wantRead, wantWrite) | O_CLOEXEC | extraFlags, 0666);
     if (fd >= 0) {
       if (sharing == Sharing::kExclusive && !wantWrite) {
         sharing = Sharing::kShared;
@@ -84,14 +89,14 @@ int OpenLocked(const char* path, bool wantRead, bool wantWrite, Sharing sharing,
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     // The caller's message gives the cause: a folder is "Is a directory", not what close leaves.
     const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    close(fd);
+    io::Close(fd);
     errno = error;
     return -1;
   }
   // Sharing modes are about files on disk; a pipe or a terminal (a report sent to standard
   // output, say) takes no lock.
   if (S_ISREG(info.st_mode) && !LockWholeFile(fd, sharing)) {
-    close(fd);
+    io::Close(fd);
     return -1;
   }
   return fd;
@@ -171,7 +176,7 @@ void DropBufferedRange(const OpenFileState& writer, long from, long to) {
 long ReadAt(int fd, char* out, long count, long offset) {
   long done = 0;
   while (done < count) {
-    ssize_t got = pread(fd, out + done, size_t(count - done), offset + done);
+    ssize_t got = io::ReadAt(fd, out + done, size_t(count - done), offset + done);
     if (got < 0) {
       if (errno == EINTR) continue;
       return done > 0 ? done : -1;
@@ -203,9 +208,17 @@ HFILE CreateFile(const char* path) {
   int fd = OpenLocked(path, false, true, Sharing::kExclusive, O_CREAT);
   if (fd < 0) return HFILE_ERROR;
   if (!EmptyIfRegular(fd)) {
-    close(fd);
+    io::Close(fd);
     return HFILE_ERROR;
   }
+  return Register(fd, false, true);
+}
+
+HFILE CreateNewFile(const char* path) {
+  if (!path || !path[0]) return HFILE_ERROR;
+  // O_EXCL makes a link in the file's place an existing name, never a way to another file.
+  int fd = OpenLocked(path, false, true, Sharing::kExclusive, O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (fd < 0) return HFILE_ERROR;
   return Register(fd, false, true);
 }
 
@@ -258,7 +271,7 @@ long WriteFile(HFILE file, const void* buffer, long count) {
   const char* in = static_cast<const char*>(buffer);
   long done = 0;
   while (done < count) {
-    ssize_t put = pwrite(state->fd, in + done, size_t(count - done), state->position + done);
+    ssize_t put = io::WriteAt(state->fd, in + done, size_t(count - done), state->position + done);
     if (put < 0) {
       if (errno == EINTR) continue;
       break;
@@ -306,7 +319,7 @@ long SeekFile(HFILE file, long offset, int origin) {
 BOOL TruncateFile(HFILE file, long length) {
   OpenFileState* state = Find(file);
   if (!state || !state->canWrite || length < 0) return FALSE;
-  if (ftruncate(state->fd, off_t(length)) != 0) return FALSE;
+  if (io::Truncate(state->fd, off_t(length)) != 0) return FALSE;
   DropBufferedRange(*state, length, LONG_MAX);
   return TRUE;
 }
@@ -321,7 +334,7 @@ int CloseFile(HFILE file) {
     state = std::move(it->second);
     table.files.erase(it);
   }
-  return close(state->fd) == 0 ? 0 : -1;
+  return io::Close(state->fd) == 0 ? 0 : -1;
 }
 
 long FileSizeOf(const char* path) {
@@ -366,7 +379,7 @@ namespace {
 bool FlushPending(TextStream* stream) {
   long done = 0;
   while (done < stream->filled) {
-    ssize_t put = write(stream->fd, stream->buffer.get() + done, size_t(stream->filled - done));
+    ssize_t put = io::Write(stream->fd, stream->buffer.get() + done, size_t(stream->filled - done));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       if (!stream->failed) stream->error = put < 0 && errno != 0 ? errno : EIO;
@@ -390,7 +403,7 @@ bool Refill(TextStream* stream) {
   stream->next = 0;
   stream->filled = 0;
   for (;;) {
-    ssize_t got = read(stream->fd, stream->buffer.get(), size_t(kTextBuffer));
+    ssize_t got = io::Read(stream->fd, stream->buffer.get(), size_t(kTextBuffer));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       // A stream that cannot be read further counts as ended too, so a loop reading until the
@@ -417,28 +430,40 @@ bool PutByte(TextStream* stream, char c) {
 
 }  // namespace
 
+namespace {
+
+TextStream* StreamOn(int fd, bool reading) {
+  auto* stream = new TextStream;
+  stream->fd = fd;
+  stream->reading = reading;
+  stream->buffer = std::make_unique<char[]>(kTextBuffer);
+  return stream;
+}
+
+}  // namespace
+
 TextStream* OpenTextStream(const char* path, const char* mode) {
   if (!path || !path[0] || !mode) return nullptr;
-  // "r", "w" or "a", optionally followed by "t"; nothing else is a text mode.
+  // "r", "w" or "a", optionally followed by "t", or "wx"; nothing else is a text mode.
   char kind = mode[0];
   if (kind != 'r' && kind != 'w' && kind != 'a') return nullptr;
-  if (mode[1] != '\0' && !(mode[1] == 't' && mode[2] == '\0')) return nullptr;
+
+  const bool exclusive = kind == 'w' && mode[1] == 'x';
+  if (mode[1] != '\0' && !(mode[1] == 't' && mode[2] == '\0') && !(exclusive && mode[2] == '\0')) return nullptr;
 
   bool reading = kind == 'r';
   int extra = kind == 'w' ? O_CREAT : (kind == 'a' ? O_CREAT | O_APPEND : 0);
+  if (exclusive) extra |= O_EXCL | O_NOFOLLOW;
   // Text streams are shared opens: others may read and write meanwhile, but nobody can take the
   // file exclusively (or re-create it) while it is being read or written here.
   int fd = OpenLocked(path, reading, !reading, Sharing::kShared, extra);
   if (fd < 0) return nullptr;
   // "w" empties the file only once the lock is ours, as CreateFile does.
   if (kind == 'w' && !EmptyIfRegular(fd)) {
-    close(fd);
+    io::Close(fd);
     return nullptr;
   }
-  auto* stream = new TextStream;
-  stream->fd = fd;
-  stream->reading = reading;
-  stream->buffer = std::make_unique<char[]>(kTextBuffer);
+  TextStream* stream = StreamOn(fd, reading);
   if (kind == 'a') {
     off_t end = lseek(fd, 0, SEEK_END);
     stream->bufferOffset = end < 0 ? 0 : long(end);
@@ -519,7 +544,7 @@ BOOL FlushTextStream(TextStream* stream) {
 int CloseTextStream(TextStream* stream) {
   if (!stream) return -1;
   bool ok = stream->reading ? !stream->failed : FlushPending(stream);
-  if (close(stream->fd) != 0) ok = false;
+  if (io::Close(stream->fd) != 0) ok = false;
   delete stream;
   return ok ? 0 : -1;
 }
@@ -548,4 +573,199 @@ BOOL SameFile(const char* a, const char* b) {
   if (aExists && bExists) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
   if (aExists != bExists) return FALSE;
   return CanonicalName(a) == CanonicalName(b);
+}
+
+// ---- replacing a file whole ------------------------------------------------------------------
+
+namespace {
+
+// Six characters no other process can guess, from the kernel's random source.
+void RandomSuffix(char* out) {
+  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[6];
+  if (getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
+    // No random source: the clock's nanoseconds still make the name hard to plant in advance,
+    // and O_EXCL keeps a planted one from being used.
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned long mix = (unsigned long)now.tv_nsec * 2654435761ul ^ (unsigned long)now.tv_sec;
+    for (unsigned char& b : bytes) {
+      b = (unsigned char)mix;
+      mix >>= 5;
+    }
+  }
+  for (size_t i = 0; i < sizeof bytes; ++i) out[i] = kDigits[bytes[i] % (sizeof kDigits - 1)];
+  out[sizeof bytes] = '\0';
+}
+
+// Creates the temporary file of a replacement; the descriptor, or -1 with errno set.
+int CreateTemporary(const char* path, FileReplacement* r) {
+  std::memset(r, 0, sizeof *r);
+  r->descriptor = -1;
+  if (!path || !path[0] || std::strlen(path) >= size_t(kPathSize)) {
+    errno = path && path[0] ? ENAMETOOLONG : ENOENT;
+    return -1;
+  }
+  std::strcpy(r->target, path);
+  struct stat old {};
+  if (stat(path, &old) == 0) {
+    if (S_ISDIR(old.st_mode) || !S_ISREG(old.st_mode)) {
+      errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+      return -1;
+    }
+    // Through a link: beside the file it names, so the link stays a link.
+    char resolved[PATH_MAX];
+    if (realpath(path, resolved) != nullptr && std::strlen(resolved) < size_t(kPathSize))
+      std::strcpy(r->target, resolved);
+    r->replacing = TRUE;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[8];
+    RandomSuffix(suffix);
+    std::snprintf(r->temporary, sizeof r->temporary, "%s.new-%ld-%s", r->target, long(getpid()), suffix);
+    // A file that will take an old one's place stays private until it has the old one's mode.
+    const int fd = io::Open(r->temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            r->replacing ? 0600 : 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    if (r->replacing) {
+      if (fchmod(fd, old.st_mode & 07777) != 0) {
+        const int error = errno;
+        io::Close(fd);
+        unlink(r->temporary);
+        errno = error;
+        return -1;
+      }
+      // Keeping the owner only works for a privileged writer; anyone else keeps the file as theirs.
+      [[maybe_unused]] int owned = fchown(fd, old.st_uid, old.st_gid);
+    }
+    if (!LockWholeFile(fd, Sharing::kExclusive)) {
+      const int error = errno;
+      io::Close(fd);
+      unlink(r->temporary);
+      errno = error;
+      return -1;
+    }
+    r->descriptor = dup(fd);
+    if (r->descriptor < 0) {
+      const int error = errno;
+      io::Close(fd);
+      unlink(r->temporary);
+      errno = error;
+      return -1;
+    }
+    fcntl(r->descriptor, F_SETFD, FD_CLOEXEC);
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Whether the temporary name still names the file this replacement made: another user who can
+// write the folder could have put something else there meanwhile.
+bool StillOurs(const FileReplacement* r) {
+  struct stat ours {}, named {};
+  return fstat(r->descriptor, &ours) == 0 && lstat(r->temporary, &named) == 0 && S_ISREG(named.st_mode) &&
+         ours.st_dev == named.st_dev && ours.st_ino == named.st_ino;
+}
+
+void Forget(FileReplacement* r) {
+  if (r->descriptor >= 0) close(r->descriptor);
+  r->descriptor = -1;
+  r->temporary[0] = '\0';
+}
+
+}  // namespace
+
+HFILE CreateReplacementFile(const char* path, FileReplacement* replacement) {
+  if (!replacement) return HFILE_ERROR;
+  const int fd = CreateTemporary(path, replacement);
+  if (fd < 0) return HFILE_ERROR;
+  return Register(fd, true, true);
+}
+
+TextStream* CreateReplacementStream(const char* path, FileReplacement* replacement) {
+  if (!replacement) return nullptr;
+  const int fd = CreateTemporary(path, replacement);
+  if (fd < 0) return nullptr;
+  return StreamOn(fd, false);
+}
+
+int CommitReplacement(FileReplacement* replacement) {
+  if (!replacement || replacement->descriptor < 0) return EINVAL;
+  int error = 0;
+  if (io::Sync(replacement->descriptor) != 0) error = errno != 0 ? errno : EIO;
+  if (error == 0 && !StillOurs(replacement)) error = EEXIST;
+  if (error == 0 && io::Rename(replacement->temporary, replacement->target) != 0) error = errno != 0 ? errno : EIO;
+  if (error != 0) {
+    DiscardReplacement(replacement);
+    return error;
+  }
+  replacement->temporary[0] = '\0';
+  Forget(replacement);
+  // The new name must reach the disk too, or a crash could bring the old file back.
+  const std::string folder = FolderOfPath(replacement->target);
+  const int dir = io::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    io::Sync(dir);
+    io::Close(dir);
+  }
+  return 0;
+}
+
+void DiscardReplacement(FileReplacement* replacement) {
+  if (!replacement) return;
+  if (replacement->temporary[0] != '\0' && replacement->descriptor >= 0 && StillOurs(replacement))
+    unlink(replacement->temporary);
+  Forget(replacement);
+}
+
+void RemoveStaleReplacements(const char* path) {
+  if (!path || !path[0]) return;
+  std::string target = path;
+  char resolved[PATH_MAX];
+  if (realpath(path, resolved) != nullptr) target = resolved;
+  const std::string folder = FolderOfPath(target);
+  const size_t slash = target.rfind('/');
+  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".new-";
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const struct dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+    // "<pid>-<six characters>", nothing else: another name is not ours to remove.
+    char* end = nullptr;
+    const long pid = std::strtol(name + prefix.size(), &end, 10);
+    if (end == name + prefix.size() || *end != '-' || std::strlen(end + 1) != 6 || pid <= 0) continue;
+    if (pid == long(getpid()) || kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string leftover = folder + "/" + name;
+    struct stat info {};
+    if (lstat(leftover.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(leftover.c_str());
+  }
+  closedir(dir);
+}
+
+int ReplaceFileWith(const char* path, const void* data, long size) {
+  if (size < 0 || (!data && size > 0)) return EINVAL;
+  FileReplacement replacement;
+  const int fd = CreateTemporary(path, &replacement);
+  if (fd < 0) return errno != 0 ? errno : EIO;
+  const char* bytes = static_cast<const char*>(data);
+  long done = 0;
+  int error = 0;
+  while (done < size) {
+    const ssize_t put = io::Write(fd, bytes + done, size_t(size - done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      error = put < 0 && errno != 0 ? errno : EIO;
+      break;
+    }
+    done += put;
+  }
+  if (io::Close(fd) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  if (error != 0) {
+    DiscardReplacement(&replacement);
+    return error;
+  }
+  return CommitReplacement(&replacement);
 }

@@ -4,13 +4,14 @@
 // reads happen at start-up and when dialogs open, never inside a work loop. It does not know which
 // sections and keys the program uses.
 #include "platform/profile.h"
+#include "platform/files.h"
+#include "platform/core/io_calls.h"
 #include "platform/paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -47,26 +48,26 @@ bool SameName(std::string_view a, std::string_view b) {
 // end (/dev/zero), block the open (a FIFO, hence O_NONBLOCK), or be replaced by the rename of a
 // write (/dev/null).
 bool ReadWholeFile(const char* path, std::string& out) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = io::Open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
+    io::Close(fd);
     return false;
   }
   out.clear();
   char chunk[16384];
   for (;;) {
-    ssize_t got = read(fd, chunk, sizeof chunk);
+    ssize_t got = io::Read(fd, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      close(fd);
+      io::Close(fd);
       return false;
     }
     if (got == 0) break;
     out.append(chunk, size_t(got));
   }
-  close(fd);
+  io::Close(fd);
   return true;
 }
 
@@ -225,68 +226,21 @@ bool MayChange(const std::string& target, const struct stat& info) {
   return faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// A temporary file beside target. A new INI gets the mode any new file of the user gets (the
-// kernel applies the umask and a folder's default permissions); one that will take an old file's
-// place stays private until it has been given the old file's mode.
-int CreateTemporary(const std::string& target, bool replacing, std::string& temp) {
-  static std::atomic<unsigned> serial{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = target + "." + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-// Replaces the file by a complete new version: the text goes to a temporary file in the same
-// folder, which is renamed over the old one, so a reader never sees half a file.
+// Replaces the file by a complete new version (files.h: a temporary file beside it, synced and
+// renamed over it), so a reader never sees half a file and a crash leaves the old or the new one.
 bool ReplaceFile(const char* path, const std::string& content) {
-  // Write beside the real file when the path is a symbolic link, so the link stays a link.
+  // A read-only INI in a writable folder is not replaced: the rename would need only the folder.
   std::string target = path;
   char resolved[kPathSize];
   if (realpath(path, resolved)) target = resolved;
-
   struct stat old;
-  bool existed = stat(target.c_str(), &old) == 0;
-  if (existed && !MayChange(target, old)) {
+  if (stat(target.c_str(), &old) == 0 && !MayChange(target, old)) {
     errno = EACCES;
     return false;
   }
-
-  std::string temp;
-  int fd = CreateTemporary(target, existed, temp);
-  if (fd < 0) return false;
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < content.size()) {
-    ssize_t put = write(fd, content.data() + done, content.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0)
-      ok = false;
-    else
-      done += size_t(put);
-  }
-  if (ok && existed) {
-    ok = fchmod(fd, old.st_mode & 07777) == 0;
-    // Keeping the owner only works for a privileged writer; anyone else keeps the file as theirs.
-    [[maybe_unused]] int owned = fchown(fd, old.st_uid, old.st_gid);
-  }
-  if (ok) ok = fsync(fd) == 0;
-  if (close(fd) != 0) ok = false;
-  if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  // The new name must reach the disk too, or a crash could bring the old file back. The file is
-  // in place already, so a folder that cannot be synced does not make the write a failure.
-  const std::string folder = FolderOfPath(target);
-  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
+  const int error = ReplaceFileWith(path, content.data(), long(content.size()));
+  errno = error;
+  return error == 0;
 }
 
 }  // namespace

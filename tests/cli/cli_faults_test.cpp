@@ -57,6 +57,18 @@ class CliFaults : public ::testing::Test {
     args.push_back(catalog);
     return RunCli(args);
   }
+  // The first name in the folder that starts with prefix, or "".
+  std::string NameStartingWith(const std::string& prefix) {
+    std::string found;
+    DIR* dir = opendir(folder_.path().c_str());
+    if (dir == nullptr) return found;
+    while (const dirent* entry = readdir(dir)) {
+      if (std::string(entry->d_name).rfind(prefix, 0) == 0) found = entry->d_name;
+    }
+    closedir(dir);
+    return found;
+  }
+
   // An import that runs long enough to be killed: a record every millisecond.
   pid_t StartSlowImport(const std::string& catalog) {
     const std::string listing = folder_.Write("slow.tst", "SLOW 1\nN 100000 KILLED\n");
@@ -78,6 +90,9 @@ TEST_F(CliFaults, ImportKilledMidWayThenAppended) {
 
   const unsigned long kept = HeaderCount(catalog_);
   EXPECT_GE(long(ReadAll(catalog_).size()), kHeader + long(kept) * kRecord);
+  // The directory list reached its file with the count: it names the counted records' directory.
+  const std::string killedLine = "KILLED" + std::string(14, ' ') + "\r\n";
+  EXPECT_EQ(ReadAll(folder_.File("cat.dir")), killedLine);
   const CliRun append = Import(folder_.Write("more.tst", "N 3 MORE\n"), catalog_, true);
   EXPECT_EQ(append.status, 0) << append.err;
 
@@ -88,6 +103,7 @@ TEST_F(CliFaults, ImportKilledMidWayThenAppended) {
   for (unsigned long i = 0; i < kept; ++i) ASSERT_EQ(names[i], "F" + std::to_string(i + 1));
   EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
             (std::vector<std::string>{"F1", "F2", "F3"}));
+  EXPECT_EQ(ReadAll(folder_.File("cat.dir")), killedLine + "MORE" + std::string(16, ' ') + "\r\n");
 }
 
 // A new catalog over an old one is written beside it: killing the run leaves the old one whole.
@@ -97,14 +113,24 @@ TEST_F(CliFaults, NewImportKilledLeavesTheOldCatalogWhole) {
   const std::string listBefore = ReadAll(folder_.File("cat.dir"));
 
   const pid_t child = StartSlowImport(catalog_);
-  // The replacement grows beside the old catalog until the run is killed.
-  const std::string beside = catalog_ + ".new-" + std::to_string(child);
-  ASSERT_TRUE(WaitFor([&] { return HeaderCount(beside) != ~0ul && HeaderCount(beside) > 0; }));
+  // The replacement grows beside the old catalog, under a name no one could guess, until the run
+  // is killed.
+  const std::string prefix = "cat.dbf.new-" + std::to_string(child) + "-";
+  std::string beside;
+  ASSERT_TRUE(WaitFor([&] {
+    beside = NameStartingWith(prefix);
+    return !beside.empty() && HeaderCount(folder_.File(beside)) != ~0ul && HeaderCount(folder_.File(beside)) > 0;
+  }));
+  EXPECT_EQ(beside.size(), prefix.size() + 6);
   kill(child, SIGKILL);
   FinishCli(child, out_, err_);
 
   EXPECT_EQ(ReadAll(catalog_), before);
   EXPECT_EQ(ReadAll(folder_.File("cat.dir")), listBefore);
+  // The next import of that catalog removes what the killed one left.
+  ASSERT_EQ(Import(folder_.Write("next.tst", "N 5 NEXT\n"), catalog_).status, 0);
+  EXPECT_EQ(NameStartingWith("cat.dbf.new-"), "");
+  EXPECT_EQ(HeaderCount(catalog_), 5u);
 }
 
 // A disk that fills up: one message that names the cause, a catalog whose count matches its whole

@@ -619,4 +619,70 @@ TEST_F(ImportLoopTest, AnEndBeforeTheListingsEndIsAFailure) {
   }
 }
 
+// A new catalog that was to replace an old one and failed (a read error, a listing not read to
+// its end, a full disk) leaves the old catalog and its list byte for byte and nothing beside
+// them; only a run that ends well, or that the user stopped, replaces them.
+TEST_F(ImportLoopTest, AFailedReplacingImportKeepsTheOldCatalog) {
+  struct Case {
+    const char* name;
+    const char* listing;
+    rlim_t fileLimit;  // 0: none
+  };
+  const Case cases[] = {
+      {"a read error", "N 300 NEW\nREADERROR\nN 3 NEW\n", 0},
+      {"the filter's own fault", "N 300 NEW\nFAULT\nN 3 NEW\n", 0},
+      {"a full disk", "N 3000 NEW\n", rlim_t(kCatalogHeaderLength + 1000 * kCatalogRecordLength + 50)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::system(("rm -f '" + dir_ + "'/*").c_str());
+    ASSERT_EQ(Run(Listing("old.tst", "N 40 OLD\nN 2 OLDER\n"), false).outcome, ImportOutcome::kCompleted);
+    const std::string before = ReadAll(catalog_);
+    const std::string listBefore = ReadAll(dir_ + "/cat.dir");
+    const std::string listing = Listing("new.tst", c.listing);
+    ImportResult result{};
+    if (c.fileLimit != 0) {
+      // In a child, so that the limit and its signal stay there.
+      const pid_t child = fork();
+      if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {c.fileLimit, c.fileLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const ImportResult r = Run(listing, false);
+        _exit(r.outcome == ImportOutcome::kWriteFailed && r.oldCatalogKept ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      result = Run(listing, false);
+      EXPECT_EQ(result.outcome, ImportOutcome::kListingFailed);
+      EXPECT_TRUE(result.oldCatalogKept);
+    }
+    EXPECT_EQ(ReadAll(catalog_), before);
+    EXPECT_EQ(ReadAll(dir_ + "/cat.dir"), listBefore);
+    EXPECT_EQ(std::system(("test $(ls '" + dir_ + "' | wc -l) -eq 4").c_str()), 0);  // 2 listings, cat.*
+  }
+}
+
+// An append to a catalog whose list does not end with the last counted record's directory (a run
+// stopped before its list reached the disk, a list lost) makes the list anew from the catalog.
+TEST_F(ImportLoopTest, AnAppendRebuildsADirectoryListThatFallsShort) {
+  ASSERT_EQ(Run(Listing("a.tst", "N 5 A\nN 5 B\n"), false).outcome, ImportOutcome::kCompleted);
+  const std::string whole = ReadAll(dir_ + "/cat.dir");
+  ASSERT_EQ(whole, DirectoryList({"A", "B"}));
+  for (const std::string& shortList : {std::string(), DirectoryList({"A"}), std::string("#")}) {
+    SCOPED_TRACE(shortList);
+    std::remove((dir_ + "/cat.dir").c_str());
+    if (shortList != "#") std::ofstream(dir_ + "/cat.dir", std::ios::binary) << shortList;
+    Run(Listing("c.tst", "N 1 C\n"), true);
+    EXPECT_EQ(ReadAll(dir_ + "/cat.dir"), whole + DirectoryList({"C"}));
+    ASSERT_EQ(Run(Listing("a.tst", "N 5 A\nN 5 B\n"), false).outcome, ImportOutcome::kCompleted);
+  }
+  // A list that covers the catalog is left as it is (here: a line the user added on top).
+  std::ofstream(dir_ + "/cat.dir", std::ios::binary) << DirectoryList({"MINE"}) + whole;
+  Run(Listing("c.tst", "N 1 C\n"), true);
+  EXPECT_EQ(ReadAll(dir_ + "/cat.dir"), DirectoryList({"MINE"}) + whole + DirectoryList({"C"}));
+}
+
 }  // namespace
