@@ -1,6 +1,6 @@
 // Fuzz target: an import through the MERA filter into an arbitrary existing catalog, appended to
-// or replaced, as both programs run it. Whatever the catalog holds, a refused import leaves it as
-// it was, byte for byte; a finished one leaves a file that holds exactly the records its count
+// or replaced, as both programs run it. Whatever the catalog holds, a refused import (or a failed
+// one that was to replace it) leaves it as it was, byte for byte; a finished one leaves a file that holds exactly the records its count
 // says, and an append keeps every record that was both counted and whole before it.
 // Input: one byte of settings (bit 0: a new catalog instead of an append; bit 1: Cancel at the
 // record prompt), two bytes giving the listing's length (low byte first), the listing, then the
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string after = FileBytes(catalog);
   if (result.outcome == ImportOutcome::kCatalogFailed || result.outcome == ImportOutcome::kIndexFailed ||
-      result.outcome == ImportOutcome::kFilesClash) {
+      result.outcome == ImportOutcome::kFilesClash || result.oldCatalogKept) {
     FUZZ_CHECK(after == before);
   } else {
     FUZZ_CHECK(result.countWritten);
@@ -95,9 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned count = Little(after, 4, 4);
     const unsigned headerLength = Little(after, 8, 2);
     const unsigned recordLength = Little(after, 10, 2);
-    // Records begin right after the descriptors' terminator, whatever the header length says (a
-    // header length with padding past the terminator is read the same way).
-    const size_t dataStart = 32 * size_t(headerLength / 32) + 1;
+    // Records begin at the header length, which may pad the header past the terminator.
+    const size_t dataStart = headerLength;
     FUZZ_CHECK(headerLength > 32 && recordLength > 0);
     FUZZ_CHECK(after.size() == dataStart + size_t(count) * recordLength);
     if (!fresh) {

@@ -192,6 +192,47 @@ TEST_F(CatalogTest, OpenLoadsTheStateAndStandsAtTheFirstRecord) {
   CloseCatalog(file);
 }
 
+// A foreign catalog may pad its header past the terminator: its records start at the header
+// length, for reading and for appending, or every field would be read a byte off and an append
+// would land inside the last record.
+TEST_F(CatalogTest, RecordsStartAtTheHeaderLength) {
+  const std::vector<int> schema = {4, 20, 12, 3, 7, 1, 6, 64};
+  const std::string first = MakeRecord({"DIR", "FIRST.ZIP", "the first"});
+  std::string header = DbaseHeader(schema, 1) + '\0';
+  header[8] = char(290);
+  header[9] = char(290 >> 8);
+  const std::string path = PathOf("padded.dbf");
+  WriteBytes(path, header + first);
+
+  HFILE file = OpenCatalog(path.c_str(), FALSE);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(SeekFile(file, 0, FILE_CURRENT), 290);
+  char bytes[118];
+  ASSERT_EQ(ReadFile(file, bytes, sizeof bytes), 118);
+  EXPECT_EQ(std::string(bytes, sizeof bytes), first);
+  CloseCatalog(file);
+
+  file = OpenCatalog(path.c_str(), TRUE);
+  ASSERT_GE(file, 0);
+  DWORD kept = 0;
+  ASSERT_TRUE(BeginAppend(file, &kept));
+  EXPECT_EQ(kept, 1u);
+  const std::string second = MakeRecord({"DIR", "SECOND.ZIP", "the second"});
+  EXPECT_EQ(QueueRecord(second.c_str()), kRecordQueued);
+  EXPECT_EQ(CommitRecords(), kCommitted);
+  CloseCatalog(file);
+  const std::string after = ReadBytes(path);
+  EXPECT_EQ(after.substr(290), first + second);
+  EXPECT_EQ(after[4], 2);
+
+  // A header length with no room for the terminator is no header.
+  header = DbaseHeader(schema, 1);
+  header[8] = char(288);
+  header[9] = char(288 >> 8);
+  WriteBytes(path, header + first);
+  EXPECT_EQ(OpenCatalog(path.c_str(), FALSE), kCatalogCannotOpen);
+}
+
 TEST_F(CatalogTest, FieldNamesWidthsAndIndexDateComeFromTheFileOpenedLast) {
   // Ours, made from the schema, and a foreign one with space-padded names and another date.
   const std::string ours = WriteCatalog("ours.dbf", {});
