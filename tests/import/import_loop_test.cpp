@@ -635,7 +635,7 @@ TEST_F(ImportLoopTest, AFailedReplacingImportKeepsTheOldCatalog) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::system(("rm -f '" + dir_ + "'/*").c_str());
+    ASSERT_EQ(std::system(("rm -f '" + dir_ + "'/*").c_str()), 0);
     ASSERT_EQ(Run(Listing("old.tst", "N 40 OLD\nN 2 OLDER\n"), false).outcome, ImportOutcome::kCompleted);
     const std::string before = ReadAll(catalog_);
     const std::string listBefore = ReadAll(dir_ + "/cat.dir");
