@@ -84,6 +84,18 @@ std::string CheckHitCount(const std::string& text) {
   return {};
 }
 
+// One line when the index could not serve: a stale or damaged one always, a missing one only
+// for a catalog large enough that an index speeds its searches up.
+void ReportIndexUse(const std::string& catalogPath, IndexUse use, long records) {
+  constexpr long kWorthAnIndex = 100000;
+  const char* why = use == IndexUse::kStale     ? "the index beside the catalog is out of date"
+                    : use == IndexUse::kDamaged ? "the index beside the catalog is damaged"
+                    : use == IndexUse::kMissing && records >= kWorthAnIndex ? "the catalog has no index"
+                                                                             : nullptr;
+  if (why == nullptr) return;
+  ReportLine(std::string(why) + "; searched without it (vantro-cli index " + catalogPath + " makes it)");
+}
+
 }  // namespace
 
 void DefineSearchOptions(CLI::App& app, SearchOptions& options, const char* limitHelp) {
@@ -168,12 +180,14 @@ SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptio
   // The work blocks stay where they are for the program's life, so one lock serves every hit.
   const BYTE* scanBuffer = static_cast<const BYTE*>(GlobalLock(g_hScanBuffer));
   Observer observer(sink, limit, scanBuffer);
-  ScanCatalog(catalog, criteria, observer);
+  IndexUse use = IndexUse::kMissing;
+  SearchCatalogIndexed(catalogPath.c_str(), catalog, criteria, observer, &use);
   if (scanBuffer != nullptr) GlobalUnlock(g_hScanBuffer);
   sink.OnEnd();
   CloseCatalog(catalog);
   g_searchRunning = 0;
 
+  ReportIndexUse(catalogPath, use, long(CatalogRecordCount()));
   outcome.hits = observer.hits();
   outcome.found = observer.found();
   outcome.limitReached = observer.limitReached();

@@ -39,3 +39,4 @@ std::unique_ptr<Command> MakeSearchCommand();
 std::unique_ptr<Command> MakeReportCommand();
 std::unique_ptr<Command> MakeInfoCommand();
 std::unique_ptr<Command> MakeExportCommand();
+std::unique_ptr<Command> MakeIndexCommand();

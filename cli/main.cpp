@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
   for (auto make :
        {MakeFiltersCommand, MakeImportCommand, MakeSearchCommand, MakeExportCommand, MakeReportCommand,
-        MakeInfoCommand}) {
+        MakeInfoCommand, MakeIndexCommand}) {
     std::unique_ptr<Command> command = make();
     CLI::App* sub = app.add_subcommand(command->Name(), command->Description());
     command->Define(*sub);

@@ -14,6 +14,7 @@
 
 #include "catalog/catalog.h"
 #include "import/filter_host.h"
+#include "index/trigram_index.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/window.h"
@@ -634,6 +635,11 @@ ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
     SetBeforeCountHook(FlushDirectoryList, &run);
     RunRecords(run);
     Finish(run);
+    // The index beside the catalog follows it: made anew for a new catalog, extended by the
+    // appended records. It is a cache, so a failure to write it fails nothing; an old index
+    // left behind no longer matches the catalog and is not used.
+    if (run.result.countWritten && run.result.outcome != ImportOutcome::kCatalogFailed)
+      WriteCatalogIndex(g_importCatalogPath, run.form->append);
   }
   return run.result;
 }

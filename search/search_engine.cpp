@@ -7,6 +7,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/catalog_layout.h"
+#include "index/trigram_index.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/window.h"
@@ -18,6 +19,7 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -25,7 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -698,4 +702,94 @@ long ScanCatalog(HFILE catalog, Criteria criteria, SearchObserver& observer) {
     if (n < wanted) break;
   }
   return hits;
+}
+
+namespace {
+
+// The hits among the index's candidates, checked one record at a time by the scan's matcher and
+// reported as the scan reports them: each through its slot in the scan buffer, the chunk
+// positions sent before the first hit of a later chunk and at the end.
+long SearchCandidates(HFILE catalog, Criteria criteria, const std::vector<uint32_t>& records,
+                      SearchObserver& observer) {
+  const RecordLayout& layout = ScanLayout();
+  const long recordCount = long(CatalogRecordCount());
+  observer.OnRange(recordCount);
+  if (layout.recordLength == 0 || criteria == nullptr) return 0;
+  long perChunk = CatalogOpenedLast().recordsPerChunk;
+  const long fit = kWorkBlockSize / layout.recordLength;
+  if (perChunk < 1 || perChunk > fit) perChunk = fit;
+  const long L = layout.recordLength;
+  const long firstByte = SeekFile(catalog, 0, FILE_CURRENT);
+  if (firstByte < 0) return 0;
+  Matcher matcher(criteria, layout);
+  matcher.UpperCaseAll();
+  // One record and room for the vector loads past it.
+  std::vector<BYTE> one(size_t(L + 64), 0);
+  BYTE* scan = static_cast<BYTE*>(GlobalLock(g_hScanBuffer));
+  if (scan == nullptr) return 0;
+  long hits = 0;
+  long chunk = 0;
+  for (const uint32_t r : records) {
+    PumpIfPending();
+    if (!g_searchRunning) break;
+    const long c = long(r) / perChunk;
+    if (c != chunk) {
+      observer.OnChunkDone(c * perChunk);
+      chunk = c;
+    }
+    if (ReadCatalogBytesAt(catalog, one.data(), L, firstByte + long(r) * L) != L) break;
+    if (matcher.NextQuietly(one.data(), long(one.size()), 0, 1) != 0) continue;
+    const long slot = long(r) - c * perChunk;
+    std::memcpy(scan + slot * L, one.data(), size_t(L));
+    ++hits;
+    if (!observer.OnHit(int(slot))) {
+      GlobalUnlock(g_hScanBuffer);
+      return hits;
+    }
+  }
+  GlobalUnlock(g_hScanBuffer);
+  observer.OnChunkDone(g_searchRunning ? recordCount : std::min(recordCount, (chunk + 1) * perChunk));
+  return hits;
+}
+
+}  // namespace
+
+long SearchCatalogIndexed(const char* catalogPath, HFILE catalog, Criteria criteria, SearchObserver& observer,
+                          IndexUse* use) {
+  IndexUse how = IndexUse::kMissing;
+  long hits = -1;
+  if (catalogPath != nullptr && criteria != nullptr) {
+    IndexState state = IndexState::kMissing;
+    const std::unique_ptr<CatalogIndex> index = CatalogIndex::Open(catalogPath, &state);
+    how = state == IndexState::kStale ? IndexUse::kStale
+          : state == IndexState::kDamaged ? IndexUse::kDamaged
+                                           : IndexUse::kMissing;
+    // The index describes the file as it is now; the catalog's in-memory header must say the
+    // same, or another program changed the file between the two opens.
+    if (index != nullptr && index->recordCount() == long(CatalogRecordCount()) &&
+        index->recordLength() == long(ScanLayout().recordLength) &&
+        ScanLayout().fieldCount > FIELD_DESCRIPT) {
+      std::string texts[3];
+      for (int i = 0; i < 3; ++i) texts[i] = criteria[kIndexedFields[i]];
+      // Above one record in 500, reading the candidates one by one costs more than the scan.
+      const long most = std::max(1000L, index->recordCount() / 500);
+      std::vector<uint32_t> records;
+      switch (index->Candidates(texts, most, &records)) {
+        case CatalogIndex::Answer::kCandidates:
+          how = IndexUse::kUsed;
+          hits = SearchCandidates(catalog, criteria, records, observer);
+          break;
+        case CatalogIndex::Answer::kScan:
+          how = IndexUse::kScanChosen;
+          break;
+        case CatalogIndex::Answer::kDamaged:
+          how = IndexUse::kDamaged;
+          break;
+      }
+    } else if (index != nullptr) {
+      how = IndexUse::kStale;
+    }
+  }
+  if (use != nullptr) *use = how;
+  return hits >= 0 ? hits : ScanCatalog(catalog, criteria, observer);
 }

@@ -43,6 +43,19 @@ class SearchObserver {
 // catalog is read and matched on several threads; the observer is called on the calling thread
 // only, with the hits in record order, exactly as a scan on one thread would call it.
 long ScanCatalog(HFILE catalog, Criteria criteria, SearchObserver& observer);
+// How a search went about it: through the index beside the catalog, or a scan, and why.
+enum class IndexUse {
+  kUsed,        // the index named the candidates
+  kScanChosen,  // the index is good, but a scan is quicker for these criteria
+  kMissing,     // no index beside the catalog
+  kStale,       // an index made for another state of the catalog
+  kDamaged,     // an index whose bytes do not hold together
+};
+// The same search as ScanCatalog, with the same hits in the same order, reported the same way,
+// through the index beside the catalog at catalogPath when it matches the catalog and narrows
+// these criteria to few records; otherwise the scan. *use (may be null) says which.
+long SearchCatalogIndexed(const char* catalogPath, HFILE catalog, Criteria criteria, SearchObserver& observer,
+                          IndexUse* use);
 // The threads a scan may use: 0 (the default) as many as there are cores, at most four, for
 // catalogs of eight chunks or more; n > 0 exactly n for any catalog of two chunks or more.
 void SetScanThreads(int threads);

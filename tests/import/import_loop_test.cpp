@@ -390,7 +390,7 @@ TEST_F(ImportLoopTest, NewCatalogReplacesTheOldOneWhenTheLoopEnds) {
   ASSERT_EQ(stat(catalog_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);  // the replacement takes the old catalog's mode
   // Nothing is left beside it.
-  EXPECT_EQ(std::system(("test $(ls '" + dir_ + "' | wc -l) -eq 4").c_str()), 0);  // 2 listings, cat.*
+  EXPECT_EQ(std::system(("test $(ls '" + dir_ + "' | wc -l) -eq 5").c_str()), 0);  // 2 listings, cat.dbf, .dir, .trg
 
   // A catalog held exclusively elsewhere is not replaced: the run is refused before it starts.
   const std::string before = ReadAll(catalog_);
