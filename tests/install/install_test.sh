@@ -286,7 +286,7 @@ homeless report "$shared/scripts/list.rpt" catalog.dbf --dir games --mark 0-1
 expect_eq "vantro-cli alone, no home: report: status" 0 "$status"
 [ -n "$out" ] || fail "vantro-cli alone, no home: report: nothing on standard output"
 [ ! -e "$sealed/home" ] || fail "vantro-cli alone made the home folder"
-expect_eq "vantro-cli alone, no home: the files it made" "catalog.dbf catalog.dir" "$(cd "$work" && echo *)"
+expect_eq "vantro-cli alone, no home: the files it made" "catalog.dbf catalog.dir catalog.trg" "$(cd "$work" && echo *)"
 
 [ $failures -eq 0 ] || exit 1
 echo "installed copy: all checks passed"
