@@ -637,8 +637,9 @@ ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
     Finish(run);
     // The index beside the catalog follows it: made anew for a new catalog, extended by the
     // appended records. It is a cache, so a failure to write it fails nothing; an old index
-    // left behind no longer matches the catalog and is not used.
-    if (run.result.countWritten && run.result.outcome != ImportOutcome::kCatalogFailed)
+    // left behind no longer matches the catalog and is not used. A failed run that kept the old
+    // catalog keeps its index too.
+    if (run.result.countWritten && !run.result.oldCatalogKept && run.result.outcome != ImportOutcome::kCatalogFailed)
       WriteCatalogIndex(g_importCatalogPath, run.form->append);
   }
   return run.result;

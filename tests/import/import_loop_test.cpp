@@ -661,7 +661,7 @@ TEST_F(ImportLoopTest, AFailedReplacingImportKeepsTheOldCatalog) {
     }
     EXPECT_EQ(ReadAll(catalog_), before);
     EXPECT_EQ(ReadAll(dir_ + "/cat.dir"), listBefore);
-    EXPECT_EQ(std::system(("test $(ls '" + dir_ + "' | wc -l) -eq 4").c_str()), 0);  // 2 listings, cat.*
+    EXPECT_EQ(std::system(("test $(ls '" + dir_ + "' | wc -l) -eq 5").c_str()), 0);  // 2 listings, cat.dbf, .dir, .trg
   }
 }
 
