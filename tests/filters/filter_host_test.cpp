@@ -378,12 +378,18 @@ TEST_F(FilterHost, LibraryLackingAnEntryPointIsRefusedAndUnloaded) {
 
   EXPECT_EQ(LoadFilter(path.c_str()), 0);
   EXPECT_FALSE(FilterLoaded());
+  EXPECT_STREQ(FilterLoadFault(), "no entry point INFOFILTER");
   EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the refused library stayed loaded";
+  // A load that succeeds leaves no fault behind.
+  ASSERT_EQ(LoadFilter("meraimp.so"), 1);
+  EXPECT_STREQ(FilterLoadFault(), "");
 }
 
 TEST_F(FilterHost, MissingLibraryIsNotLoaded) {
   EXPECT_EQ(LoadFilter("nosuchimp.so"), 0);
   EXPECT_FALSE(FilterLoaded());
+  // The loader's own words, without the name it was given.
+  EXPECT_STREQ(FilterLoadFault(), "cannot open shared object file: No such file or directory");
   int32_t size = 0;
   char record[FILTER_RECORD_BUFFER];
   EXPECT_EQ(OpenIndexFile("anything", &size), 0);

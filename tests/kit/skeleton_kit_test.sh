@@ -150,7 +150,10 @@ for planted in "nul_tail:made a record of a line that begins with a NUL byte" \
                "progress:GETIMPORTSTATUS (call 1) went backwards: 999 after 1000"; do
   name=${planted%%:*}
   status=0
-  "$check" --timeout 1 "$work/faulty/$name.so" "$work/myfilter/SAMPLE.LST" >"$work/check.out" 2>&1 || status=$?
+  # A short limit for the one that hangs; the others get the default, which a loaded machine meets.
+  limit=10
+  [ "$name" = hang ] && limit=1
+  "$check" --timeout $limit "$work/faulty/$name.so" "$work/myfilter/SAMPLE.LST" >"$work/check.out" 2>&1 || status=$?
   [ $status -eq 1 ] || { cat "$work/check.out" >&2; fail "the check of $name exits $status"; }
   grep -qF "${planted#*:}" "$work/check.out" || { cat "$work/check.out" >&2; fail "the check does not see $name"; }
 done
