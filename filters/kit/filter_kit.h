@@ -19,6 +19,8 @@
 //                                      than its field is kept whole (the host then refuses the
 //                                      record) and is never cut
 //   FormatRecordValues(pr, values)     the same from eight std::string_view slices of a line
+//   SystemNameToCp437(text, out, n)    UTF-8 to code page 437, '?' for what it has no form of,
+//                                      cut at n characters (never inside one) into n + 1 bytes
 //   RunInfoDialog(instance, owner)     the Info dialog named INFO, ended by its OK button
 //
 // Both progress figures are 32-bit: a listing larger than 2 GiB reports 2147483647 as its size,
@@ -27,3 +29,4 @@
 
 #include "filters/common/filter_library.h"
 #include "filters/common/filter_record.h"
+#include "filters/common/filter_text.h"

@@ -43,10 +43,6 @@ long lineNumber = 0;
 std::string Cp437(std::string_view utf8) {
   return Utf8ToCp437(utf8);
 }
-std::string Cut(std::string text, std::size_t width) {
-  if (text.size() > width) text.resize(width);
-  return text;
-}
 // A path keeps its end, where the folder's own name is: "DOS/GAMES/ARCADE/CLASSIC" in a field of
 // 20 gives "GAMES/ARCADE/CLASSIC".
 std::string CutFront(std::string text, std::size_t width) {
@@ -76,18 +72,22 @@ Line ReadEntry(std::string_view line, char* record) {
   const std::size_t bar2 = bar1 == std::string_view::npos ? bar1 : line.find('|', bar1 + 1);
   const std::size_t bar3 = bar2 == std::string_view::npos ? bar2 : line.find('|', bar2 + 1);
   if (bar3 == std::string_view::npos || bar1 == 0) return Line::kFaulty;
-  const std::string name = Cp437(line.substr(0, bar1));
+  const std::string_view name = line.substr(0, bar1);
   const std::string_view size = line.substr(bar1 + 1, bar2 - bar1 - 1);
   const std::string_view date = line.substr(bar2 + 1, bar3 - bar2 - 1);
-  std::string descript = Cp437(line.substr(bar3 + 1));
+  const std::string_view text = line.substr(bar3 + 1);
   // Numbers are never cut: a size of more than 7 digits is kept whole, the record comes out
   // longer than the layout and the host refuses it and says so, rather than keeping a wrong size.
   if (!AllDigits(size) || !AllDigits(date) || (!date.empty() && date.size() != 6)) return Line::kFaulty;
-  // Texts are cut to their fields. A name longer than its field also opens the description, so a
-  // search of the descriptions still finds the whole name.
-  if (name.size() > kNameWidth) descript = name + " " + descript;
-  const std::string shortName = Cut(name, kNameWidth);
-  descript = Cut(std::move(descript), kDescriptWidth);
+  // Texts are converted and cut to their fields by the kit (never inside a character). A name
+  // longer than its field also opens the description, so a search of the descriptions still
+  // finds the whole name.
+  char shortName[kNameWidth + 1], descript[kDescriptWidth + 1];
+  SystemNameToCp437(name, shortName, kNameWidth);
+  if (Cp437(name).size() > kNameWidth)
+    SystemNameToCp437(std::string(name) + " " + std::string(text), descript, kDescriptWidth);
+  else
+    SystemNameToCp437(text, descript, kDescriptWidth);
   // Drive, Version and Type stay empty: an empty value is a field of spaces.
   const std::string_view values[8] = {"", directory, shortName, "", size, "", date, descript};
   FormatRecordValues(record, values);
