@@ -4,7 +4,8 @@
 # Each list holds every tool its step calls that a minimal Debian 12 lacks: `package` is
 # `cpack -G DEB` (dpkg-shlibdeps works out the dependencies); `test` includes it, since the
 # install test builds the packages, and adds what that test checks them with (lintian,
-# appstreamcli of appstream, and `file` to find the programs and libraries in them).
+# appstreamcli of appstream, and `file` to find the programs and libraries in them), groff for the
+# manual pages' check and zsh and fish to read the completions.
 # Usage: scripts/deps.sh build|test|run|fuzz|bench|package
 set -euo pipefail
 
@@ -12,7 +13,8 @@ build_pkgs=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmo
             libbenchmark-dev libcli11-dev nlohmann-json3-dev libroaring-dev libarchive-dev)
 package_pkgs=(dpkg-dev)
 test_pkgs=(python3 python3-dbfread python3-dbf ripgrep fonts-dejavu-core desktop-file-utils xvfb openbox xdotool
-           x11-utils xorriso genisoimage libarchive-tools "${package_pkgs[@]}" lintian appstream file)
+           x11-utils xorriso genisoimage libarchive-tools "${package_pkgs[@]}" lintian appstream file
+           groff-base zsh fish)
 run_pkgs=(xvfb xauth imagemagick x11-apps x11-utils fonts-dejavu-core)
 # libFuzzer's runtime comes with libclang-rt-14-dev; llvm gives the sanitizers' symbolizer.
 fuzz_pkgs=(clang libclang-rt-14-dev llvm)

@@ -184,7 +184,8 @@ check_files vantro-cli ./usr/bin/vantro-cli ./usr/lib/vantro/libvantro-platform.
   ./usr/lib/vantro/discimp.so ./usr/lib/vantro/halvimp.so ./usr/lib/vantro/bbsimp.so ./usr/lib/vantro/imgimp.so \
   ./usr/share/vantro/vantro.ini \
   ./usr/share/vantro/scripts/list.rpt ./usr/share/man/man1/vantro-cli.1.gz ./usr/share/man/man5/vantro-script.5.gz \
-  ./usr/share/bash-completion/completions/vantro-cli
+  ./usr/share/bash-completion/completions/vantro-cli ./usr/share/zsh/vendor-completions/_vantro-cli \
+  ./usr/share/fish/vendor_completions.d/vantro-cli.fish
 check_files vantro ./usr/bin/vantro ./usr/lib/vantro/libvantro-platform-qt.so ./usr/share/vantro/vthelp.hlp \
   ./usr/share/man/man1/vantro.1.gz ./usr/share/applications/vantro.desktop \
   ./usr/share/icons/hicolor/48x48/apps/vantro.png ./usr/share/metainfo/org.example.vantro.metainfo.xml
