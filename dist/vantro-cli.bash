@@ -4,12 +4,12 @@ _vantro_cli() {
   local cur prev words cword
   _init_completion || return
 
-  local subcommands="filters import search export report info"
+  local subcommands="filters import search export report info index"
   local sub="" i ini=()
   for ((i = 1; i < cword; i++)); do
     case ${words[i]} in
       --ini) ini=(--ini "${words[i + 1]}"); ((i++)) ;;
-      filters | import | search | export | report | info) [[ -z $sub ]] && sub=${words[i]} ;;
+      filters | import | search | export | report | info | index) [[ -z $sub ]] && sub=${words[i]} ;;
     esac
   done
 
@@ -45,6 +45,7 @@ _vantro_cli() {
     export) options="--help --ini --quiet --format --raw --no-header --fields" ;;
     report) options="--help --ini --quiet --mark --out --time $search_options" ;;
     info) options="--help --ini --quiet --format" ;;
+    index) options="--help --ini --quiet" ;;
   esac
 
   if [[ $cur == -* ]]; then
@@ -53,7 +54,7 @@ _vantro_cli() {
     COMPREPLY=($(compgen -W "$subcommands" -- "$cur"))
   else
     case $sub in
-      search | export | info) _filedir dbf ;;
+      search | export | info | index) _filedir dbf ;;
       report) _filedir '@(rpt|dbf)' ;;
       *) _filedir ;;
     esac

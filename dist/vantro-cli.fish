@@ -2,7 +2,7 @@
 # the INI file in use, and catalogs and report scripts by file name. The options are those of
 # `vantro-cli SUBCOMMAND --help`; tests/cli/check_options.py holds them to it.
 
-set -l subcommands filters import search export report info
+set -l subcommands filters import search export report info index
 
 complete -c vantro-cli -f
 complete -c vantro-cli -n "not __fish_seen_subcommand_from $subcommands" -a filters -d 'List the import filters of the INI file'
@@ -11,6 +11,7 @@ complete -c vantro-cli -n "not __fish_seen_subcommand_from $subcommands" -a sear
 complete -c vantro-cli -n "not __fish_seen_subcommand_from $subcommands" -a export -d 'Write every record of a catalog'
 complete -c vantro-cli -n "not __fish_seen_subcommand_from $subcommands" -a report -d 'Run a report script over the hits of a search'
 complete -c vantro-cli -n "not __fish_seen_subcommand_from $subcommands" -a info -d 'Show the information and the fields of a catalog'
+complete -c vantro-cli -n "not __fish_seen_subcommand_from $subcommands" -a index -d 'Make the index beside a catalog'
 
 # Everywhere.
 complete -c vantro-cli -s h -l help -d 'Show the help and exit'
@@ -42,7 +43,7 @@ complete -c vantro-cli -n '__fish_seen_subcommand_from search export' -l fields 
 complete -c vantro-cli -n '__fish_seen_subcommand_from search' -l format -x -a 'text tsv csv jsonl json' -d 'Output form'
 complete -c vantro-cli -n '__fish_seen_subcommand_from search' -l count -d 'Print only the number of hits'
 complete -c vantro-cli -n '__fish_seen_subcommand_from export' -l format -x -a 'csv tsv jsonl json' -d 'Output form'
-complete -c vantro-cli -n '__fish_seen_subcommand_from search export info' -a '(__fish_complete_suffix .dbf)'
+complete -c vantro-cli -n '__fish_seen_subcommand_from search export info index' -a '(__fish_complete_suffix .dbf)'
 
 # report
 complete -c vantro-cli -n '__fish_seen_subcommand_from report' -l mark -x -a all -d 'Hits to mark: all or a list such as 0,3,5-9'
