@@ -15,6 +15,7 @@
 #include <clocale>
 #include <cstring>
 #include <locale.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -83,11 +84,11 @@ la_int64_t SourceSeek(struct archive* a, void* context, la_int64_t offset, int w
 
 // The formats a disc image or an archive of the era comes in. Not the library's raw or mtree
 // readers: those would take a text file for an archive.
-void SupportFormats(struct archive* a, bool seekable) {
+void SupportFormats(struct archive* a, bool seekable, bool discImage = true) {
   archive_read_support_filter_all(a);
   archive_read_support_format_cab(a);
   archive_read_support_format_cpio(a);
-  archive_read_support_format_iso9660(a);
+  if (discImage) archive_read_support_format_iso9660(a);
   archive_read_support_format_lha(a);
   archive_read_support_format_rar(a);
   archive_read_support_format_rar5(a);
@@ -226,6 +227,10 @@ void Gather(void* context, std::string_view name, std::string_view description) 
 
 }  // namespace
 
+namespace {
+struct ViewSource;
+}
+
 struct ImageReader {
   std::string path;
   Source source;
@@ -237,6 +242,7 @@ struct ImageReader {
   int readError = 0;  // the file could not be read: errno
   EntryPath entryPath;
   std::string data;
+  std::unique_ptr<ViewSource> view;  // a file of the image read in place
 };
 
 namespace {
@@ -324,34 +330,202 @@ la_ssize_t InnerRead(struct archive* inner, void* context, const void** block) {
   }
 }
 
-// The description in the FILE_ID.DIZ at the top of the archive that the current entry holds, or
-// else in its DESC.SDI; empty when it has neither, or is no archive the library reads.
-void InnerDescription(ImageReader& reader, char* out) {
-  out[0] = '\0';
-  struct archive* inner = archive_read_new();
-  if (inner == nullptr) return;
-  SupportFormats(inner, false);
-  InnerSource source{reader.archive, 0};
+// The archive `inner` has been opened on: the description in the FILE_ID.DIZ at its top, or else
+// in its DESC.SDI; empty when it has neither. `inner` is freed. False when the archive could not
+// be read to its end without finding a FILE_ID.DIZ.
+bool SearchInner(ImageReader& reader, struct archive* inner, char* out) {
   std::string sdi;
   EntryPath path;
-  if (archive_read_open(inner, &source, nullptr, InnerRead, nullptr) == ARCHIVE_OK) {
-    for (int count = 0; count < kInnerEntryLimit; ++count) {
-      struct archive_entry* entry = nullptr;
-      const int r = archive_read_next_header(inner, &entry);
-      if (r == ARCHIVE_EOF || r < ARCHIVE_WARN) break;
-      if (!IsRecord(entry) || !TakePath(entry, &path) || !path.folder.empty()) continue;
-      const bool diz = SameName(path.name, "FILE_ID.DIZ");
-      if (!diz && (!sdi.empty() || !SameName(path.name, "DESC.SDI"))) continue;
-      if (!ReadData(inner, kDizLimit, &reader.data)) continue;
-      if (!diz) {
-        sdi = reader.data;
-        continue;
-      }
-      if (DizDescription(reader.data, out) > 0) break;
+  bool whole = false;
+  for (int count = 0; count < kInnerEntryLimit; ++count) {
+    struct archive_entry* entry = nullptr;
+    const int r = archive_read_next_header(inner, &entry);
+    whole = r == ARCHIVE_EOF;
+    if (r == ARCHIVE_EOF || r < ARCHIVE_WARN) break;
+    if (!IsRecord(entry) || !TakePath(entry, &path) || !path.folder.empty()) continue;
+    const bool diz = SameName(path.name, "FILE_ID.DIZ");
+    if (!diz && (!sdi.empty() || !SameName(path.name, "DESC.SDI"))) continue;
+    if (!ReadData(inner, kDizLimit, &reader.data)) continue;
+    if (!diz) {
+      sdi = reader.data;
+      continue;
+    }
+    if (DizDescription(reader.data, out) > 0) {
+      whole = true;
+      break;
     }
   }
   archive_read_free(inner);
   if (out[0] == '\0' && !sdi.empty()) DizDescription(sdi, out);
+  return whole;
+}
+
+// A file that lies in the image file as it is, in one piece (an ISO 9660 image's files, an
+// uncompressed tar's), read in place: the library then seeks inside it as in a file of its own,
+// so a ZIP's FILE_ID.DIZ is found through its central directory without reading the rest, and a
+// 7-Zip file can be read at all.
+struct ViewSource {
+  Source* image;
+  std::int64_t start;
+  std::int64_t size;
+  std::int64_t at;
+  // Archives are told apart by their first bytes, and a ZIP is read from its end (its central
+  // directory) and then at its members, most often the first one: the first and the last few
+  // kilobytes are each read once and kept.
+  struct Piece {
+    std::int64_t from = -1;
+    long length = 0;
+  } head, tail;
+  char headBytes[4 * 1024];
+  char tailBytes[16 * 1024];
+  char buffer[8 * 1024];
+};
+
+bool ReadPiece(ViewSource& view, char* into, long want, std::int64_t from, long* got) {
+  errno = 0;
+  // Read at its place, past the file layer's read-ahead: the image's own reader keeps its position.
+  *got = ReadFileAt(view.image->file, into, want, long(view.start + from));
+  if (*got >= 0) return true;
+  view.image->error = errno != 0 ? errno : EIO;
+  return false;
+}
+
+la_ssize_t ViewRead(struct archive* a, void* context, const void** block) {
+  ViewSource& view = *static_cast<ViewSource*>(context);
+  if (view.at >= view.size) return 0;
+  const std::int64_t rest = view.size - view.at;
+  long n = 0;
+  bool read = true;
+  const std::int64_t tailFrom = std::max<std::int64_t>(0, view.size - std::int64_t(sizeof view.tailBytes));
+  // A file no bigger than the tail piece is read in one go.
+  if (view.at >= tailFrom) {
+    if (view.tail.from < 0) {
+      read = ReadPiece(view, view.tailBytes, long(view.size - tailFrom), tailFrom, &view.tail.length);
+      view.tail.from = tailFrom;
+    }
+    *block = view.tailBytes + (view.at - tailFrom);
+    n = long(std::min<std::int64_t>(view.tail.length - (view.at - tailFrom), rest));
+  } else if (view.at < std::int64_t(sizeof view.headBytes)) {
+    if (view.head.from < 0) {
+      read = ReadPiece(view, view.headBytes, long(std::min<std::int64_t>(sizeof view.headBytes, view.size)), 0,
+                       &view.head.length);
+      view.head.from = 0;
+    }
+    *block = view.headBytes + view.at;
+    n = long(std::min<std::int64_t>(view.head.length - view.at, rest));
+  } else {
+    read = ReadPiece(view, view.buffer, long(std::min<std::int64_t>(sizeof view.buffer, rest)), view.at, &n);
+    *block = view.buffer;
+  }
+  if (!read) {
+    if (a != nullptr) archive_set_error(a, view.image->error, "The image cannot be read: %s", std::strerror(view.image->error));
+    return -1;
+  }
+  if (n <= 0) return 0;  // the image file ends early
+  view.at += n;
+  return n;
+}
+
+la_int64_t ViewSkip(struct archive*, void* context, la_int64_t request) {
+  ViewSource& view = *static_cast<ViewSource*>(context);
+  if (request > view.size - view.at) request = view.size - view.at;
+  if (request <= 0) return 0;
+  view.at += request;
+  return request;
+}
+
+la_int64_t ViewSeek(struct archive*, void* context, la_int64_t offset, int whence) {
+  ViewSource& view = *static_cast<ViewSource*>(context);
+  const std::int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? view.at : view.size;
+  const std::int64_t to = base + offset;
+  if (to < 0 || to > view.size) return ARCHIVE_FATAL;
+  view.at = to;
+  return to;
+}
+
+// Where the current entry's bytes start in the image file, when they lie there as they are and in
+// one piece; -1 otherwise. Past a header the reader stands at the entry's first byte, which for
+// these formats without a compression filter is its offset in the file.
+std::int64_t InPlaceOffset(const ImageReader& reader, struct archive_entry* entry) {
+  struct archive* a = reader.archive;
+  if (archive_filter_count(a) != 1 || !archive_entry_size_is_set(entry)) return -1;
+  const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+  // An ISO 9660 extent holds less than 4 GiB; a bigger file is in several.
+  const bool inPlace = (format == ARCHIVE_FORMAT_ISO9660 && archive_entry_size(entry) < (std::int64_t(1) << 32)) ||
+                       (format == ARCHIVE_FORMAT_TAR && archive_entry_sparse_count(entry) == 0);
+  if (!inPlace) return -1;
+  const std::int64_t offset = archive_filter_bytes(a, 0);
+  if (offset < 0 || reader.source.size < 0 || offset + archive_entry_size(entry) > reader.source.size) return -1;
+  return offset;
+}
+
+// The description inside the file the current entry holds, when it is an archive: read in place
+// when it can be, else as a stream out of the image's own reader.
+void InnerDescription(ImageReader& reader, struct archive_entry* entry, char* out) {
+  out[0] = '\0';
+  const std::int64_t offset = InPlaceOffset(reader, entry);
+  if (offset >= 0) {
+    reader.view->image = &reader.source;
+    reader.view->start = offset;
+    reader.view->size = archive_entry_size(entry);
+    reader.view->head = {};
+    reader.view->tail = {};
+    ViewSource& view = *reader.view;
+    // The library tests a file against every format it is given: a file that starts as a ZIP does
+    // is first tried as one alone, read member by member from the front (in place, the library
+    // steps over each member's data without reading it; the FILE_ID.DIZ is most often the first
+    // member). Only a ZIP that cannot be read that way to its end is read again through its
+    // central directory. A disc image inside the image is looked for only once the file
+    // is no other archive: the test for one reads its first 48 KiB, the others a few bytes.
+    enum Kinds { kZip, kArchives, kDiscImage };
+    const void* first = nullptr;
+    view.at = 0;
+    unsigned char head[8] = {};
+    const la_ssize_t got = ViewRead(nullptr, &view, &first);
+    if (got > 0) std::memcpy(head, first, std::min<std::size_t>(sizeof head, std::size_t(got)));
+    if (reader.source.error != 0) return;
+    const bool zipLike = got >= 4 && std::memcmp(head, "PK\3\4", 4) == 0;
+    // An ISO 9660 image holds its volume descriptors past its first 32 KiB.
+    const bool discSized = view.size >= 32 * 1024 + 2 * 2048;
+    for (const Kinds kinds : {kZip, kArchives, kDiscImage}) {
+      if ((kinds == kZip && !zipLike) || (kinds == kDiscImage && !discSized)) continue;
+      view.at = 0;
+      struct archive* inner = archive_read_new();
+      if (inner == nullptr) return;
+      if (kinds == kZip) {
+        archive_read_support_format_zip_streamable(inner);
+        archive_read_set_options(inner, "zip:hdrcharset=CP437");
+      } else if (kinds == kDiscImage) {
+        archive_read_support_format_iso9660(inner);
+      } else {
+        SupportFormats(inner, true, false);
+      }
+      archive_read_set_callback_data(inner, &view);
+      archive_read_set_read_callback(inner, ViewRead);
+      archive_read_set_skip_callback(inner, ViewSkip);
+      archive_read_set_seek_callback(inner, ViewSeek);
+      if (archive_read_open1(inner) == ARCHIVE_OK) {
+        if (SearchInner(reader, inner, out) || kinds != kZip || reader.source.error != 0) return;
+        out[0] = '\0';
+        continue;
+      }
+      archive_read_free(inner);
+      if (reader.source.error != 0) return;
+    }
+    // A file that Rock Ridge keeps compressed (zisofs) is an archive only once the image's reader
+    // has unpacked it: only such a file is tried again as a stream.
+    static const unsigned char kZisofs[8] = {0x37, 0xE4, 0x53, 0x96, 0xC9, 0xDB, 0xD6, 0x07};
+    if (got < 8 || std::memcmp(head, kZisofs, 8) != 0) return;
+  }
+  struct archive* inner = archive_read_new();
+  if (inner == nullptr) return;
+  SupportFormats(inner, false);
+  InnerSource source{reader.archive, 0};
+  if (archive_read_open(inner, &source, nullptr, InnerRead, nullptr) == ARCHIVE_OK) {
+    SearchInner(reader, inner, out);
+  } else {
+    archive_read_free(inner);
+  }
 }
 
 // The description of the current entry, the first there is: its folder's FILES.BBS, its folder's
@@ -365,7 +539,7 @@ void Describe(ImageReader& reader, struct archive_entry* entry, char* out) {
   }
   out[0] = '\0';
   if (archive_entry_size_is_set(entry) && archive_entry_size(entry) == 0) return;
-  InnerDescription(reader, out);
+  InnerDescription(reader, entry, out);
 }
 
 void FormatEntry(ImageReader& reader, struct archive_entry* entry, char* record) {
@@ -396,6 +570,7 @@ ImageReader* OpenImage(const char* path, std::int64_t* size) {
   Utf8Scope utf8(Utf8Locale());
   *size = FileSizeOf(path);
   auto* reader = new ImageReader;
+  reader->view = std::make_unique<ViewSource>();
   reader->path = path;
   if (!GatherDescriptions(*reader) || !OpenSource(path, &reader->source)) {
     delete reader;

@@ -3,8 +3,10 @@
 // (or DESC.SDI) inside it when it is itself an archive. The image is read twice: a first pass
 // gathers the folders' description files (on a disc image or a ZIP this reads little more than
 // the directories, the rest is skipped by seeking), the second delivers the records. An archive
-// inside the image is read from the image as a stream, never unpacked to disk. The file itself is
-// read through the platform's file layer. No window here; the entry points are in imgimp.cpp.
+// inside the image is never unpacked to disk: it is read where it lies in the image file when its
+// bytes are there as they are (a disc image's files, an uncompressed tar's), else as a stream out
+// of the image's own reader. The file itself is read through the platform's file layer. No window
+// here; the entry points are in imgimp.cpp.
 #pragma once
 
 #include <cstdint>

@@ -205,6 +205,14 @@ TEST_F(ImageFilter, LongNameStartsTheDescription) {
                                  "Caf\x82 menu.tx|Caf\x82 menu.txt", "DESCRIPT.ION|"}));
 }
 
+TEST_F(ImageFilter, SelfExtractingZipInADiscImageIsReadThroughItsDirectory) {
+  IMAGE_OR_SKIP(path, "sfx.iso");
+  const ImportRun run = Import(path);
+  ASSERT_EQ(run.records.size(), 1u);
+  EXPECT_EQ(Split(run.records[0]).name, "SETUP.EXE");
+  EXPECT_EQ(Split(run.records[0]).descript, "Self-extracting");
+}
+
 TEST_F(ImageFilter, DamagedImageStopsWithAMessageAfterItsFirstRecords) {
   IMAGE_OR_SKIP(path, "damaged.iso");
   const ImportRun run = Import(path);

@@ -9,7 +9,7 @@ Writes OUT_FOLDER/tree/ and, from it, tree.zip, tree.tar, tree.tgz (Python), pla
 joliet.iso (genisoimage, without and with Joliet), rock.iso (xorriso, Rock Ridge and Joliet),
 tree.7z and tree.cpio (bsdtar), links.tar (a tar with a symbolic and a hard link), names.zip
 (a name in code page 437 without the UTF-8 flag, and one with it), longnames.iso (Joliet names
-longer than the Name field) and damaged.iso (rock.iso cut short inside a file). An image whose tool is missing
+longer than the Name field), sfx.iso (a self-extracting ZIP) and damaged.iso (rock.iso cut short inside a file). An image whose tool is missing
 is left out and its name written to OUT_FOLDER/missing.txt with the reason.
 """
 import calendar
@@ -180,6 +180,13 @@ def main():
         f.write(b"\"A rather long file name.txt\" Described by its ion\r\n")
     run(["genisoimage", "-quiet", "-J", "-joliet-long", "-o", os.path.join(out, "longnames.iso"), longs], missing,
         "longnames.iso", genisoimage)
+    # A self-extracting ZIP (a program stub before the archive) reads only in place, through its
+    # central directory: from a disc image.
+    sfx = os.path.join(out, "sfx")
+    os.makedirs(sfx)
+    with open(os.path.join(sfx, "SETUP.EXE"), "wb") as f:
+        f.write(b"MZ" + bytes(1000) + inner_zip([("FILE_ID.DIZ", b"Self-extracting\r\n"), ("A.EXE", PROGRAM)]))
+    run(["genisoimage", "-quiet", "-o", os.path.join(out, "sfx.iso"), sfx], missing, "sfx.iso", genisoimage)
     bsdtar = "bsdtar (libarchive-tools) is not installed"
     for image, fmt in (("tree.7z", "7zip"), ("tree.cpio", "cpio")):
         members = sorted(FILES) + FOLDERS
