@@ -2,9 +2,9 @@
 #include "filters/image/image_reader.h"
 
 #include "filters/common/filter_record.h"
-#include "filters/image/bbs_entries.h"
+#include "filters/bbs/bbs_lines.h"
+#include "filters/common/filter_text.h"
 #include "filters/image/image_fields.h"
-#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -156,8 +156,17 @@ struct EntryPath {
 
 bool TakePath(struct archive_entry* entry, EntryPath* out) {
   const char* utf8 = archive_entry_pathname_utf8(entry);
-  // A name the library cannot put into UTF-8 is taken byte for byte.
-  const std::string whole = utf8 != nullptr ? Utf8ToCp437(utf8) : std::string(archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "");
+  std::string whole;
+  if (utf8 != nullptr) {
+    // Code page 437 spends one byte on a character, never more than UTF-8 does.
+    const std::size_t length = std::strlen(utf8);
+    whole.resize(length + 1);
+    whole.resize(SystemNameToCp437(utf8, whole.data(), length));
+  } else {
+    // A name the library cannot put into UTF-8 is taken byte for byte.
+    const char* raw = archive_entry_pathname(entry);
+    whole = raw != nullptr ? raw : "";
+  }
   out->folder.clear();
   out->name.clear();
   std::size_t at = 0;
@@ -295,7 +304,7 @@ bool GatherDescriptions(ImageReader& reader) {
     if (!ReadData(a, kDescriptionFileLimit, &reader.data)) continue;
     Gathering g{&reader.descriptions, &reader.entryPath.folder, bbs};
     if (bbs) {
-      image_bbs::BbsForEachEntry(reader.data, &g, Gather);
+      BbsForEachEntry(reader.data, &g, Gather);
     } else {
       ForEachDescriptIonEntry(reader.data, &g, Gather);
     }

@@ -1,6 +1,5 @@
 // The disc image filter's field rules: the directory cut, big sizes, long names, and the
 // DESCRIPT.ION and FILE_ID.DIZ texts.
-#include "filters/image/bbs_entries.h"
 #include "filters/image/image_fields.h"
 
 #include <gtest/gtest.h>
@@ -93,16 +92,6 @@ TEST(ImageFields, DescriptIonEntries) {
   EXPECT_EQ(Entries(ForEachDescriptIonEntry, text),
             (std::vector<std::string>{"PACMAN.ZIP|Pac Man clone", "long name.txt|quoted, with spaces",
                                       "tetris.zip|Tetris", "NODESC.TXT|", "LAST.TXT|without a line end"}));
-}
-
-TEST(ImageFields, FilesBbsEntriesByTheAreaListingRules) {
-  const std::string text =
-      "=== The area's header, no entry ===\r\n"
-      "ZIPPER.ZIP  12345 01-02-94 The zipper utility\r\n"
-      "                           | carried on\r\n"
-      "readme.txt  Read me first\r\n";
-  EXPECT_EQ(Entries(image_bbs::BbsForEachEntry, text),
-            (std::vector<std::string>{"ZIPPER.ZIP|The zipper utility carried on", "readme.txt|Read me first"}));
 }
 
 TEST(ImageFields, DizLinesJoinedByOneSpace) {
