@@ -199,7 +199,9 @@ class DesktopSearch final : public SearchObserver {
 
 int SearchCatalog(HFILE catalog, Criteria criteria, HWND resultsList, HWND foundCounter, HWND progressBar) {
   DesktopSearch desktop(resultsList, foundCounter, progressBar);
-  ScanCatalog(catalog, criteria, desktop);
+  // Through the index beside the current catalog when it matches and narrows the search; the
+  // same hits as the scan either way.
+  SearchCatalogIndexed(g_currentCatalog, catalog, criteria, desktop, nullptr);
   desktop.Finish();
   return desktop.hits();
 }
