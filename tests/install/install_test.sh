@@ -190,7 +190,8 @@ check_files vantro ./usr/bin/vantro ./usr/lib/vantro/libvantro-platform-qt.so ./
   ./usr/share/man/man1/vantro.1.gz ./usr/share/applications/vantro.desktop \
   ./usr/share/icons/hicolor/48x48/apps/vantro.png ./usr/share/metainfo/org.example.vantro.metainfo.xml
 check_files vantro-dev ./usr/include/vantro/filter_contract.h ./usr/lib/cmake/VantroFilter/VantroFilterConfig.cmake \
-  ./usr/share/vantro/filter-skeleton/CMakeLists.txt
+  ./usr/share/vantro/filter-skeleton/CMakeLists.txt ./usr/include/vantro/filter_kit.h ./usr/lib/libvantro-filter-kit.a \
+  ./usr/bin/vantro-filter-check ./usr/share/man/man7/vantro-filter.7.gz ./usr/share/man/man1/vantro-filter-check.1.gz
 expect_eq "the package's default script folder" "ScriptDir=/usr/share/vantro/scripts" \
   "$(dpkg-deb --fsys-tarfile "${deb[vantro-cli]}" | tar -xO ./usr/share/vantro/vantro.ini | grep '^ScriptDir=')"
 for p in vantro-cli vantro vantro-dev; do
