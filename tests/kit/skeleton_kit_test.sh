@@ -133,6 +133,12 @@ done
 
 # The checker passes the skeleton, and reports each planted fault (and exits 1).
 check=$prefix/bin/vantro-filter-check
+status=0
+"$check" --bogus "$plugin" >/dev/null 2>&1 || status=$?
+[ $status -eq 2 ] || fail "an unknown option of the checker exits $status"
+status=0
+"$check" "$plugin" "$work/no-such.lst" >/dev/null 2>&1 || status=$?
+[ $status -eq 2 ] || fail "a missing listing given to the checker exits $status"
 "$check" "$plugin" "$work/myfilter/SAMPLE.LST" >"$work/check.out" 2>&1 || { cat "$work/check.out" >&2; fail "the skeleton does not pass the check"; }
 grep -qE '^skelimp\.so: [0-9]+ runs, no faults$' "$work/check.out" || fail "the check's summary: $(tail -1 "$work/check.out")"
 "$check" "$work/faulty/no_fault.so" "$work/myfilter/SAMPLE.LST" >"$work/check.out" 2>&1 ||
