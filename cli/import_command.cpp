@@ -226,13 +226,18 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
     if (!(g_globalOptions.quiet && result.outcome == ImportOutcome::kCompleted && !filterFault))
       ReportLine(named ? listing_ + ": " + summary : std::string(summary));
   }
+  // A listing read to its end that held no entry at all is most likely no listing of this kind
+  // (a text that is no file list, the wrong filter): said so, and not taken as a success.
+  const bool empty = result.outcome == ImportOutcome::kCompleted && !filterFault && result.appended == 0 &&
+                     result.rejected == 0;
+  if (empty) ReportLine(named ? listing_ + ": no file entries found" : std::string("no file entries found"));
   DestroyImportWindows(windows);
 
   SetMessageDetail(nullptr);
   // A directory list that could not be written is reported and fails the run, though the
   // catalog itself is whole.
-  const bool success = result.outcome == ImportOutcome::kCompleted && !filterFault && result.countWritten &&
-                       result.directoryListWritten;
+  const bool success = result.outcome == ImportOutcome::kCompleted && !filterFault && !empty &&
+                       result.countWritten && result.directoryListWritten;
   return success ? kExitSuccess : kExitFailed;
 }
 

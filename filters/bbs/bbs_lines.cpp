@@ -91,7 +91,9 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
+// The value of a few digits; a longer run counts as too big for any field it could fill.
 int Number(std::string_view s) {
+  if (s.size() > 6) return 999999;
   int n = 0;
   for (char c : s) n = n * 10 + (c - '0');
   return n;
@@ -194,12 +196,19 @@ bool TakeSize(const char*& p, const char* end, Columns& out) {
     p = stop;
     return true;
   }
-  // Digits, perhaps a decimal part, then the unit in the same word: "12K", "1.2M", "1,4MB".
+  // Digits, perhaps a decimal part, then the unit in the same word or the next: "12K", "1.2M",
+  // "1,4MB", "1.2 MB".
   std::size_t j = i;
   if (j < word.size() && (word[j] == '.' || word[j] == ',')) {
     std::size_t k = j + 1;
     while (k < word.size() && Is(word[k], kDigit)) ++k;
     if (k > j + 1) j = k;
+  }
+  if (j == word.size() && IsSizeUnit(next)) {
+    CopyCut(std::string_view(p, std::size_t(nextEnd - p)), out.roughText, int(sizeof out.roughText));
+    out.rough = true;
+    p = nextEnd;
+    return true;
   }
   if (j < word.size() && IsSizeUnit(word.substr(j))) {
     CopyCut(word, out.roughText, int(sizeof out.roughText));
@@ -324,9 +333,34 @@ bool TakeTime(const char*& p, const char* end) {
   return true;
 }
 
+// A date in words: "Jan 12 1994", "Jan 12, 94", "12 Jan 1994". Advances `wordEnd` past it.
+bool WordsDate(const char* p, const char* end, Columns& out, const char*& wordEnd) {
+  std::string_view words[3];
+  const char* q = p;
+  for (std::string_view& w : words) {
+    q = SkipGaps(q, end);
+    const char* e = WordEnd(q, end);
+    w = std::string_view(q, std::size_t(e - q));
+    if (!w.empty() && (w.back() == ',' || w.back() == '.')) w.remove_suffix(1);
+    q = e;
+  }
+  int month = MonthNamed(words[0]);
+  std::string_view day = words[1];
+  if (month == 0) {
+    month = MonthNamed(words[1]);
+    day = words[0];
+  }
+  if (month == 0 || !AllDigits(day) || day.size() > 2 || !AllDigits(words[2])) return false;
+  if (!StoreDate(words[2], month, Number(day), out.dateText)) return false;
+  wordEnd = q;
+  return true;
+}
+
 bool TakeDate(const char*& p, const char* end, bool dayFirst, Columns& out) {
   const char* wordEnd = WordEnd(p, end);
-  if (!ParseDate(std::string_view(p, std::size_t(wordEnd - p)), dayFirst, out)) return false;
+  if (!ParseDate(std::string_view(p, std::size_t(wordEnd - p)), dayFirst, out) &&
+      !WordsDate(p, end, out, wordEnd))
+    return false;
   out.date = true;
   p = SkipGaps(wordEnd, end);
   if (p < end && !TakeTime(p, end)) p = wordEnd;
@@ -667,6 +701,7 @@ bool IsSummary(const char* p, const char* end) {
 int IndentOf(const char* line, const char* end, const char** text) {
   int columns = 0;
   const char* p = line;
+  while (p < end && *p == '\f') ++p;  // a page break before a line is no indentation
   for (; p < end && Is(*p, kGap); ++p) columns = *p == '\t' ? (columns / kTab + 1) * kTab : columns + 1;
   *text = p;
   return columns;
@@ -824,7 +859,14 @@ const BbsEntry* Close(BbsState& state) {
 }
 
 void Append(BbsEntry& entry, const char* p, const char* end) {
-  if (p >= end) return;
+  // The box a description draws around its text ("\xb3 Foo Tool 1.0 \xb3") and its rulers are
+  // no part of it.
+  while (p < end && (static_cast<unsigned char>(*p) >= 0xB0 && static_cast<unsigned char>(*p) <= 0xDF))
+    p = SkipGaps(p + 1, end);
+  while (end > p &&
+         (static_cast<unsigned char>(end[-1]) >= 0xB0 && static_cast<unsigned char>(end[-1]) <= 0xDF))
+    end = TrimGapsEnd(p, end - 1);
+  if (p >= end || RulerKind(p, end) != Kind::kText) return;
   std::size_t length = entry.descriptLength;
   if (length > 0 && length + 1 < kBbsDescriptCapacity) entry.descript[length++] = ' ';
   const std::size_t room = kBbsDescriptCapacity - 1 - length;
@@ -858,6 +900,9 @@ bool ReadEntry(BbsState& state, const Line& c, const char* line) {
     const Allowed trailing = {layout.trailingSize, layout.trailingDate, false, layout.dayFirst};
     descriptEnd = TakeTrailingColumns(descript, descriptEnd, trailing, columns);
   }
+  // A dash or colon set between the columns and the description separates them: "- A tool".
+  if (descript + 1 < descriptEnd && (*descript == '-' || *descript == ':') && Is(descript[1], kGap))
+    descript = SkipGaps(descript + 1, descriptEnd);
   if (!c.strong) {
     if (IsHeadingWord(c.name)) return false;
     const bool columnsListed =
@@ -1084,6 +1129,15 @@ const BbsEntry* BbsStep(BbsState& state, const char* line, std::size_t length) {
     if (c.kind == Kind::kRuler && state.layout.titlesNameAreas) SetArea(state, state.title);
   }
   const BbsEntry* done = nullptr;
+  if (state.held && c.indent > state.layout.entryIndent) {
+    // Inside an entry's description, a ruler or a box of its own is left out, and the text in a
+    // box is text: the lines after them still carry it on.
+    if (c.kind == Kind::kRuler) return nullptr;
+    if (c.kind == Kind::kTitle) {
+      CarryOn(state, c);
+      return nullptr;
+    }
+  }
   switch (c.kind) {
     case Kind::kMarked:
     case Kind::kIndented:

@@ -21,10 +21,11 @@ class CliFormats : public ::testing::Test {
 
   static std::string Import(const std::string& name, const std::string& listing) {
     const std::string catalog = folder_->File(name + ".dbf");
+    // A listing without entries still makes its (empty) catalog, and says that it found none.
     EXPECT_EQ(
         RunCli({"import", "--filter", TEST_FILTER_PATH, folder_->Write(name + ".tst", listing), catalog})
             .status,
-        0);
+        listing.empty() ? 1 : 0);
     return catalog;
   }
 

@@ -227,6 +227,16 @@ TEST_F(CliImport, SampleListingsThroughTheirPlugins) {
   }
 }
 
+// A text that is no file list imports nothing and says so, as a failure.
+TEST_F(CliImport, ATextWithoutEntriesSaysSoAndFails) {
+  const std::string text = folder_.Write("WELCOME.TXT", "Welcome to the board!\r\n\r\nCall us any time.\r\n");
+  const CliRun run = RunCli({"import", "--filter", "bbsimp.so", text, catalog_});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "vantro-cli: Import Completed: 0 records imported, 0 skipped\nvantro-cli: no file entries found\n");
+  EXPECT_EQ(HeaderCount(catalog_), 0u);
+}
+
 // Several listings in one call go into the catalog one after the other, each with its own
 // summary; the first that fails ends the run, unless --keep-going.
 TEST_F(CliImport, SeveralListingsInOneCall) {

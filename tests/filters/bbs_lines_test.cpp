@@ -134,6 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"download counts in brackets are no part of the description",
              {"A.ZIP [12] a\n", "B.ZIP [ 3] b\n", "C.ZIP [0] c [1]\n"},
              {Entry("A.ZIP", "", "", "a"), Entry("B.ZIP", "", "", "b"), Entry("C.ZIP", "", "", "c [1]")}},
+        Case{"dates in words; a page break before a line; a dash between the columns and the text",
+             {"A.ZIP 1 Jan 12 1994 a\n", "B.ZIP 2 12 Feb 94 b\n", "C.ZIP 3 Mar 5, 1995 - c\n",
+              "\fD.ZIP 1.2 MB d\n"},
+             {Entry("A.ZIP", "1", "940112", "a"), Entry("B.ZIP", "2", "940212", "b"),
+              Entry("C.ZIP", "3", "950305", "c"), Entry("D.ZIP", "", "", "1.2 MB d")}},
         Case{"a description is cut at 64 characters",
              {"A.ZIP 1 01-01-90 " + k64 + "tail\n"},
              {Entry("A.ZIP", "1", "900101", k64)}}));
@@ -185,12 +190,13 @@ INSTANTIATE_TEST_SUITE_P(
              {"This is a letter to the sysop.\n", "It has no files in it at all, only words\n",
               "and a few lines of them.\n", "\n", "Regards, John\n"},
              {}},
-        Case{
-            "an indented ruler or heading ends an entry and carries nothing on",
-            {"A.ZIP 1 01-01-94 a\n", "    ------------------\n", "   | not carried\n", "B.ZIP 2 01-02-94 b\n",
-             "    Filename   Size   Date\n", "C.ZIP 3 01-03-94 c\n", "       12 files, 1,234 bytes\n"},
-            {Entry("A.ZIP", "1", "940101", "a"), Entry("B.ZIP", "2", "940102", "b"),
-             Entry("C.ZIP", "3", "940103", "c")}}));
+        Case{"an indented ruler or box in a description is left out of it; headings and counts end it",
+             {"A.ZIP 1 01-01-94 \xda\xc4\xc4\xc4\xc4\xc4\xc4\xbf\n", "    \xb3 Foo 1.0 \xb3\n",
+              "    \xc0\xc4\xc4\xc4\xc4\xc4\xc4\xd9\n", "    ------------------\n", "   | carried\n",
+              "B.ZIP 2 01-02-94 b\n", "    Filename   Size   Date\n", "   | not carried\n",
+              "C.ZIP 3 01-03-94 c\n", "       12 files, 1,234 bytes\n"},
+             {Entry("A.ZIP", "1", "940101", "Foo 1.0 carried"), Entry("B.ZIP", "2", "940102", "b"),
+              Entry("C.ZIP", "3", "940103", "c")}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Continuations, BbsLines,

@@ -337,6 +337,37 @@ TEST_F(FilterHost, AreaSampleGivesTheRecordsItsLinesSay) {
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(records[i], Record(expected[i])) << expected[i];
 }
 
+// Lists in the styles of several board programs and CD-ROMs (samples/listings/bbs), each beside
+// the records it must give: one per file, with its area, size, date and description, and none
+// for a heading, ruler, title or count.
+TEST_F(FilterHost, FileListsOfManyStylesGiveTheirRecords) {
+  const std::filesystem::path folder = SourceFolder() + "/samples/listings/bbs";
+  int lists = 0;
+  for (const auto& file : std::filesystem::directory_iterator(folder)) {
+    const std::string name = file.path().filename().string();
+    if (file.path().extension() == ".records" || file.path().extension() == ".py") continue;
+    SCOPED_TRACE(name);
+    ++lists;
+    std::ifstream in(file.path().string() + ".records", std::ios::binary);
+    ASSERT_TRUE(in) << "no records beside " << name;
+    std::vector<std::string> expected;
+    for (std::string line; std::getline(in, line);) {
+      Fields f;
+      std::string* fields[] = {&f.directory, &f.name, &f.size, &f.date, &f.descript};
+      std::size_t at = 0;
+      for (std::string* field : fields) {
+        const std::size_t tab = line.find('\t', at);
+        *field = line.substr(at, tab == std::string::npos ? std::string::npos : tab - at);
+        at = tab == std::string::npos ? line.size() : tab + 1;
+      }
+      expected.push_back(Record(f));
+    }
+    ASSERT_EQ(LoadFilter("bbsimp.so"), 1);
+    EXPECT_EQ(Import(file.path().string()), expected);
+  }
+  EXPECT_GT(lists, 0) << "no lists in " << folder;
+}
+
 TEST_F(FilterHost, NegativePositionIsShownByMeraAndDiscButNotHalvex) {
   // With no listing open there is no position: the filters report -1, as for a stream in error.
   for (const char* library : {"meraimp.so", "discimp.so"}) {
