@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -203,6 +204,19 @@ TEST_F(ImageFilter, LongNameStartsTheDescription) {
   }
   EXPECT_EQ(Sorted(got), Sorted({"A rather lon|A rather long file name.txt Described by its ion",
                                  "Caf\x82 menu.tx|Caf\x82 menu.txt", "DESCRIPT.ION|"}));
+}
+
+// The progress figures are 32-bit: an image of 2 GiB or more counts both in larger units, and the
+// bar still ends full.
+TEST_F(ImageFilter, ImageOfTwoGigabytesOrMoreCountsInLargerUnits) {
+  IMAGE_OR_SKIP(path, "big.tar");
+  const ImportRun run = Import(path);
+  const auto bytes = fs::file_size(path);
+  ASSERT_GT(bytes, std::uintmax_t(INT32_MAX));
+  EXPECT_EQ(run.size, int32_t(bytes >> 1));
+  EXPECT_EQ(run.endPosition, run.size);
+  ASSERT_EQ(run.records.size(), 1u);
+  EXPECT_EQ(Split(run.records[0]).size, "3072M");
 }
 
 TEST_F(ImageFilter, SelfExtractingZipInADiscImageIsReadThroughItsDirectory) {

@@ -8,7 +8,8 @@ Usage: make_images.py OUT_FOLDER
 Writes OUT_FOLDER/tree/ and, from it, tree.zip, tree.tar, tree.tgz (Python), plain.iso and
 joliet.iso (genisoimage, without and with Joliet), rock.iso (xorriso, Rock Ridge and Joliet),
 tree.7z and tree.cpio (bsdtar), links.tar (a tar with a symbolic and a hard link), names.zip
-(a name in code page 437 without the UTF-8 flag, and one with it), longnames.iso (Joliet names
+(a name in code page 437 without the UTF-8 flag, and one with it), big.tar (a 3 GiB
+file, sparse on disk), longnames.iso (Joliet names
 longer than the Name field), sfx.iso (a self-extracting ZIP) and damaged.iso (rock.iso cut short inside a file). An image whose tool is missing
 is left out and its name written to OUT_FOLDER/missing.txt with the reason.
 """
@@ -125,6 +126,16 @@ def make_links_tar(out):
         t.addfile(info)
 
 
+def make_big_tar(out):
+    """A tar of one 3 GiB file of zeros, sparse on disk: its header, then a hole to the end."""
+    info = tarfile.TarInfo("BIG/ZEROS.BIN")
+    info.size = 3 << 30
+    info.mtime = WHEN
+    with open(out, "wb") as f:
+        f.write(info.tobuf(format=tarfile.GNU_FORMAT))
+        f.truncate(512 + info.size + 1024)
+
+
 def make_names_zip(out):
     with zipfile.ZipFile(out, "w") as z:
         # Python marks a name it cannot write in code page 437 as UTF-8, and writes the others
@@ -153,6 +164,7 @@ def main():
     make_tar(root, os.path.join(out, "tree.tgz"), "w:gz")
     make_links_tar(os.path.join(out, "links.tar"))
     make_names_zip(os.path.join(out, "names.zip"))
+    make_big_tar(os.path.join(out, "big.tar"))
     missing = []
     genisoimage = "genisoimage is not installed"
     run(["genisoimage", "-quiet", "-o", os.path.join(out, "plain.iso"), root], missing, "plain.iso", genisoimage)
