@@ -183,6 +183,14 @@ auto Timed(Call call, Work work) {
 
 void StartChild(int fd) {
   reportFd = fd;
+  // The report on standard output is the checker's alone: what the filter prints goes to standard
+  // error, and it reads nothing (a filter that waits on standard input would wait for ever).
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  const int nothing = open("/dev/null", O_RDONLY);
+  if (nothing >= 0) {
+    dup2(nothing, STDIN_FILENO);
+    close(nothing);
+  }
   struct sigaction action {};
   action.sa_sigaction = OnSegv;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
