@@ -275,6 +275,9 @@ struct RunLimits {
   bool hostile = false;
   bool expectsNone = false;  // no record may come: the tail-after-a-NUL listing
   bool missing = false;      // the listing does not exist: OPENINDEXFILE must say 0
+  // The 3 GiB file: a filter may read it whole in one call (a survey before the first record),
+  // which takes seconds, so each call gets ten times the limit.
+  bool large = false;
 };
 
 // The child of one listing: an import as the host runs it, checked at every step.
@@ -587,7 +590,7 @@ std::vector<Input> MakeHostile(const std::string& folder, const std::string& fir
     // 3 GiB that take no room: the listing's lines, then a hole. Only the first records are read.
     const std::string path = folder + "/large.lst";
     if (WriteFile(path, head) && truncate(path.c_str(), 3LL << 30) == 0)
-      inputs.push_back({"(a 3 GiB sparse file)", path, RunLimits{.maxCalls = 8, .hostile = true}});
+      inputs.push_back({"(a 3 GiB sparse file)", path, RunLimits{.maxCalls = 8, .hostile = true, .large = true}});
   }
   inputs.push_back({"(a listing that does not exist)", folder + "/missing.lst", RunLimits{.missing = true}});
   return inputs;
@@ -689,7 +692,8 @@ int main(int argc, char** argv) {
   for (const std::string& listing : listings)
     print(listing, RunInChild(limitMs, [&] { return CheckListing(library, listing, RunLimits{}); }));
   for (const Input& input : MakeHostile(folder, listings.empty() ? "" : listings[0], large)) {
-    print(input.label, RunInChild(limitMs, [&] { return CheckListing(library, input.path, input.limits); }));
+    const long long limit = input.limits.large ? 10 * limitMs : limitMs;
+    print(input.label, RunInChild(limit, [&] { return CheckListing(library, input.path, input.limits); }));
     unlink(input.path.c_str());
   }
   std::error_code ignored;

@@ -157,9 +157,9 @@ for planted in "nul_tail:made a record of a line that begins with a NUL byte" \
   name=${planted%%:*}
   status=0
   # A short limit for the one that hangs; the others get the default, which a loaded machine meets.
-  limit=10
-  [ "$name" = hang ] && limit=1
-  "$check" --timeout $limit "$work/faulty/$name.so" "$work/myfilter/SAMPLE.LST" >"$work/check.out" 2>&1 || status=$?
+  options=(--timeout 10)
+  [ "$name" = hang ] && options=(--timeout 1 --no-large)
+  "$check" "${options[@]}" "$work/faulty/$name.so" "$work/myfilter/SAMPLE.LST" >"$work/check.out" 2>&1 || status=$?
   [ $status -eq 1 ] || { cat "$work/check.out" >&2; fail "the check of $name exits $status"; }
   grep -qF "${planted#*:}" "$work/check.out" || { cat "$work/check.out" >&2; fail "the check does not see $name"; }
 done
