@@ -30,7 +30,11 @@
 namespace {
 
 constexpr char kMagic[8] = {'V', 'N', 'T', 'R', 'I', 'G', 'R', 1};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
+// The sets hold groups of eight neighbouring records rather than records: a set is then much
+// smaller and quicker to make (a trigram common in a stretch of the catalog is stored once per
+// group), and a search reads a candidate group's records with one read.
+constexpr long kGroup = 8;
 constexpr long kHeaderBytes = 128;
 constexpr long kEntryBytes = 24;
 constexpr long kTailBytes = 65536;  // the last block of records the header's hash covers
@@ -164,83 +168,87 @@ void FreeAll(Bitmaps& sets) {
   sets.clear();
 }
 
-// The postings of one run of records: an open-addressing table from key to its pending record
-// numbers, flushed into the key's bitmap as they pile up.
+// The postings of one run of records: an open-addressing table from key to its pending group
+// numbers, flushed into the key's bitmap as they pile up. The probe touches only the compact key
+// and last-group arrays, which stay in the processor's cache.
 class Postings {
  public:
-  Postings() { Resize(1 << 16); }
+  Postings() { Resize(1 << 15); }
   ~Postings() {
-    for (Slot& slot : slots_)
-      if (slot.bitmap != nullptr) roaring_bitmap_free(slot.bitmap);
+    for (Payload& payload : payloads_)
+      if (payload.bitmap != nullptr) roaring_bitmap_free(payload.bitmap);
   }
 
-  void Add(uint32_t key, uint32_t record) {
-    Slot& slot = Find(key);
-    if (slot.last == record + 1) return;  // the record holds this trigram already
-    slot.last = record + 1;
-    slot.pending.push_back(record);
-    if (slot.pending.size() >= 4096) Flush(slot);
+  void Add(uint32_t key, uint32_t group) {
+    size_t i = Spread(key) & mask_;
+    while (keys_[i] != key) {
+      if (keys_[i] == kEmpty) {
+        if ((used_ + 1) * 2 > keys_.size()) {
+          Resize(keys_.size() * 2);
+          Add(key, group);
+          return;
+        }
+        ++used_;
+        keys_[i] = key;
+        break;
+      }
+      i = (i + 1) & mask_;
+    }
+    if (last_[i] == group + 1) return;  // the group holds this trigram already
+    last_[i] = group + 1;
+    Payload& payload = payloads_[i];
+    payload.pending.push_back(group);
+    if (payload.pending.size() >= 4096) Flush(payload);
   }
 
   // Hands every set over, in no order.
   void Drain(Bitmaps& out) {
-    for (Slot& slot : slots_) {
-      if (slot.key == kEmpty) continue;
-      Flush(slot);
-      out[slot.key] = slot.bitmap;
-      slot.bitmap = nullptr;
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      if (keys_[i] == kEmpty) continue;
+      Flush(payloads_[i]);
+      out[keys_[i]] = payloads_[i].bitmap;
+      payloads_[i].bitmap = nullptr;
     }
   }
 
  private:
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-  struct Slot {
-    uint32_t key = kEmpty;
-    uint32_t last = 0;
+  struct Payload {
     std::vector<uint32_t> pending;
     roaring_bitmap_t* bitmap = nullptr;
   };
 
-  static void Flush(Slot& slot) {
-    if (slot.bitmap == nullptr) slot.bitmap = roaring_bitmap_create();
-    if (!slot.pending.empty()) roaring_bitmap_add_many(slot.bitmap, slot.pending.size(), slot.pending.data());
-    slot.pending.clear();
+  static void Flush(Payload& payload) {
+    if (payload.bitmap == nullptr) payload.bitmap = roaring_bitmap_create();
+    if (!payload.pending.empty())
+      roaring_bitmap_add_many(payload.bitmap, payload.pending.size(), payload.pending.data());
+    payload.pending.clear();
   }
 
   static size_t Spread(uint32_t key) { return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 40); }
 
-  Slot& Find(uint32_t key) {
-    size_t i = Spread(key) & mask_;
-    while (slots_[i].key != key) {
-      if (slots_[i].key == kEmpty) {
-        if (++used_ * 2 > slots_.size()) {
-          Resize(slots_.size() * 2);
-          return Find(key);
-        }
-        slots_[i].key = key;
-        return slots_[i];
-      }
-      i = (i + 1) & mask_;
-    }
-    return slots_[i];
-  }
-
   void Resize(size_t size) {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.resize(size);
+    std::vector<uint32_t> oldKeys(size, kEmpty), oldLast(size, 0);
+    std::vector<Payload> oldPayloads(size);
+    oldKeys.swap(keys_);
+    oldLast.swap(last_);
+    oldPayloads.swap(payloads_);
     mask_ = size - 1;
     used_ = 0;
-    for (Slot& slot : old) {
-      if (slot.key == kEmpty) continue;
-      size_t i = Spread(slot.key) & mask_;
-      while (slots_[i].key != kEmpty) i = (i + 1) & mask_;
-      slots_[i] = std::move(slot);
+    for (size_t k = 0; k < oldKeys.size(); ++k) {
+      if (oldKeys[k] == kEmpty) continue;
+      size_t i = Spread(oldKeys[k]) & mask_;
+      while (keys_[i] != kEmpty) i = (i + 1) & mask_;
+      keys_[i] = oldKeys[k];
+      last_[i] = oldLast[k];
+      payloads_[i] = std::move(oldPayloads[k]);
       ++used_;
     }
   }
 
-  std::vector<Slot> slots_;
+  std::vector<uint32_t> keys_;
+  std::vector<uint32_t> last_;
+  std::vector<Payload> payloads_;
   size_t mask_ = 0;
   size_t used_ = 0;
 };
@@ -265,7 +273,7 @@ bool IndexRecords(int fd, const CatalogFacts& facts, long first, long end, Bitma
         uint32_t window = (uint32_t(Fold(field[0])) << 8) | Fold(field[1]);
         for (long p = 2; p < length; ++p) {
           window = ((window << 8) | Fold(field[p])) & 0xFFFFFFu;
-          postings.Add((uint32_t(kIndexedFields[f]) << 24) | window, uint32_t(r + k));
+          postings.Add((uint32_t(kIndexedFields[f]) << 24) | window, uint32_t((r + k) / kGroup));
         }
       }
     }
@@ -574,7 +582,7 @@ CatalogIndex::Answer CatalogIndex::Candidates(const std::string criteria[3], lon
     uses.push_back(Use{key, Get32(entry + 4), Get32(entry + 16), Get32(entry + 20), Get64(entry + 8)});
   }
   std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) { return a.cardinality < b.cardinality; });
-  if (long(uses[0].cardinality) > maxCandidates) return Answer::kScan;
+  if (long(uses[0].cardinality) * kGroup > maxCandidates) return Answer::kScan;
 
   // The rarest set, then the next ones while they are not much larger: the matcher checks every
   // candidate anyway, so reading a large set to rule out a few is not worth it.
@@ -601,12 +609,13 @@ CatalogIndex::Answer CatalogIndex::Candidates(const std::string criteria[3], lon
       roaring_bitmap_free(set);
     }
   }
-  records->resize(size_t(roaring_bitmap_get_cardinality(result)));
-  roaring_bitmap_to_uint32_array(result, records->data());
+  std::vector<uint32_t> groups(size_t(roaring_bitmap_get_cardinality(result)));
+  roaring_bitmap_to_uint32_array(result, groups.data());
   roaring_bitmap_free(result);
-  if (!records->empty() && long(records->back()) >= recordCount_) {
-    records->clear();
-    return Answer::kDamaged;
-  }
+  if (!groups.empty() && long(groups.back()) * kGroup >= recordCount_) return Answer::kDamaged;
+  records->reserve(groups.size() * size_t(kGroup));
+  for (const uint32_t group : groups)
+    for (long r = long(group) * kGroup; r < (long(group) + 1) * kGroup && r < recordCount_; ++r)
+      records->push_back(uint32_t(r));
   return Answer::kCandidates;
 }

@@ -723,29 +723,43 @@ long SearchCandidates(HFILE catalog, Criteria criteria, const std::vector<uint32
   if (firstByte < 0) return 0;
   Matcher matcher(criteria, layout);
   matcher.UpperCaseAll();
-  // One record and room for the vector loads past it.
-  std::vector<BYTE> one(size_t(L + 64), 0);
+  // Runs of neighbouring candidates (the index names groups of them) are read with one read, at
+  // most a run of kRun records and never across a chunk's end, with room for the vector loads.
+  constexpr long kRun = 64;
+  std::vector<BYTE> run(size_t(kRun * L + 64), 0);
   BYTE* scan = static_cast<BYTE*>(GlobalLock(g_hScanBuffer));
   if (scan == nullptr) return 0;
   long hits = 0;
   long chunk = 0;
-  for (const uint32_t r : records) {
+  for (size_t i = 0; i < records.size();) {
     PumpIfPending();
     if (!g_searchRunning) break;
-    const long c = long(r) / perChunk;
+    const long first = long(records[i]);
+    const long c = first / perChunk;
+    size_t j = i + 1;
+    while (j < records.size() && long(records[j]) == first + long(j - i) && long(j - i) < kRun &&
+           long(records[j]) / perChunk == c)
+      ++j;
+    const long n = long(j - i);
     if (c != chunk) {
       observer.OnChunkDone(c * perChunk);
       chunk = c;
     }
-    if (ReadCatalogBytesAt(catalog, one.data(), L, firstByte + long(r) * L) != L) break;
-    if (matcher.NextQuietly(one.data(), long(one.size()), 0, 1) != 0) continue;
-    const long slot = long(r) - c * perChunk;
-    std::memcpy(scan + slot * L, one.data(), size_t(L));
-    ++hits;
-    if (!observer.OnHit(int(slot))) {
-      GlobalUnlock(g_hScanBuffer);
-      return hits;
+    if (ReadCatalogBytesAt(catalog, run.data(), n * L, firstByte + first * L) != n * L) break;
+    std::memset(run.data() + n * L, 0, 64);
+    for (int k = 0; k < int(n);) {
+      k = matcher.NextQuietly(run.data(), n * L + 64, k, int(n));
+      if (k < 0) break;
+      const long slot = first + k - c * perChunk;
+      std::memcpy(scan + slot * L, run.data() + long(k) * L, size_t(L));
+      ++hits;
+      if (!observer.OnHit(int(slot))) {
+        GlobalUnlock(g_hScanBuffer);
+        return hits;
+      }
+      ++k;
     }
+    i = j;
   }
   GlobalUnlock(g_hScanBuffer);
   observer.OnChunkDone(g_searchRunning ? recordCount : std::min(recordCount, (chunk + 1) * perChunk));
