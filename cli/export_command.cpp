@@ -42,6 +42,7 @@ int ExportCommand::Execute() {
     return kExitFailed;
   }
   writer.AddCatalog(catalog_, CatalogFields());
+  writer.SetCatalog(catalog_);
   const std::string columns = writer.ChooseColumns(output_.fields, false);
   if (!columns.empty()) {
     CloseCatalog(catalog);

@@ -302,7 +302,7 @@ void HitWriter::OnStart() {
   const std::vector<FieldInfo> fields = CatalogFields();
   // The scratch row: every byte of a field at most seven bytes written (an escape, quotes, a
   // UTF-8 form), highlighting up to ten more per byte, plus padding and separators.
-  size_t room = 16 + catalogCell_.size() + size_t(catalogWidth_);
+  size_t room = 16;
   for (Column& column : columns_) {
     column.offset = -1;
     column.length = 0;
@@ -315,6 +315,7 @@ void HitWriter::OnStart() {
     }
     room += column.key.size() + size_t(column.width) + 8;
     if (column.kind == Column::kField) room += size_t(column.length) * (column.needle.empty() ? 7 : 17);
+    if (column.kind == Column::kCatalog) room += catalogCell_.size();
     if (column.kind == Column::kStatus) room += 8;
     if (column.kind == Column::kIndex) room += 24;
     if (column.kind == Column::kRecord) room += size_t(CatalogRecordLength()) * 2;

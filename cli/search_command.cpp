@@ -89,7 +89,7 @@ int SearchCommand::Execute() {
   bool failed = false;
   long shown = 0, found = 0;
   for (const std::string& catalog : catalogs_) {
-    if (catalogs_.size() > 1) writer.SetCatalog(catalog);
+    writer.SetCatalog(catalog);
     const long left = limit == 0 ? 0 : (shown < limit ? limit - shown : -1);
     if (left < 0) {
       // The limit is reached: the remaining catalogs are only counted.

@@ -220,6 +220,11 @@ TEST_F(CliSearch, FieldsAndNoHeaderChooseTheColumns) {
   EXPECT_EQ(run.out, "{\"Name\":\"ARJ.EXE\",\"Size\":\"50000\"}\n");
   run = Search({"--name", "ARJ", "--fields", "Name,Type", "--no-header"});
   EXPECT_EQ(run.out, "ARJ.EXE      B\n");
+  // One catalog has its catalog column too when it is asked for.
+  run = Search({"--name", "ARJ", "--format", "csv", "--fields", "catalog,Name", "--no-header"});
+  EXPECT_EQ(run.out, catalog_ + ",ARJ.EXE\r\n");
+  run = RunCli({"export", catalog_, "--format", "jsonl", "--fields", "Name,catalog"});
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "{\"Name\":\"PKZIP.EXE\",\"catalog\":\"" + catalog_ + "\"}");
 }
 
 TEST_F(CliSearch, WildcardsAreMatchedAsCharacters) {
