@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -78,6 +79,13 @@ RecordLayout g_resultsLayout = {};
 unsigned g_layoutGeneration = 0;
 unsigned g_resultsGeneration = ~0u;
 int g_openError = 0;
+// The first read error since the catalog was opened; the scan's threads may set it at once.
+std::atomic<int> g_readError{0};
+
+void NoteReadError(int error) {
+  int none = 0;
+  g_readError.compare_exchange_strong(none, error != 0 ? error : EIO);
+}
 
 // The append under way: its block of waiting records and the commit point, the offset right
 // after the last record the header counts.
@@ -111,7 +119,8 @@ void PutDword(BYTE* p, DWORD v) {
 
 HFILE Refuse(HFILE file, HFILE result) {
   CloseFile(file);
-  g_openError = 0;
+  // A file that could not be read is no foreign file: the read error is the cause.
+  g_openError = g_readError.load();
   return result;
 }
 
@@ -188,6 +197,8 @@ AppendResult QueueRecord(const char* record) {
 CommitResult CommitRecords() {
   AppendState& a = g_append;
   if (a.file < 0) return kRecordsNotWritten;
+  const long countedEnd = a.committedEnd;
+  const DWORD counted = a.committed;
   const bool recordsWritten = WriteWaitingRecords();
   // What goes with the records (the directory list) reaches its file before the count covers them.
   if (g_beforeCount != nullptr) g_beforeCount(g_beforeCountContext);
@@ -195,6 +206,15 @@ CommitResult CommitRecords() {
   errno = 0;
   const bool countWritten = WriteRecordCount(a.file, a.committed) != FALSE;
   if (!countWritten && a.error == 0) a.error = ErrorOr(errno, EIO);
+  // The count on disk is still the one before: the records it does not cover go again, so the
+  // file holds exactly what its header says (a truncation needs no room on a full disk).
+  if (!countWritten && a.committedEnd > countedEnd && TruncateFile(a.file, countedEnd)) {
+    a.committedEnd = countedEnd;
+    a.committed = counted;
+    // A write that stored part of the four bytes before it failed would leave a count that is
+    // neither; the old one is written back, as far as the disk still lets us.
+    WriteRecordCount(a.file, counted);
+  }
   SeekFile(a.file, a.committedEnd, FILE_BEGIN);
   if (!recordsWritten) return kRecordsNotWritten;
   return countWritten ? kCommitted : kCountNotWritten;
@@ -240,10 +260,14 @@ void CopyField(HGLOBAL block, const RecordLayout& layout, WORD slot, int field, 
 
 }  // namespace
 
+// A read that stops short either met the end of the file or an error; asking again tells which
+// (a read error comes back as -1, the end as 0), and a passing fault costs nothing.
 long ReadCatalogBytes(HFILE catalog, BYTE* dest, long count) {
   long total = 0;
   while (total < count) {
+    errno = 0;
     const long got = ReadFile(catalog, dest + total, count - total);
+    if (got < 0) NoteReadError(errno);
     if (got <= 0) break;
     total += got;
   }
@@ -251,8 +275,19 @@ long ReadCatalogBytes(HFILE catalog, BYTE* dest, long count) {
 }
 
 long ReadCatalogBytesAt(HFILE catalog, BYTE* dest, long count, long offset) {
-  const long got = ReadFileAt(catalog, dest, count, offset);
-  return got > 0 ? got : 0;
+  long total = 0;
+  while (total < count) {
+    errno = 0;
+    const long got = ReadFileAt(catalog, dest + total, count - total, offset + total);
+    if (got < 0) NoteReadError(errno);
+    if (got <= 0) break;
+    total += got;
+  }
+  return total;
+}
+
+int CatalogReadError() {
+  return g_readError.load();
 }
 
 const RecordLayout& ScanLayout() {
@@ -291,6 +326,7 @@ int CatalogFieldLength(int field) {
 
 HFILE OpenCatalog(const char* path, BOOL forUpdate) {
   if (path == nullptr) return kCatalogCannotOpen;
+  g_readError.store(0);
   const UINT mode = forUpdate ? (OF_READWRITE | OF_SHARE_EXCLUSIVE) : (OF_READ | OF_SHARE_DENY_NONE);
   const HFILE file = OpenFile(path, mode);
   if (file < 0) {

@@ -159,6 +159,10 @@ int CatalogWriteError();
 // The system's error number when the last OpenCatalog or CreateCatalog failed to open the file
 // (0: the file opened but is not a catalog this program can read).
 int CatalogOpenError();
+// The system's error number of the first read of the catalog opened last that failed (0: none):
+// a search or a display that stopped short of the count tells a damaged disk from a short file by
+// it. Cleared by OpenCatalog.
+int CatalogReadError();
 // Returns 1 when the file was closed without error.
 BOOL CloseCatalog(HFILE catalog);
 

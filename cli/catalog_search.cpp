@@ -184,8 +184,14 @@ SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptio
   SearchCatalogIndexed(catalogPath.c_str(), catalog, criteria, observer, &use);
   if (scanBuffer != nullptr) GlobalUnlock(g_hScanBuffer);
   sink.OnEnd();
+  // A catalog that could not be read to its end gave only part of its hits: that is a failure.
+  const int readError = CatalogReadError();
   CloseCatalog(catalog);
   g_searchRunning = 0;
+  if (readError != 0) {
+    ReportLine(ProgramTextLine("Cannot read database file.") + FileCause(catalogPath, readError));
+    return outcome;
+  }
 
   ReportIndexUse(catalogPath, use, long(CatalogRecordCount()));
   outcome.hits = observer.hits();

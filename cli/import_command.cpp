@@ -210,20 +210,23 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
                       result.outcome != ImportOutcome::kFilesClash;
   *wrote = opened;
   *cancelled = result.outcome == ImportOutcome::kCancelled;
+  // Only a run read to its end with every file written whole is "Import Completed".
+  const bool completed = result.outcome == ImportOutcome::kCompleted && !filterFault && result.countWritten &&
+                         result.directoryListWritten;
   if (opened) {
-    FinishImportProgress(result.appended, result.outcome == ImportOutcome::kCompleted && !filterFault);
+    FinishImportProgress(result.appended, completed);
     const unsigned long skipped = result.rejected;
     char summary[160];
-    const char* how = result.outcome == ImportOutcome::kCompleted && !filterFault ? "Import Completed:"
-                      : result.outcome == ImportOutcome::kCancelled               ? "import cancelled:"
-                                                                                  : "import stopped:";
+    const char* how = completed                                       ? "Import Completed:"
+                      : result.outcome == ImportOutcome::kCancelled ? "import cancelled:"
+                                                                    : "import stopped:";
     if (result.oldCatalogKept) {
       std::snprintf(summary, sizeof summary, "%s the old catalog was kept", how);
     } else {
       std::snprintf(summary, sizeof summary, "%s %lu records imported, %lu skipped", how,
                     static_cast<unsigned long>(result.appended), skipped);
     }
-    if (!(g_globalOptions.quiet && result.outcome == ImportOutcome::kCompleted && !filterFault))
+    if (!(g_globalOptions.quiet && completed))
       ReportLine(named ? listing_ + ": " + summary : std::string(summary));
   }
   // A listing read to its end that held no entry at all is most likely no listing of this kind

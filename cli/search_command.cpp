@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -66,9 +67,12 @@ int SearchCommand::Execute() {
                                                   : 0;
   HitWriter writer(StandardOutputSettings(output_), stdout);
   // The columns are the union of the catalogs' fields, so every catalog is asked for its own
-  // first; one that cannot be opened is reported when it is searched.
+  // first; one that cannot be opened is reported when it is searched. One that opened then but
+  // not now, or the other way round, is not searched: its rows would not match the columns.
+  std::vector<bool> fieldsKnown;
   for (const std::string& catalog : catalogs_) {
     const HFILE file = OpenCatalog(catalog.c_str(), FALSE);
+    fieldsKnown.push_back(file >= 0);
     if (file < 0) continue;
     writer.AddCatalog(catalog, CatalogFields());
     CloseCatalog(file);
@@ -88,7 +92,13 @@ int SearchCommand::Execute() {
   HitSink& sink = count_ ? static_cast<HitSink&>(counter) : writer;
   bool failed = false;
   long shown = 0, found = 0;
-  for (const std::string& catalog : catalogs_) {
+  for (size_t i = 0; i < catalogs_.size(); ++i) {
+    const std::string& catalog = catalogs_[i];
+    if (!fieldsKnown[i]) {
+      ReportCatalogNotOpened(catalog);
+      failed = true;
+      continue;
+    }
     writer.SetCatalog(catalog);
     const long left = limit == 0 ? 0 : (shown < limit ? limit - shown : -1);
     if (left < 0) {

@@ -169,8 +169,11 @@ bool OpenListing(Run& run) {
   int error = errno;
   if (probe >= 0) CloseFile(probe);
   run.indexSize = 0;
+  errno = 0;
   if (probe < 0 || !OpenIndexFile(g_indexPath, &run.indexSize)) {
-    Tell(run.bar, kIndexNotOpened, g_indexPath, probe < 0 ? (error != 0 ? error : ENOENT) : 0);
+    // The filter's own open failed: what it left in errno is the cause, if anything.
+    if (probe >= 0) error = errno;
+    Tell(run.bar, kIndexNotOpened, g_indexPath, probe < 0 ? (error != 0 ? error : ENOENT) : error);
     return false;
   }
   SendMessage(run.bar, WM_COMMAND, kBarSetRange, LPARAM(run.indexSize));
@@ -355,20 +358,25 @@ void CheckDirectoryListCovers(Run& run) {
       CatalogFieldLength(FIELD_DRIVE) != kCatalogFieldLengths[0] ||
       CatalogFieldLength(FIELD_DIRECTORY) != kCatalogDirectoryLength)
     return;
+  // A list that is no file on disk (a link to a device, say) is the user's choice, left alone.
+  struct stat info {};
+  if (stat(run.directoryListPath, &info) == 0 && !S_ISREG(info.st_mode)) return;
   const BYTE* header = CatalogOpenedLast().header;
   const long recordsStart = long(header[kHeaderLength] | (header[kHeaderLength + 1] << 8));
   const long resume = SeekFile(run.catalog, 0, FILE_CURRENT);
   char directory[kCatalogDirectoryLength];
   std::string last;
+  // A list (or a record) that cannot be read is no proof the list is whole: it is made anew, and a
+  // rebuild that fails is reported.
   const bool known = ReadRecordDirectory(run.catalog, recordsStart, run.initialCount - 1, directory) &&
                      LastListLine(run.directoryListPath, &last);
-  std::string expected(directory, sizeof directory);
+  std::string expected(directory, known ? sizeof directory : 0);
   // The list's lines keep the field's trailing spaces; a list edited by hand may have lost them.
   auto trimmed = [](std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   };
-  if (known && trimmed(last) != trimmed(expected) && !RebuildDirectoryList(run, recordsStart))
+  if ((!known || trimmed(last) != trimmed(expected)) && !RebuildDirectoryList(run, recordsStart))
     DirectoryListFailed(run, errno);
   SeekFile(run.catalog, resume, FILE_BEGIN);
 }

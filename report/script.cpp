@@ -360,7 +360,16 @@ int InterpretScriptLine(TextStream* script, HWND dialog) {
   g_run.lineCounter = static_cast<short>(g_run.lineCounter + 1);
 
   char line[kScriptLineSize];
-  if (g_run.scriptEnded || ReadTextLine(script, line, kScriptLineSize) == nullptr) return 0;
+  if (g_run.scriptEnded) return 0;
+  const bool got = ReadTextLine(script, line, kScriptLineSize) != nullptr;
+  // A script that could not be read on has not ended: what follows was never seen, so nothing of
+  // the line the error cut short runs and the script fails with the cause.
+  if (const int readError = TextStreamError(script)) {
+    NoteFileFault(g_run.scriptPath, readError);
+    g_run.errorCode = kCannotOpenScriptFile;
+    return 0;
+  }
+  if (!got) return 0;
   // A Ctrl-Z ends the script file: what stands before it on its line is still a line.
   if (char* mark = std::strchr(line, kEndOfFileMark)) {
     *mark = '\0';

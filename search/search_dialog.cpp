@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -65,8 +66,18 @@ void OnStart(HWND dialog) {
 
   int hits = SearchCatalog(catalog, criteria, GetDlgItem(owner, kResultsList),
                            GetDlgItem(dialog, kCounterText), GetDlgItem(dialog, kProgressBar));
+  const int readError = CatalogReadError();
   CloseCatalog(catalog);
   g_searchRunning = 0;
+  // A catalog that could not be read to its end gave only part of its hits: the user is told so.
+  if (readError != 0) {
+    char text[kPathSize + 160];
+    std::snprintf(text, sizeof text, "The database (%s)\ncould not be read to its end:\n%s\nThe hits shown are not all.",
+                  g_currentCatalog, std::strerror(readError));
+    MessageBox(owner, text, "Error", MB_ICONEXCLAMATION | MB_OK);
+    EndDialog(dialog, 1);
+    return;
+  }
   // The search stops when the results buffer is full: at 500 hits, or sooner for a catalog whose
   // records are longer than 120 bytes. Both say so in the same words, with the number of hits
   // the buffer holds.

@@ -459,7 +459,7 @@ TextStream* OpenTextStream(const char* path, const char* mode) {
   int fd = OpenLocked(path, reading, !reading, Sharing::kShared, extra);
   if (fd < 0) return nullptr;
   // "w" empties the file only once the lock is ours, as CreateFile does.
-  if (kind == 'w' && !EmptyIfRegular(fd)) {
+  if (kind == 'w' && !exclusive && !EmptyIfRegular(fd)) {
     io::Close(fd);
     return nullptr;
   }

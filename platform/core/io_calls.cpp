@@ -222,9 +222,13 @@ BOOL IoFaultFired() {
 
 namespace io {
 
+// A call that a signal interrupted before it did anything is made again; close is not (the
+// descriptor is gone whatever it returns).
 int Open(const char* path, int flags, mode_t mode) {
-  if (Fails(kOpen)) return -1;
-  return open(path, flags, mode);
+  for (;;) {
+    const int fd = Fails(kOpen) ? -1 : open(path, flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
 }
 
 ssize_t Read(int fd, void* buffer, size_t count) {
@@ -248,8 +252,10 @@ ssize_t WriteAt(int fd, const void* buffer, size_t count, off_t offset) {
 }
 
 int Sync(int fd) {
-  if (Fails(kSync)) return -1;
-  return fsync(fd);
+  for (;;) {
+    const int done = Fails(kSync) ? -1 : fsync(fd);
+    if (done == 0 || errno != EINTR) return done;
+  }
 }
 
 int Truncate(int fd, off_t length) {
@@ -258,8 +264,10 @@ int Truncate(int fd, off_t length) {
 }
 
 int Rename(const char* from, const char* to) {
-  if (Fails(kRename)) return -1;
-  return rename(from, to);
+  for (;;) {
+    const int done = Fails(kRename) ? -1 : rename(from, to);
+    if (done == 0 || errno != EINTR) return done;
+  }
 }
 
 int Close(int fd) {
