@@ -45,11 +45,14 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// The files in a folder, but for the search index beside a catalog (cat.trg), which an import may
+// make or leave: it checks itself against its catalog and is never used for another state of it.
 std::set<std::string> FolderNames(const std::string& folder) {
   std::set<std::string> names;
   if (DIR* dir = opendir(folder.c_str())) {
     while (const dirent* entry = readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.insert(entry->d_name);
+      const std::string name = entry->d_name;
+      if (name != "." && name != ".." && name != "cat.trg") names.insert(name);
     }
     closedir(dir);
   }
