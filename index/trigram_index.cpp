@@ -9,10 +9,12 @@
 // the directory; each entry carries the hash of its key and its set's bytes. Numbers are
 // little-endian.
 //
-// The files are handled with the C library's calls here, until the platform has a function that
-// replaces a file safely; the index is a cache, so what matters is that a half-written or
-// foreign file is never taken for a good one.
+// The index is written through the platform's replacement of a file (beside the old one, synced,
+// renamed over it); it is read with the C library's calls and mapped. It is a cache, so what
+// matters is that a half-written or foreign file is never taken for a good one.
 #include "index/trigram_index.h"
+
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <roaring/roaring.h>
@@ -30,7 +32,7 @@
 namespace {
 
 constexpr char kMagic[8] = {'V', 'N', 'T', 'R', 'I', 'G', 'R', 1};
-constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersion = 3;
 // The sets hold groups of eight neighbouring records rather than records: a set is then much
 // smaller and quicker to make (a trigram common in a stretch of the catalog is stored once per
 // group), and a search reads a candidate group's records with one read.
@@ -81,6 +83,13 @@ uint64_t Get64(const BYTE* p) {
 // Match Case finds a subset of what the folded text holds, so one index serves both.
 BYTE Fold(BYTE c) {
   return (c >= 'a' && c <= 'z') ? BYTE(c - 32) : c;
+}
+
+// Trigrams that hold a space are not indexed: the padding of every field and the gaps between
+// words make a third of all trigrams and are in nearly every record, so they would cost much and
+// narrow nothing. A criterion's other trigrams still narrow it; one without any is scanned.
+bool Indexed(uint32_t trigram) {
+  return (trigram & 0xFF) != ' ' && ((trigram >> 8) & 0xFF) != ' ' && (trigram >> 16) != ' ';
 }
 
 long ReadAt(int fd, BYTE* out, long count, long offset) {
@@ -273,6 +282,7 @@ bool IndexRecords(int fd, const CatalogFacts& facts, long first, long end, Bitma
         uint32_t window = (uint32_t(Fold(field[0])) << 8) | Fold(field[1]);
         for (long p = 2; p < length; ++p) {
           window = ((window << 8) | Fold(field[p])) & 0xFFFFFFu;
+          if (!Indexed(window)) continue;
           postings.Add((uint32_t(kIndexedFields[f]) << 24) | window, uint32_t((r + k) / kGroup));
         }
       }
@@ -299,8 +309,8 @@ bool LoadSets(const BYTE* map, size_t size, long entries, Bitmaps* out) {
   return true;
 }
 
-// Writes the whole file to fd: header, directory, sets.
-bool WriteIndex(int fd, const CatalogFacts& facts, uint64_t tailHash, Bitmaps& sets) {
+// Writes the whole file: header, directory, sets.
+bool WriteIndex(HFILE file, const CatalogFacts& facts, uint64_t tailHash, Bitmaps& sets) {
   std::vector<uint32_t> keys;
   keys.reserve(sets.size());
   for (auto& entry : sets) keys.push_back(entry.first);
@@ -314,15 +324,10 @@ bool WriteIndex(int fd, const CatalogFacts& facts, uint64_t tailHash, Bitmaps& s
   std::vector<char> out;
   out.reserve(1 << 20);
   auto flush = [&](off_t at) {
-    long done = 0;
-    while (done < long(out.size())) {
-      const ssize_t put = pwrite(fd, out.data() + done, out.size() - size_t(done), at + done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return false;
-      done += put;
-    }
+    if (SeekFile(file, long(at), FILE_BEGIN) != long(at)) return false;
+    const bool whole = WriteFile(file, out.data(), long(out.size())) == long(out.size());
     out.clear();
-    return true;
+    return whole;
   };
   off_t at = setsStart;
   for (size_t i = 0; i < keys.size(); ++i) {
@@ -480,29 +485,27 @@ IndexWrite WriteCatalogIndex(const std::string& catalogPath, bool extend, int th
     return IndexWrite::kCatalogUnreadable;
   }
 
-  // Beside the old index under a name nobody can guess, synced, then renamed over it.
-  std::string temp = indexPath + ".XXXXXX";
-  const int out = mkostemp(temp.data(), O_CLOEXEC);
-  if (out < 0) {
+  // Beside the old index, synced, then renamed over it.
+  FileReplacement replacement{};
+  RemoveStaleReplacements(indexPath.c_str());
+  const HFILE out = CreateReplacementFile(indexPath.c_str(), &replacement);
+  if (out == HFILE_ERROR) {
     FreeAll(sets);
     return IndexWrite::kWriteFailed;
   }
   bool written = WriteIndex(out, facts, tailHash, sets);
   FreeAll(sets);
-  struct stat catalogInfo;
-  if (stat(catalogPath.c_str(), &catalogInfo) == 0) fchmod(out, catalogInfo.st_mode & 0666);
-  written = written && fsync(out) == 0;
-  written = close(out) == 0 && written;
-  if (!written || rename(temp.c_str(), indexPath.c_str()) != 0) {
-    unlink(temp.c_str());
+  const int writeError = errno;
+  written = CloseFile(out) == 0 && written;
+  if (!written) {
+    DiscardReplacement(&replacement);
+    errno = writeError;
     return IndexWrite::kWriteFailed;
   }
-  const size_t slash = indexPath.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : indexPath.substr(0, slash + 1);
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
+  const int committed = CommitReplacement(&replacement);
+  if (committed != 0) {
+    errno = committed;
+    return IndexWrite::kWriteFailed;
   }
   return IndexWrite::kWritten;
 }
@@ -554,9 +557,9 @@ CatalogIndex::Answer CatalogIndex::Candidates(const std::string criteria[3], lon
   for (int f = 0; f < 3; ++f) {
     const std::string& text = criteria[f];
     for (size_t p = 2; p < text.size(); ++p) {
-      const uint32_t key = (uint32_t(kIndexedFields[f]) << 24) | (uint32_t(Fold(BYTE(text[p - 2]))) << 16) |
-                           (uint32_t(Fold(BYTE(text[p - 1]))) << 8) | Fold(BYTE(text[p]));
-      keys.push_back(key);
+      const uint32_t trigram = (uint32_t(Fold(BYTE(text[p - 2]))) << 16) |
+                               (uint32_t(Fold(BYTE(text[p - 1]))) << 8) | Fold(BYTE(text[p]));
+      if (Indexed(trigram)) keys.push_back((uint32_t(kIndexedFields[f]) << 24) | trigram);
     }
   }
   std::sort(keys.begin(), keys.end());

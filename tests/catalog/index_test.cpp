@@ -5,6 +5,7 @@
 #include "tests/catalog/catalog_fixture.h"
 
 #include "index/trigram_index.h"
+#include "platform/io_faults.h"
 #include "platform/memory.h"
 #include "search/search_engine.h"
 
@@ -289,4 +290,52 @@ TEST_F(IndexTest, IndexPathReplacesTheExtension) {
   EXPECT_EQ(IndexPathFor("v1.2/catalog"), "v1.2/catalog.trg");
   EXPECT_EQ(IndexPathFor("/a/.dbf"), "/a/.dbf.trg");
   EXPECT_EQ(IndexPathFor("plain"), "plain.trg");
+}
+
+// Every write call of an index's making fails in turn (opening, writing, syncing, renaming,
+// closing): the old index stays byte for byte, nothing is left beside it, and the search gives
+// the scan's hits. The catalog changed meanwhile, so the old index is stale and not used.
+TEST_F(IndexTest, AFailedWriteLeavesTheOldIndex) {
+  std::vector<std::string> records = Generate(1500, 31);
+  Write("f.dbf", records);
+  SetModified(PathOf("f.dbf"), {1000000000, 0});
+  ASSERT_EQ(WriteCatalogIndex(PathOf("f.dbf"), false), IndexWrite::kWritten);
+  const std::string index = IndexPathFor(PathOf("f.dbf"));
+  const std::string old = ReadBytes(index);
+  const std::vector<std::string> more = Generate(300, 32);
+  records.insert(records.end(), more.begin(), more.end());
+  Write("f.dbf", records);
+  Search s;
+  s.criteria[2] = records[1700].substr(size_t(kFieldOffsets[FIELD_DESCRIPT]), 4);
+  s.criteria[2] = s.criteria[2].substr(0, s.criteria[2].find('\0'));
+  int failures = 0;
+  for (long n = 1; n < 400; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    for (const char* error : {"EIO", "ENOSPC"}) {
+      ASSERT_TRUE(ArmIoFault(("open,write,sync,rename,close:" + std::to_string(n) + ":" + error).c_str()));
+      const IndexWrite written = WriteCatalogIndex(PathOf("f.dbf"), false);
+      const bool fired = IoFaultFired();
+      DisarmIoFault();
+      if (!fired) {
+        EXPECT_EQ(written, IndexWrite::kWritten);
+        n = 400;
+        break;
+      }
+      if (written == IndexWrite::kWritten) {
+        // A fault after the rename (the folder's sync): the new index is in place and whole.
+        const IndexUse use = Same(PathOf("f.dbf"), s);
+        EXPECT_TRUE(use == IndexUse::kUsed || use == IndexUse::kScanChosen);
+      } else {
+        ++failures;
+        EXPECT_TRUE(ReadBytes(index) == old);
+        EXPECT_EQ(Same(PathOf("f.dbf"), s), IndexUse::kStale);
+      }
+      // Nothing beside the catalog, its index and nothing else.
+      size_t files = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(folder_)) files += entry.is_regular_file();
+      EXPECT_EQ(files, 2u);
+      WriteBytes(index, old);
+    }
+  }
+  EXPECT_GT(failures, 3);
 }
