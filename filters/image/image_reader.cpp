@@ -312,6 +312,9 @@ bool GatherDescriptions(ImageReader& reader) {
   if (a != nullptr) archive_read_free(a);
   CloseFile(source.file);
   source.file = HFILE_ERROR;
+  // A description file that could not be read would leave its folder's records without their
+  // descriptions: the import fails at its first record instead.
+  reader.readError = source.error;
   return readable;
 }
 
@@ -399,6 +402,21 @@ bool ReadPiece(ViewSource& view, char* into, long want, std::int64_t from, long*
   return false;
 }
 
+// Serves `at` from a kept piece, reading the piece first when it has not been read: false when
+// `at` lies outside what the piece holds (a short read leaves it shorter than asked).
+bool FromPiece(ViewSource& view, ViewSource::Piece& piece, char* bytes, long want, std::int64_t from,
+               const void** block, long* n, bool* read) {
+  if (piece.from < 0) {
+    *read = ReadPiece(view, bytes, want, from, &piece.length);
+    if (!*read) return true;
+    piece.from = from;
+  }
+  if (view.at < piece.from || view.at >= piece.from + piece.length) return false;
+  *block = bytes + (view.at - piece.from);
+  *n = long(piece.from + piece.length - view.at);
+  return true;
+}
+
 la_ssize_t ViewRead(struct archive* a, void* context, const void** block) {
   ViewSource& view = *static_cast<ViewSource*>(context);
   if (view.at >= view.size) return 0;
@@ -407,22 +425,14 @@ la_ssize_t ViewRead(struct archive* a, void* context, const void** block) {
   bool read = true;
   const std::int64_t tailFrom = std::max<std::int64_t>(0, view.size - std::int64_t(sizeof view.tailBytes));
   // A file no bigger than the tail piece is read in one go.
+  bool served = false;
   if (view.at >= tailFrom) {
-    if (view.tail.from < 0) {
-      read = ReadPiece(view, view.tailBytes, long(view.size - tailFrom), tailFrom, &view.tail.length);
-      view.tail.from = tailFrom;
-    }
-    *block = view.tailBytes + (view.at - tailFrom);
-    n = long(std::min<std::int64_t>(view.tail.length - (view.at - tailFrom), rest));
+    served = FromPiece(view, view.tail, view.tailBytes, long(view.size - tailFrom), tailFrom, block, &n, &read);
   } else if (view.at < std::int64_t(sizeof view.headBytes)) {
-    if (view.head.from < 0) {
-      read = ReadPiece(view, view.headBytes, long(std::min<std::int64_t>(sizeof view.headBytes, view.size)), 0,
-                       &view.head.length);
-      view.head.from = 0;
-    }
-    *block = view.headBytes + view.at;
-    n = long(std::min<std::int64_t>(view.head.length - view.at, rest));
-  } else {
+    served = FromPiece(view, view.head, view.headBytes, long(std::min<std::int64_t>(sizeof view.headBytes, view.size)),
+                       0, block, &n, &read);
+  }
+  if (!served) {
     read = ReadPiece(view, view.buffer, long(std::min<std::int64_t>(sizeof view.buffer, rest)), view.at, &n);
     *block = view.buffer;
   }
@@ -585,6 +595,10 @@ ImageReader* OpenImage(const char* path, std::int64_t* size) {
     delete reader;
     return nullptr;
   }
+  if (reader->readError != 0) {
+    reader->damaged = true;
+    return reader;
+  }
   reader->archive = OpenArchive(&reader->source);
   if (reader->archive == nullptr) {
     if (reader->source.error != 0) {
@@ -607,9 +621,16 @@ ImageStep ReadImageRecord(ImageReader* reader, char* record) {
   for (int retries = 0;;) {
     struct archive_entry* entry = nullptr;
     const int r = archive_read_next_header(reader->archive, &entry);
-    if (r == ARCHIVE_EOF) {
+    if (r == ARCHIVE_EOF && reader->source.error == 0) {
       reader->ended = true;
       return ImageStep::kEnd;
+    }
+    // An end that a failed read brought about (the library may take a file it cannot read for an
+    // empty one) is no end.
+    if (r == ARCHIVE_EOF) {
+      reader->damaged = true;
+      reader->readError = reader->source.error;
+      return ImageStep::kReadError;
     }
     if (r == ARCHIVE_RETRY && ++retries < 100) continue;
     if (r < ARCHIVE_WARN) {
@@ -618,6 +639,13 @@ ImageStep ReadImageRecord(ImageReader* reader, char* record) {
     }
     if (!IsRecord(entry) || !TakePath(entry, &reader->entryPath)) continue;
     FormatEntry(*reader, entry, record);
+    if (reader->source.error != 0) {
+      // The file could not be read while its description was looked for: its record would lack
+      // one for no reason the image gives, so it is not delivered, and the import fails here.
+      reader->damaged = true;
+      reader->readError = reader->source.error;
+      return ImageStep::kReadError;
+    }
     return ImageStep::kRecord;
   }
 }

@@ -3,6 +3,7 @@
 // xorriso, bsdtar and Python's zipfile and tarfile. An image whose tool is missing is skipped,
 // with the reason.
 #include "import/filter_host.h"
+#include "platform/io_faults.h"
 #include "platform/library.h"
 #include "platform/scripted.h"
 #include "plugin_test_support.h"
@@ -237,6 +238,40 @@ TEST_F(ImageFilter, DamagedImageStopsWithAMessageAfterItsFirstRecords) {
   EXPECT_EQ(boxes[0].caption, "Disc Image Import");
   EXPECT_NE(boxes[0].text.find("damaged"), std::string::npos) << boxes[0].text;
   EXPECT_LE(run.endPosition, run.size);
+}
+
+// A read that fails anywhere (the image's directory, a folder's FILES.BBS, an archive searched for
+// its FILE_ID.DIZ) fails the import with the cause; a read that moves fewer bytes than asked
+// changes nothing. Never a record without the description it should have had.
+TEST_F(ImageFilter, AReadFaultAnywhereFailsTheImportOrChangesNothing) {
+  for (const char* name : {"rock.iso", "tree.zip", "tree.tgz"}) {
+    const std::string path = Image(name);
+    if (path.empty()) continue;
+    const ImportRun clean = Import(path);
+    for (const char* error : {"EIO", "short"}) {
+      for (int call = 1;; ++call) {
+        SCOPED_TRACE(std::string(name) + " read " + std::to_string(call) + " " + error);
+        ASSERT_TRUE(ArmIoFault(("read:" + std::to_string(call) + ":" + error).c_str()));
+        int32_t size = 0;
+        std::vector<std::string> records;
+        FilterResult last = 0;
+        if (OpenIndexFile(path.c_str(), &size) == 1) {
+          char record[FILTER_RECORD_BUFFER];
+          while ((last = ReadNextRecord(nullptr, record)) == 1) records.emplace_back(record);
+          CloseIndexFile();
+        } else {
+          last = FILTER_READ_ERROR;  // not opened: the host says it cannot open the file
+        }
+        const bool fired = IoFaultFired();
+        DisarmIoFault();
+        if (!fired) break;
+        if (std::string(error) == "short" || last != FILTER_READ_ERROR) {
+          EXPECT_EQ(last, 0);
+          EXPECT_EQ(records, clean.records);
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ImageFilter, WhatIsNoImageDoesNotOpen) {
