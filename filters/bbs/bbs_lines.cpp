@@ -730,7 +730,11 @@ bool TakeName(const char* p, const char* end, Line& out) {
 }
 
 bool NameIsHeadingWords(std::string_view name) {
-  // "Filename.Ext", "Name.Ext": headings that look like a name with an extension.
+  // "Filename.Ext", "Name.Ext": headings that look like a name with an extension. Nearly every
+  // name holds a sign or a digit, or is longer than a heading, and is no heading at once.
+  if (name.size() > 16) return false;
+  for (char c : name)
+    if (c != '.' && !Is(c, kLetter)) return false;
   const std::size_t dot = name.find('.');
   return dot != std::string_view::npos && IsHeadingWord(name.substr(0, dot)) &&
          IsHeadingWord(name.substr(dot + 1));
