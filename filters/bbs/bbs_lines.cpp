@@ -84,6 +84,12 @@ bool HasLetter(const char* p, const char* end) {
   return false;
 }
 
+bool HasDigit(const char* p, const char* end) {
+  for (; p < end; ++p)
+    if (Is(*p, kDigit)) return true;
+  return false;
+}
+
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
@@ -378,6 +384,28 @@ bool TakeCounter(const char*& p, const char* end) {
   return true;
 }
 
+bool TakePackedDate(const char*& p, const char* end, Columns& out) {
+  const char* wordEnd = WordEnd(p, end);
+  std::string_view w(p, std::size_t(wordEnd - p));
+  if (w.size() != 6 || !AllDigits(w) ||
+      !StoreDate(w.substr(0, 2), Number(w.substr(2, 2)), Number(w.substr(4, 2)), out.dateText))
+    return false;
+  out.date = true;
+  p = wordEnd;
+  return true;
+}
+
+// A single capital letter followed by a number.
+bool TakeTypeLetter(const char*& p, const char* end) {
+  if (end - p < 3 || *p < 'A' || *p > 'Z' || !Is(p[1], kGap)) return false;
+  const char* q = SkipGaps(p + 1, end);
+  if (q == end || !Is(*q, kDigit)) return false;
+  const char* qe = WordEnd(q, end);
+  if (!AllDigits(std::string_view(q, std::size_t(qe - q)))) return false;
+  p = q;
+  return true;
+}
+
 struct Allowed {
   bool size, date, counter, dayFirst;
 };
@@ -404,20 +432,30 @@ bool SizeBeforeDate(const char*& p, const char* end, const Allowed& allowed, Col
 // description starts.
 const char* TakeLeadColumns(const char* p, const char* end, const Allowed& allowed, Columns& out) {
   bool dateAfterSize = false;
-  for (int i = 0; i < 5; ++i) {
+  bool sizeJustTaken = false;
+  for (int i = 0; i < 6; ++i) {
     p = SkipGaps(p, end);
     if (p == end) break;
-    if (allowed.size && !out.size && !out.rough && TakeSize(p, end, out)) continue;
+    const bool afterSize = sizeJustTaken;
+    sizeJustTaken = false;
+    if (allowed.size && !out.size && !out.rough && TakeSize(p, end, out)) {
+      sizeJustTaken = true;
+      continue;
+    }
     if (!allowed.size && !out.size && !out.rough && !out.date && SizeBeforeDate(p, end, allowed, out)) {
       dateAfterSize = true;
       continue;
     }
     if ((allowed.date || dateAfterSize) && !out.date && TakeDate(p, end, allowed.dayFirst, out)) continue;
+    // Six digits right after a size are a date written YYMMDD, as CD-ROM indexes write it.
+    if (afterSize && allowed.date && !out.date && TakePackedDate(p, end, out)) continue;
     if (allowed.counter && !out.counter && TakeCounter(p, end)) {
       out.counter = true;
       continue;
     }
     if (allowed.size && !out.size && !out.rough && TakeSizePlaceholder(p, end)) continue;
+    // A one-letter file type before the size ("B 12345", binary or text) is no description.
+    if (i == 0 && allowed.size && !out.size && !out.rough && TakeTypeLetter(p, end)) continue;
     break;
   }
   return SkipGaps(p, end);
@@ -640,7 +678,14 @@ bool KeywordArea(const char* p, const char* end, std::string_view& area) {
     ++q;
   }
   if (!number && !colon) return false;
-  const char* titleEnd = TrimFrameAndGaps(q, end);
+  const char* titleEnd = TrimGapsEnd(q, end);
+  // "Games (23 files)": the count is no part of the area's name.
+  if (titleEnd > q && titleEnd[-1] == ')') {
+    const char* open = titleEnd;
+    while (open > q && open[-1] != '(') --open;
+    if (open > q && HasDigit(open, titleEnd)) titleEnd = open - 1;
+  }
+  titleEnd = TrimFrameAndGaps(q, titleEnd);
   if (titleEnd > q && HasLetter(q, titleEnd)) {
     area = std::string_view(q, std::size_t(titleEnd - q));
   } else {
@@ -668,6 +713,17 @@ bool FramedTitle(const char* p, const char* end, std::string_view& title) {
   const char* e = TrimFrameAndGaps(b, trail);
   if (e <= b || !HasLetter(b, e)) return false;
   title = std::string_view(b, std::size_t(e - b));
+  return true;
+}
+
+// A few words of letters ending with a colon.
+bool ColonTitle(const char* p, const char* end, std::string_view& title) {
+  const char* e = end - 1;
+  while (e > p && Is(e[-1], kGap)) --e;
+  int words = 0;
+  for (const char* w = p; w < e; w = SkipGaps(WordEnd(w, e), e)) ++words;
+  if (words == 0 || words > 4 || HasDigit(p, e) || !HasLetter(p, e)) return false;
+  title = std::string_view(p, std::size_t(e - p));
   return true;
 }
 
@@ -762,7 +818,8 @@ Line Classify(const char* line, std::size_t length, int entryIndent) {
       if (c.kind == Kind::kTitle) c.area = title;
       return c;
     }
-    if (PathArea(p, end, true, c.area)) {
+    // A centred "Area 12: Games" is a heading too; without its number it could be a description.
+    if (PathArea(p, end, true, c.area) || (KeywordArea(p, end, c.area) && HasDigit(p, end))) {
       c.kind = Kind::kArea;
     } else if (IsHeadingRow(p, end, 3) || IsSummary(p, end)) {
       // Indented, two heading words could be a description ("File size halved"): three are not.
@@ -806,6 +863,11 @@ Line Classify(const char* line, std::size_t length, int entryIndent) {
   }
   if (IsHeadingRow(p, end) || IsSummary(p, end)) {
     c.kind = Kind::kHeadingRow;
+    return c;
+  }
+  if (end[-1] == ':' && ColonTitle(p, end, c.area)) {
+    // "Games:", "Windows utilities:": a title of its own, as a framed one is.
+    c.kind = Kind::kTitle;
     return c;
   }
   c.kind = !c.name.empty() ? Kind::kEntry : Kind::kText;
@@ -968,7 +1030,8 @@ void CountEntry(BbsSurvey& survey, const Line& c, const char* line) {
     const int column = ColumnOf(line, rest);
     ++shape.columns[column < 80 ? column : 80];
   }
-  if (descript < c.end) {
+  // Where both stand after the name, none can stand at the end as well.
+  if (descript < c.end && !((columns.size || columns.rough) && columns.date)) {
     Columns trailing;
     const Allowed trailingAny = {!columns.size && !columns.rough, !columns.date, false, any.dayFirst};
     TakeTrailingColumns(descript, c.end, trailingAny, trailing);
