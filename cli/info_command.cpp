@@ -69,7 +69,9 @@ class InfoCommand : public Command {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const FieldInfo& field : fields) list.push_back({{"name", field.name}, {"length", field.length}});
     info["fields"] = list;
-    const std::string text = info.dump(2) + "\n";
+    // A path that is not valid UTF-8 (a name in another encoding) is written with U+FFFD for each
+    // byte that is no character, as the search's JSON does: the output stays valid JSON.
+    const std::string text = info.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);
     return kExitSuccess;
   }

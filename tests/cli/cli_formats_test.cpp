@@ -99,6 +99,31 @@ TEST_F(CliFormats, SeveralCatalogsNameEachHitsCatalog) {
                          ",,TEXT,EDIT.ZIP,,800,B,000101,Editor from 2000\r\n");
 }
 
+// A catalog path that is not valid UTF-8 (a name made under another encoding) is written as valid
+// JSON all the same, each stray byte as U+FFFD, by info and by search; nothing aborts.
+TEST_F(CliFormats, JsonOfAPathThatIsNotUtf8) {
+  const std::string catalog = folder_->File("caf\xe9.dbf");
+  ASSERT_EQ(RunCli({"import", "--filter", TEST_FILTER_PATH, folder_->Write("l.tst", "N 2 A\n"), catalog}).status, 0);
+  const std::vector<std::vector<std::string>> commands = {
+      {"info", catalog, "--format", "json"},
+      {"search", catalog, first_, "--name", "F", "--format", "json"},
+      {"search", catalog, first_, "--name", "F", "--format", "jsonl"},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command.back());
+    const CliRun run = RunCli(command);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string path = folder_->Write("out.json", run.out);
+    const CliRun parsed = RunPython(
+        "import json, sys\n"
+        "text = open(sys.argv[1], 'rb').read().decode('utf-8')\n"
+        "docs = [json.loads(l) for l in text.splitlines()] if sys.argv[2] == 'jsonl' else [json.loads(text)]\n"
+        "print('caf\\ufffd.dbf' in text)\n",
+        {path, command.back()});
+    EXPECT_EQ(parsed.out, "True\n") << run.out << parsed.err;
+  }
+}
+
 TEST_F(CliFormats, InfoAsJsonHasIsoDates) {
   const std::string listing = folder_->Write("dated.tst", "N 3 A\n");
   ASSERT_TRUE(SetModifiedDate(listing, 2001, 7, 4));  // the header's year byte is 101
