@@ -5,6 +5,7 @@
 #include "catalog/catalog.h"
 #include "import/import_loop.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/scripted.h"
 #include "platform/window.h"
 #include "search/search_engine.h"
@@ -27,7 +28,15 @@ bool g_statusLineShown = false;
 
 // Ctrl-C, and SIGTERM and SIGHUP (a shutdown, a closed terminal) as the same request to stop.
 void OnInterrupt(int signal) {
-  if (g_interrupts > 0) _exit(128 + signal);  // the second one ends the program at once
+  if (g_interrupts > 0) {
+    // The second one ends the program at once. A new file that was to replace an old one (an
+    // import over an existing catalog) goes, and the old one stays as it was.
+    if (RemovePendingReplacements() > 0) {
+      static const char kKept[] = "vantro-cli: ended at once: the old catalog was kept\n";
+      [[maybe_unused]] ssize_t put = write(STDERR_FILENO, kKept, sizeof kKept - 1);
+    }
+    _exit(128 + signal);
+  }
   g_interrupts = signal;
 }
 

@@ -49,6 +49,7 @@ struct LoopForm {
 
 constexpr const char* kRecordPromptStart = "Error in Record ";
 constexpr const char* kDirectoryListStart = "The directory list (";
+constexpr const char* kFolderNotWritable = "The database file's folder (";
 constexpr const char* kCountMessage = "The record count of the database could not be written.";
 constexpr const char* kIndexNotOpened = "Cannot open input file.";
 constexpr const char* kIndexNotRead = "Cannot read input file.";
@@ -193,6 +194,11 @@ bool OpenForAppend(Run& run) {
   return true;
 }
 
+// Why a file cannot be made in a folder that the folder's permissions (or a read-only mount) decide.
+bool FolderRefused(int error) {
+  return error == EACCES || error == EPERM || error == EROFS;
+}
+
 // A new catalog: over an old one, the old one is first taken exclusively (so that a catalog in
 // use elsewhere, or one we may not write, is refused as before) and the new one is written beside it.
 bool CreateNew(Run& run) {
@@ -220,6 +226,18 @@ bool CreateNew(Run& run) {
     case Way::kInPlace:
       file = CreateFile(g_importCatalogPath);
       break;
+  }
+  if (file < 0 && run.catalogOut.way == Way::kReplacing && FolderRefused(errno)) {
+    // The old catalog may be writable while its folder is not: the new one is made beside it.
+    const int error = errno;
+    char text[kPathSize + 160];
+    const std::string folder = FolderOfPath(run.catalogOut.replacement.target[0] != '\0'
+                                                ? run.catalogOut.replacement.target
+                                                : g_importCatalogPath);
+    std::snprintf(text, sizeof text, "%s%s) cannot be written.\nThe new database file is written beside the old one.",
+                  kFolderNotWritable, folder.c_str());
+    Tell(run.bar, text, folder.c_str(), error);
+    return false;
   }
   run.catalog = CreateCatalogIn(file, kCatalogSchema, g_indexPath);
   if (run.catalog < 0) {
@@ -475,6 +493,18 @@ bool ShowProgress(Run& run) {
   return false;
 }
 
+// A filter that delivers nothing but refused records (answered OK, as the batch program does)
+// never reaches the progress step: every few of them the bar moves and waiting messages are
+// handled all the same, so that Cancel (and Ctrl-C) still take effect at once.
+bool CheckCancelWhileRefusing(Run& run) {
+  if (run.result.delivered % kProgressStep != 0) return true;
+  SendMessage(run.bar, WM_COMMAND, kBarSetPosition, LPARAM(GetImportStatus()));
+  PumpWaitingMessages();
+  if (g_importRunning) return true;
+  run.result.outcome = ImportOutcome::kCancelled;
+  return false;
+}
+
 // One record from the filter into the catalog. False when the loop must end.
 bool TakeRecord(Run& run, const char* record, LastDirectory* lastDirectory) {
   ++run.result.delivered;
@@ -483,7 +513,7 @@ bool TakeRecord(Run& run, const char* record, LastDirectory* lastDirectory) {
     WriteFailed(run);
     return false;
   }
-  if (appended == kRecordRefused) return AskAboutRefusedRecord(run);
+  if (appended == kRecordRefused) return AskAboutRefusedRecord(run) && CheckCancelWhileRefusing(run);
   NoteDirectory(run, record, lastDirectory);
   ++run.result.appended;
   return ShowProgress(run);
@@ -634,7 +664,24 @@ bool OpenFiles(Run& run) {
   return true;
 }
 
+// A filter library that calls exit() while the loop runs would end the program as a success,
+// with no summary. This guard, run by exit(), says the import did not finish, removes a new
+// catalog that was to replace an old one (which stays as it was) and ends with status 1.
+volatile bool g_loopRunning = false;
+
+void ExitDuringImport() {
+  if (!g_loopRunning) return;
+  const bool kept = RemovePendingReplacements() > 0;
+  std::fprintf(stderr, "%s: the program was ended from inside the filter during the import: the import failed%s\n",
+               program_invocation_short_name, kept ? "; the old catalog was kept" : "");
+  std::fflush(stderr);
+  _exit(1);
+}
+
 ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
+  static const bool guarded = std::atexit(ExitDuringImport) == 0;
+  (void)guarded;
+  g_loopRunning = true;
   Run run = {};
   StartRun(run, counterText, bar, form);
   if (OpenFiles(run)) {
@@ -650,6 +697,7 @@ ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
     if (run.result.countWritten && !run.result.oldCatalogKept && run.result.outcome != ImportOutcome::kCatalogFailed)
       WriteCatalogIndex(g_importCatalogPath, run.form->append);
   }
+  g_loopRunning = false;
   return run.result;
 }
 
@@ -673,7 +721,8 @@ BOOL IsImportLoopMessage(const char* text) {
         kListingIsDirectoryList, kCatalogIsDirectoryList}) {
     if (std::strcmp(text, whole) == 0) return TRUE;
   }
-  return startsWith(kRecordPromptStart) || startsWith(kDirectoryListStart) || startsWith(kCatalogNotWritten);
+  return startsWith(kRecordPromptStart) || startsWith(kDirectoryListStart) || startsWith(kCatalogNotWritten) ||
+         startsWith(kFolderNotWritable);
 }
 
 const ImportFault& LastImportFault() {

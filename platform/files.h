@@ -113,6 +113,10 @@ PLATFORM_API void DiscardReplacement(FileReplacement* replacement);
 // Removes the temporary files of replacements of this path left by processes that no longer run
 // (killed, or ended at once by a second Ctrl-C).
 PLATFORM_API void RemoveStaleReplacements(const char* path);
+// Removes the temporary files of the replacements under way, for a program ending at once (a
+// second Ctrl-C, an exit from inside a plug-in): the old files stay. Safe in a signal handler.
+// Returns how many were removed.
+PLATFORM_API int RemovePendingReplacements();
 // Replaces a file by these bytes, as above in one call. 0 or the system's error number.
 PLATFORM_API int ReplaceFileWith(const char* path, const void* data, long size);
 

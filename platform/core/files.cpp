@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -579,6 +580,28 @@ BOOL SameFile(const char* a, const char* b) {
 
 namespace {
 
+// The temporary names of the replacements under way, for RemovePendingReplacements, which may run
+// in a signal handler: a slot's name is complete before it is marked in use and stays so until the
+// mark is cleared.
+constexpr int kPendingSlots = 8;
+char g_pendingNames[kPendingSlots][kPathSize + 48];
+volatile std::sig_atomic_t g_pendingUsed[kPendingSlots];
+
+void NotePending(const char* name) {
+  for (int i = 0; i < kPendingSlots; ++i) {
+    if (g_pendingUsed[i]) continue;
+    std::strcpy(g_pendingNames[i], name);
+    g_pendingUsed[i] = 1;
+    return;
+  }
+}
+
+void ForgetPending(const char* name) {
+  for (int i = 0; i < kPendingSlots; ++i) {
+    if (g_pendingUsed[i] && std::strcmp(g_pendingNames[i], name) == 0) g_pendingUsed[i] = 0;
+  }
+}
+
 // Six characters no other process can guess, from the kernel's random source.
 void RandomSuffix(char* out) {
   static const char kDigits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -655,6 +678,7 @@ int CreateTemporary(const char* path, FileReplacement* r) {
       return -1;
     }
     fcntl(r->descriptor, F_SETFD, FD_CLOEXEC);
+    NotePending(r->temporary);
     return fd;
   }
   errno = EEXIST;
@@ -670,6 +694,7 @@ bool StillOurs(const FileReplacement* r) {
 }
 
 void Forget(FileReplacement* r) {
+  if (r->temporary[0] != '\0') ForgetPending(r->temporary);
   if (r->descriptor >= 0) close(r->descriptor);
   r->descriptor = -1;
   r->temporary[0] = '\0';
@@ -701,7 +726,6 @@ int CommitReplacement(FileReplacement* replacement) {
     DiscardReplacement(replacement);
     return error;
   }
-  replacement->temporary[0] = '\0';
   Forget(replacement);
   // The new name must reach the disk too, or a crash could bring the old file back.
   const std::string folder = FolderOfPath(replacement->target);
@@ -743,6 +767,15 @@ void RemoveStaleReplacements(const char* path) {
     if (lstat(leftover.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(leftover.c_str());
   }
   closedir(dir);
+}
+
+int RemovePendingReplacements() {
+  int removed = 0;
+  for (int i = 0; i < kPendingSlots; ++i) {
+    if (g_pendingUsed[i] && unlink(g_pendingNames[i]) == 0) ++removed;
+    g_pendingUsed[i] = 0;
+  }
+  return removed;
 }
 
 int ReplaceFileWith(const char* path, const void* data, long size) {

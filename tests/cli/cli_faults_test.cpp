@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -171,6 +172,90 @@ TEST_F(CliFaults, UnreadableListingOverAnExistingCatalog) {
   EXPECT_TRUE(run.err.ends_with("vantro-cli: Cannot open input file: " + listing + ": Permission denied\n"))
       << run.err;
   EXPECT_EQ(ReadAll(catalog_), before);
+}
+
+// A catalog that may be written in a folder that may not: the new catalog cannot be made beside
+// it, and the message names the folder and why it must be writable. (Run without the capabilities
+// that let root past a folder's permissions.)
+TEST_F(CliFaults, ReimportIntoAFolderThatCannotBeWritten) {
+  const std::string locked = folder_.File("locked");
+  ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+  const std::string catalog = locked + "/cat.dbf";
+  ASSERT_EQ(Import(folder_.Write("old.tst", "N 30 OLD\n"), catalog).status, 0);
+  const std::string before = ReadAll(catalog);
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  const CliRun run = RunPython(
+      "import os, shutil, sys\n"
+      "if os.geteuid() == 0:\n"
+      "    setpriv = shutil.which('setpriv')\n"
+      "    if setpriv is None:\n"
+      "        sys.exit(77)\n"
+      "    caps = '-dac_override,-dac_read_search'\n"
+      "    os.execv(setpriv, [setpriv, '--inh-caps=' + caps, '--bounding-set=' + caps, '--'] + sys.argv[1:])\n"
+      "os.execv(sys.argv[1], sys.argv[1:])\n",
+      {CliPath(), "import", "--filter", TEST_FILTER_PATH, folder_.Write("new.tst", "N 5 NEW\n"), catalog});
+  chmod(locked.c_str(), 0755);
+  if (run.status == 77) GTEST_SKIP() << "running as root without setpriv";
+  if (run.err.starts_with("setpriv:")) GTEST_SKIP() << "root here cannot give up its capabilities: " << run.err;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "vantro-cli: The database file's folder cannot be written. The new database file is "
+                                "written beside the old one: " + locked + ": Permission denied\n"))
+      << run.err;
+  EXPECT_EQ(ReadAll(catalog), before);
+}
+
+// Ended at once (a second signal) while a new catalog was to replace an old one: the new files
+// go, the old catalog and its list stay byte for byte, and the message says so.
+TEST_F(CliFaults, ImportOverACatalogEndedAtOnceKeepsTheOldOne) {
+  ASSERT_EQ(Import(folder_.Write("old.tst", "N 40 OLD\n"), catalog_).status, 0);
+  const std::string before = ReadAll(catalog_);
+  const std::string listBefore = ReadAll(folder_.File("cat.dir"));
+  const pid_t child = StartSlowImport(catalog_);
+  const std::string prefix = "cat.dbf.new-" + std::to_string(child) + "-";
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string beside = NameStartingWith(prefix);
+    return !beside.empty() && HeaderCount(folder_.File(beside)) != ~0ul && HeaderCount(folder_.File(beside)) > 0;
+  }));
+  // Two different signals, so that the second is not merged into the first while it waits.
+  kill(child, SIGINT);
+  kill(child, SIGTERM);
+  const CliRun run = FinishCli(child, out_, err_);
+  EXPECT_TRUE(run.status == 128 + SIGINT || run.status == 128 + SIGTERM) << run.status;
+  EXPECT_TRUE(Contains(run.err, "vantro-cli: ended at once: the old catalog was kept\n")) << run.err;
+  EXPECT_EQ(ReadAll(catalog_), before);
+  EXPECT_EQ(ReadAll(folder_.File("cat.dir")), listBefore);
+  EXPECT_EQ(NameStartingWith("cat.dbf.new-"), "");
+  EXPECT_EQ(NameStartingWith("cat.dir.new-"), "");
+}
+
+// A filter that ends the program itself (exit() from inside the library) does not end the import
+// as a success: status 1 and a message, and a catalog it was to replace is kept.
+TEST_F(CliFaults, AFilterThatEndsTheProgramFailsTheImport) {
+  const std::string listing = folder_.Write("exit.tst", "N 30 NEW\nEXIT\nN 3 NEW\n");
+  CliRun run = Import(listing, catalog_);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "the program was ended from inside the filter during the import: the import "
+                                "failed\n"))
+      << run.err;
+  ASSERT_EQ(Import(folder_.Write("old.tst", "N 40 OLD\n"), catalog_).status, 0);
+  const std::string before = ReadAll(catalog_);
+  run = Import(listing, catalog_);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "the import failed; the old catalog was kept\n")) << run.err;
+  EXPECT_EQ(ReadAll(catalog_), before);
+  EXPECT_EQ(NameStartingWith("cat.dbf.new-"), "");
+}
+
+// A filter that delivers only records the catalog refuses still lets Ctrl-C stop the import at once.
+TEST_F(CliFaults, CtrlCStopsAFilterOfRefusedRecords) {
+  const std::string listing = folder_.Write("bad.tst", "SLOW 1\nBAD 1000000\n");
+  const pid_t child = StartCli({"import", "--filter", TEST_FILTER_PATH, listing, catalog_}, out_, err_);
+  ASSERT_TRUE(WaitFor([&] { return Contains(ReadAll(err_), "Error in Record 3"); }));
+  kill(child, SIGINT);
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_TRUE(Contains(ReadAll(err_), "import cancelled")) << ReadAll(err_);
 }
 
 // A disk that is really full: a small tmpfs, which root mounts (and takes off again) and any other

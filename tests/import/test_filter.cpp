@@ -6,6 +6,8 @@
 //   N count dir                                     count records in dir, named F<number>
 //   FAULT                                           the filter's own fault message, then no more
 //   READERROR                                       the listing cannot be read on (EIO)
+//   BAD count                                       count records too long to be accepted
+//   EXIT                                            the filter ends the program (exit status 0)
 //   STOP                                            the end by design: no more, the position at the size
 //   SLOW ms                                         wait this long before each later record
 //
@@ -25,6 +27,7 @@ namespace {
 
 std::FILE* g_index = nullptr;
 long g_generateLeft = 0;
+long g_badLeft = 0;
 long g_generated = 0;
 char g_generateDirectory[64];
 int g_slowMs = 0;
@@ -62,6 +65,7 @@ FILTER_EXPORT FilterResult OPENINDEXFILE(const char* fn, int32_t* maxlen) {
   g_stopped = false;
   g_index = std::fopen(fn, "r");
   g_generateLeft = 0;
+  g_badLeft = 0;
   g_generated = 0;
   g_slowMs = 0;
   return g_index != nullptr;
@@ -69,6 +73,11 @@ FILTER_EXPORT FilterResult OPENINDEXFILE(const char* fn, int32_t* maxlen) {
 
 FILTER_EXPORT FilterResult READNEXTRECORD(FilterWindow hWnd, char* pr) {
   if (g_slowMs > 0) usleep(useconds_t(g_slowMs) * 1000);
+  if (g_badLeft > 0) {
+    --g_badLeft;
+    Deliver(pr, "BAD", "BAD", "", "1", "B", "940101", std::string(70, 'x').c_str());
+    return 1;
+  }
   if (g_generateLeft > 0) {
     --g_generateLeft;
     char name[32], description[48];
@@ -100,6 +109,8 @@ FILTER_EXPORT FilterResult READNEXTRECORD(FilterWindow hWnd, char* pr) {
       MessageBox(reinterpret_cast<HWND>(hWnd), "Severe ERROR in index file", "Test", MB_OK);
       return 0;
     }
+    if (std::sscanf(line, "BAD %ld", &g_badLeft) == 1) return READNEXTRECORD(hWnd, pr);
+    if (std::strcmp(line, "EXIT") == 0) std::exit(0);
     if (std::strcmp(line, "READERROR") == 0) {
       errno = EIO;
       return FILTER_READ_ERROR;
