@@ -45,8 +45,9 @@ class ImportCommand : public Command {
   int Execute() override;
 
  private:
-  // One listing (listing_) into catalog_. `wrote` tells whether the catalog was made or appended
-  // to; `cancelled` whether the user stopped it.
+  // One listing (listing_) into catalog_. `wrote` tells whether the catalog now holds its records
+  // (made anew, or appended to; a failed replacing run keeps the old catalog, and holds none);
+  // `cancelled` whether the user stopped it.
   int ImportOne(bool append, bool named, bool* wrote, bool* cancelled);
 
   std::vector<std::string> listings_;
@@ -119,7 +120,8 @@ int ImportCommand::Execute() {
     }
   }
   // Several listings go into the catalog one after the other: without --append the first makes
-  // it anew (once one has made it, the others are appended). Each has its own progress line and
+  // it anew (once one has made it, the others are appended; while a replacing run fails and keeps
+  // the old catalog, the next listing makes it anew in its turn). Each has its own progress line and
   // summary, named by its file; the first that fails ends the run unless --keep-going, and a
   // Cancel (Ctrl-C) always does.
   int status = kExitSuccess;
@@ -208,7 +210,7 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
   const bool opened = result.outcome != ImportOutcome::kCatalogFailed &&
                       result.outcome != ImportOutcome::kIndexFailed &&
                       result.outcome != ImportOutcome::kFilesClash;
-  *wrote = opened;
+  *wrote = opened && !result.oldCatalogKept;
   *cancelled = result.outcome == ImportOutcome::kCancelled;
   // Only a run read to its end with every file written whole is "Import Completed".
   const bool completed = result.outcome == ImportOutcome::kCompleted && !filterFault && result.countWritten &&

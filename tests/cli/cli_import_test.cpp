@@ -276,6 +276,15 @@ TEST_F(CliImport, SeveralListingsInOneCall) {
       if (found != std::string::npos) at = found + summary.size();
     }
   }
+  // A replacing run that fails keeps the old catalog: the next listing replaces it in its turn,
+  // and is not appended to the old one.
+  // (A faulty line before the end: the listing is not read to its end.)
+  const std::string broken =
+      folder_.Write("broken.idx", sample.substr(0, sample.find('\n') + 1) + "no values here\n" + sample);
+  ASSERT_EQ(RunCli({"import", "--filter", "halvimp.so", a, catalog_}).status, 0);
+  const CliRun replaced = RunCli({"import", "--filter", "halvimp.so", "--keep-going", broken, b, catalog_});
+  EXPECT_EQ(replaced.status, 1) << replaced.err;
+  EXPECT_EQ(HeaderCount(catalog_), 340ul) << replaced.err;
   // --append appends every one of them to what is there.
   ASSERT_EQ(RunCli({"import", "--filter", "halvimp.so", "--append", a, b, catalog_}).status, 0);
   EXPECT_EQ(HeaderCount(catalog_), 340ul * 3);
