@@ -548,23 +548,46 @@ struct Line {
   std::string_view area;        // kTitle and kArea: the area's name
 };
 
-// Words of column headings in the languages of the lists we meet, and the small words between
-// them ("Name of file", "Size in bytes").
-bool IsHeadingWord(std::string_view w) {
-  // "Gr\x94\xe1e" is "Gr\u00f6\u00dfe" in code page 437, as German lists write it.
-  return OneOf(
-      w, {"file",         "files",   "filename", "filenames",   "name",         "names",     "ext",
-          "extension",    "size",    "sizes",    "bytes",       "byte",         "length",    "len",
-          "date",         "dates",   "time",     "uploaded",    "upload",       "uploader",  "description",
-          "descriptions", "desc",    "descr",    "dl",          "dls",          "downloads", "download",
-          "count",        "cnt",     "area",     "type",        "datei",        "dateiname", "dateien",
-          "datum",        "groesse", "grosse",   "gr\x94\341e", "beschreibung", "bemerkung", "nom",
-          "fichier",      "taille",  "octets",   "bestand",     "bestandsnaam", "grootte",   "omschrijving",
-          "archivo",      "nombre",  "fecha",    "descripcion", "kb",           "k",         "program",
-          "title",        "version", "ver",      "comment",     "comments",     "contents",  "uploads",
-          "hits"});
+// Words of column headings in the languages of the lists we meet. "Gr\x94\xe1e" is
+// "Gr\u00f6\u00dfe" in code page 437, as German lists write it.
+constexpr std::string_view kHeadingWords[] = {
+    "file",         "files",   "filename", "filenames",   "name",         "names",     "ext",
+    "extension",    "size",    "sizes",    "bytes",       "byte",         "length",    "len",
+    "date",         "dates",   "time",     "uploaded",    "upload",       "uploader",  "description",
+    "descriptions", "desc",    "descr",    "dl",          "dls",          "downloads", "download",
+    "count",        "cnt",     "area",     "type",        "datei",        "dateiname", "dateien",
+    "datum",        "groesse", "grosse",   "gr\x94\341e", "beschreibung", "bemerkung", "nom",
+    "fichier",      "taille",  "octets",   "bestand",     "bestandsnaam", "grootte",   "omschrijving",
+    "archivo",      "nombre",  "fecha",    "descripcion", "kb",           "k",         "program",
+    "title",        "version", "ver",      "comment",     "comments",     "contents",  "uploads",
+    "hits"};
+
+// For each first letter, the lengths of the heading words that start with it: most words are
+// ruled out by these two without a comparison.
+constexpr std::array<unsigned, 26> MakeHeadingShapes() {
+  std::array<unsigned, 26> shapes{};
+  for (std::string_view w : kHeadingWords)
+    if (w[0] >= 'a' && w[0] <= 'z' && w.size() < 32) shapes[std::size_t(w[0] - 'a')] |= 1u << w.size();
+  return shapes;
 }
 
+constexpr std::array<unsigned, 26> kHeadingShapes = MakeHeadingShapes();
+
+bool IsHeadingWord(std::string_view w) {
+  if (w.empty() || w.size() >= 32) return false;
+  const char first = Lower(w[0]);
+  if (first < 'a' || first > 'z' || (kHeadingShapes[std::size_t(first - 'a')] & (1u << w.size())) == 0)
+    return false;
+  for (std::string_view h : kHeadingWords) {
+    if (h.size() != w.size()) continue;
+    std::size_t k = 0;
+    while (k < h.size() && Lower(w[k]) == h[k]) ++k;
+    if (k == h.size()) return true;
+  }
+  return false;
+}
+
+// The small words between heading words ("Name of file", "Size in bytes").
 bool IsFillerWord(std::string_view w) {
   return OneOf(w, {"of", "the", "in", "and", "or", "de", "der", "und", "the"});
 }
