@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -225,6 +226,25 @@ TEST_F(CliImport, SampleListingsThroughTheirPlugins) {
     }
     EXPECT_EQ(ReadAll(folder_.File("cat.dir")), expected);
   }
+}
+
+// A FILES.BBS in a folder named in UTF-8: the directory is its name in code page 437, as the
+// criteria of a search are, so that the search finds it.
+TEST_F(CliImport, AFoldersNameIsStoredInCodePage437) {
+  const std::string folder = folder_.File("caf\xc3\xa9");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string listing = folder + "/FILES.BBS";
+  {
+    std::ofstream(listing, std::ios::binary) << "CHESS.ZIP  1200  03-15-94  Chess\r\n";
+  }
+  const CliRun run = RunCli({"import", "--filter", "bbsimp.so", listing, catalog_});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string bytes = ReadAll(catalog_);
+  ASSERT_GE(bytes.size(), 289u + 118u);
+  EXPECT_EQ(bytes.substr(289 + 5, 20), "caf\x82" + std::string(16, ' '));
+  const CliRun search = RunCli({"search", catalog_, "--dir", "caf\xc3\xa9", "--format", "tsv", "--no-header"});
+  EXPECT_EQ(search.status, 0) << search.err;
+  EXPECT_NE(search.out.find("CHESS.ZIP"), std::string::npos) << search.out;
 }
 
 // A text that is no file list imports nothing and says so, as a failure.
