@@ -546,6 +546,7 @@ struct Line {
   bool strong = false;          // kEntry: the name has an extension
   const char* rest = nullptr;   // kEntry: what follows the name
   std::string_view area;        // kTitle and kArea: the area's name
+  std::string_view folder;      // kEntry: the folder of a name written with its path
 };
 
 // Words of column headings in the languages of the lists we meet. "Gr\x94\xe1e" is
@@ -802,7 +803,18 @@ bool TakeName(const char* p, const char* end, Line& out) {
   }
   const char* wordEnd = WordEnd(p, end);
   std::string_view word(p, std::size_t(wordEnd - p));
-  if (!BbsIsFileName(word, &out.strong)) return false;
+  if (word.size() > 1 && word.back() == ':') word.remove_suffix(1);  // "PKZ204G.EXE: PKZip 2.04g"
+  const std::size_t slash = word.find_last_of("/\\");
+  if (slash != std::string_view::npos) {
+    // A path before the name ("\GAMES\ARCADE\PACMAN.ZIP", "/pub/utils/list.zip"), as lists of
+    // a whole disc write one: the name is its last component, the folder before it the area.
+    const std::string_view name = word.substr(slash + 1);
+    if (!BbsIsFileName(name, &out.strong) || !out.strong) return false;
+    out.folder = LastComponent(word.substr(0, slash));
+    word = name;
+  } else if (!BbsIsFileName(word, &out.strong)) {
+    return false;
+  }
   out.name = word;
   out.rest = wordEnd;
   return true;
@@ -859,7 +871,8 @@ Line Classify(const char* line, std::size_t length, int entryIndent) {
     c.kind = Kind::kComment;
     return c;
   }
-  if ((Is(*p, kNameChar) || *p == '"') && TakeName(p, end, c) && c.strong && !NameIsHeadingWords(c.name)) {
+  if ((Is(*p, kNameChar) || *p == '"' || *p == '/' || *p == '\\') && TakeName(p, end, c) && c.strong &&
+      !NameIsHeadingWords(c.name)) {
     c.kind = Kind::kEntry;
     return c;
   }
@@ -1011,7 +1024,14 @@ bool ReadEntry(BbsState& state, const Line& c, const char* line) {
   entry.nameLength = std::size_t(CopyCut(c.name, entry.name, int(sizeof entry.name)));
   entry.size[0] = entry.date[0] = entry.roughSize[0] = '\0';
   StoreColumns(entry, columns);
-  std::memcpy(entry.directory, state.area[0] != '\0' ? state.area : state.directory, sizeof entry.directory);
+  if (!c.folder.empty()) {
+    std::size_t n = c.folder.size() < kDirectoryField ? c.folder.size() : kDirectoryField;
+    std::memcpy(entry.directory, c.folder.data(), n);
+    entry.directory[n] = '\0';
+  } else {
+    std::memcpy(entry.directory, state.area[0] != '\0' ? state.area : state.directory,
+                sizeof entry.directory);
+  }
   entry.descriptLength = 0;
   entry.descript[0] = '\0';
   Append(entry, descript, descriptEnd);
