@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -115,10 +116,29 @@ void ForEachDescriptIonEntry(std::string_view text, void* context,
   }
 }
 
-std::size_t DizDescription(std::string_view text, char* out) {
+// The text without its ANSI colour and cursor sequences (ESC [ parameters, a final letter), which
+// many a FILE_ID.DIZ of the era carries.
+std::string WithoutEscapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\x1B' || i + 1 >= text.size() || text[i + 1] != '[') {
+      out += text[i];
+      continue;
+    }
+    std::size_t j = i + 2;
+    while (j < text.size() && static_cast<unsigned char>(text[j]) >= 0x20 && static_cast<unsigned char>(text[j]) <= 0x3F) ++j;
+    i = j < text.size() && static_cast<unsigned char>(text[j]) >= 0x40 && static_cast<unsigned char>(text[j]) <= 0x7E ? j : j - 1;
+  }
+  return out;
+}
+
+std::size_t DizDescription(std::string_view raw, char* out) {
   // The end-of-file mark of the era's editors ends the text.
-  const std::size_t mark = text.find('\x1A');
-  if (mark != std::string_view::npos) text = text.substr(0, mark);
+  const std::size_t mark = raw.find('\x1A');
+  if (mark != std::string_view::npos) raw = raw.substr(0, mark);
+  const std::string cleaned = WithoutEscapes(raw);
+  std::string_view text = cleaned;
   std::size_t length = 0;
   out[0] = '\0';
   while (!text.empty() && length < kImageDescriptWidth) {

@@ -43,6 +43,6 @@ void ForEachDescriptIonEntry(std::string_view text, void* context,
                              void (*each)(void* context, std::string_view name, std::string_view description));
 
 // The description an archive's FILE_ID.DIZ (or DESC.SDI) gives: its lines, each without the white
-// space around it, blank ones left out, joined by one space, control characters as spaces, cut
-// at 64, into `out` (65). Returns its length.
+// space around it, blank ones left out, joined by one space, ANSI colour sequences dropped, other
+// control characters as spaces, cut at 64, into `out` (65). Returns its length.
 std::size_t DizDescription(std::string_view text, char* out);

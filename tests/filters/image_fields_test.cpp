@@ -100,6 +100,8 @@ TEST(ImageFields, DizLinesJoinedByOneSpace) {
       {"One line\r\n", "One line"},
       {"  Pac Man clone  \r\n\r\n eat the dots\r\nv1.0\r\n\x1a garbage after the end mark", "Pac Man clone eat the dots v1.0"},
       {"tab\there\x07 bell", "tab here  bell"},
+      {"\x1B[1;33mYellow\x1B[0m title\r\n\x1B[2J\r\nnext", "Yellow title next"},
+      {"lone \x1B escape, cut one \x1B[12", "lone   escape, cut one"},
       {"\r\n\r\n  \r\n", ""},
       {"A long first line of the description file that fills it\r\nand then some more text that is lost",
        "A long first line of the description file that fills it and then"},
