@@ -56,7 +56,7 @@ uint64_t Hash(const void* data, size_t size, uint64_t seed = kHashSeed) {
     size -= 8;
   }
   uint64_t w = 0;
-  std::memcpy(&w, p, size);
+  if (size > 0) std::memcpy(&w, p, size);  // an empty run's pointer may be null
   h = (h ^ w ^ (uint64_t(size) << 56)) * 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 29;
   return h;
