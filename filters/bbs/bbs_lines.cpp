@@ -310,6 +310,9 @@ bool ParseDate(std::string_view w, bool dayFirst, Columns& out) {
                  : StoreDate(g3, first, second, out.dateText) || StoreDate(g3, second, first, out.dateText);
     if (ok && first > 12) out.dayFirstSeen = true;
     if (ok && second > 12) out.monthFirstSeen = true;
+    // A first number that is no day at all is a year: YY-MM-DD, as some lists write it.
+    if (!ok && first > 31 && g1.size() == 2 && g3.size() == 2)
+      return StoreDate(g1, second, Number(g3), out.dateText);
     return ok;
   }
   if (d1 && g1.size() <= 2 && MonthNamed(g2) != 0)
@@ -1006,14 +1009,20 @@ bool ReadEntry(BbsState& state, const Line& c, const char* line) {
   if (descript + 1 < descriptEnd && (*descript == '-' || *descript == ':') && Is(descript[1], kGap))
     descript = SkipGaps(descript + 1, descriptEnd);
   if (!c.strong) {
-    if (IsHeadingWord(c.name)) return false;
+    if (IsHeadingWord(c.name) || OneOf(c.name, {"total", "totals", "summe", "gesamt"})) return false;
     const bool columnsListed =
         layout.sizeColumn || layout.dateColumn || layout.trailingSize || layout.trailingDate;
-    if (columnsListed) {
-      if (!columns.size && !columns.date && !columns.rough) return false;
+    const bool gapped = rest - c.rest >= 2 || (rest > c.rest && *c.rest == '\t');
+    const int column = ColumnOf(line, rest);
+    if (columnsListed && (columns.size || columns.date || columns.rough)) {
+      // It carries the list's columns: an entry.
+    } else if (columnsListed) {
+      // A file the list gives no size or date: its description stands set apart, no nearer to
+      // its name than the columns of the others stand.
+      // Where the columns' start varies (sizes aligned to the right), past a padded DOS name.
+      const int least = layout.descriptColumn >= 0 ? layout.descriptColumn - 1 : int(kNameField) + 1;
+      if (rest == c.end || !gapped || column < least) return false;
     } else {
-      const bool gapped = rest - c.rest >= 2 || (rest > c.rest && *c.rest == '\t');
-      const int column = ColumnOf(line, rest);
       if (rest == c.end || !gapped) return false;
       if (layout.descriptColumn >= 0 &&
           (column < layout.descriptColumn - 1 || column > layout.descriptColumn + 1))
