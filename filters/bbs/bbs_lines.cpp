@@ -1008,6 +1008,17 @@ bool ReadEntry(BbsState& state, const Line& c, const char* line) {
   // A dash or colon set between the columns and the description separates them: "- A tool".
   if (descript + 1 < descriptEnd && (*descript == '-' || *descript == ':') && Is(descript[1], kGap))
     descript = SkipGaps(descript + 1, descriptEnd);
+  if (c.strong && !columns.size && !columns.date && !columns.rough && rest < c.end) {
+    // A name and a text right after it, nearer than the list's columns stand: a banner or a note
+    // ("FILES.BBS created by ..."), where the list's entries carry columns or line up.
+    const bool gapped = rest - c.rest >= 2 || (rest > c.rest && *c.rest == '\t');
+    const int column = ColumnOf(line, rest);
+    const bool columnsListed =
+        layout.sizeColumn || layout.dateColumn || layout.trailingSize || layout.trailingDate;
+    if (!gapped && (columnsListed ? column <= int(kNameField)
+                                  : layout.descriptColumn >= 0 && column < layout.descriptColumn - 1))
+      return false;
+  }
   if (!c.strong) {
     if (IsHeadingWord(c.name) || OneOf(c.name, {"total", "totals", "summe", "gesamt"})) return false;
     const bool columnsListed =
