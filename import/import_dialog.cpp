@@ -109,7 +109,9 @@ int RunImportCommand(HWND mainWindow, BOOL append) {
 
   DialogBoxParam(g_hInstance, "import", mainWindow, IMPORTPROC, append ? 1 : 0);
   FreeFilter();
-  MessageBox(mainWindow, "Import Completed", "Index Import", MB_OK);
+  // The loop has said what went wrong; a run that failed is not called completed.
+  MessageBox(mainWindow, ImportSucceeded(LastImportResult()) ? "Import Completed" : "Import Failed", "Index Import",
+             MB_OK);
   // The chosen catalog is current from now on, even when the run could not create or open it.
   CopyCut(g_importCatalogPath, g_currentCatalog, int(sizeof g_currentCatalog));
   return 1;

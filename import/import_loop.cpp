@@ -668,6 +668,7 @@ bool OpenFiles(Run& run) {
 // with no summary. This guard, run by exit(), says the import did not finish, removes a new
 // catalog that was to replace an old one (which stays as it was) and ends with status 1.
 volatile bool g_loopRunning = false;
+ImportResult g_lastResult = {};
 
 void ExitDuringImport() {
   if (!g_loopRunning) return;
@@ -698,6 +699,7 @@ ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
       WriteCatalogIndex(g_importCatalogPath, run.form->append);
   }
   g_loopRunning = false;
+  g_lastResult = run.result;
   return run.result;
 }
 
@@ -727,4 +729,15 @@ BOOL IsImportLoopMessage(const char* text) {
 
 const ImportFault& LastImportFault() {
   return g_fault;
+}
+
+const ImportResult& LastImportResult() {
+  return g_lastResult;
+}
+
+BOOL ImportSucceeded(const ImportResult& result) {
+  const ImportOutcome o = result.outcome;
+  const bool stoppedWell =
+      o == ImportOutcome::kCompleted || o == ImportOutcome::kCancelled || o == ImportOutcome::kAbortedAtRecord;
+  return stoppedWell && result.countWritten && result.directoryListWritten ? TRUE : FALSE;
 }

@@ -37,6 +37,12 @@ struct ImportResult {
 ImportResult ImportToNewCatalog(HWND counterText, HWND progressBar);
 ImportResult AppendToCatalog(HWND counterText, HWND progressBar);
 
+// The result of the loop that ran last (the desktop's dialog runs it and ends).
+const ImportResult& LastImportResult();
+// Whether a run ended as the user wanted: read to its end, or stopped by the user, with the
+// catalog's count and the directory list written whole.
+BOOL ImportSucceeded(const ImportResult& result);
+
 // True for the texts of the loop's own message boxes, so that a caller can tell them from a
 // message the filter showed (a filter reports a fault in its listing in a box of its own).
 BOOL IsImportLoopMessage(const char* text);

@@ -1,4 +1,5 @@
 // Profile files: reads of values and key lists, and writes that keep the rest of the file.
+#include "platform/io_faults.h"
 #include "platform/profile.h"
 
 #include "tests/support/temp_folder.h"
@@ -297,3 +298,42 @@ TEST_F(ProfileTest, OnlyARegularFileIsAProfile) {
   ASSERT_EQ(lstat(pipe.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
+
+namespace {
+
+// The INI writer with a fault at every call of the file layer in turn (the test seam): a write
+// that reports success has changed its one key, one that reports failure left the file byte for
+// byte, and neither leaves a temporary file beside it. The same holds for ReplaceFileWith itself.
+TEST_F(ProfileTest, AFaultAtAnyCallOfAWriteLosesNothing) {
+  const char* const faults[] = {"EIO", "ENOSPC:each", "short", "EINTR"};
+  for (const char* error : faults) {
+    for (long n = 1;; ++n) {
+      ASSERT_LT(n, 500);
+      Put(path_, kIni);
+      const std::string armed = std::string("all:") + std::to_string(n) + ":" + error;
+      SCOPED_TRACE(armed);
+      ASSERT_TRUE(ArmIoFault(armed.c_str())) << "a build with the tests has the seam";
+      const BOOL written = WritePrivateProfileString("Settings", "Case", "on", path_.c_str());
+      const bool fired = IoFaultFired();
+      DisarmIoFault();
+      if (written) {
+        EXPECT_EQ(Read("Settings", "Case", "?"), "on");
+        std::string expected = kIni;
+        expected.replace(expected.find("Case=off"), 8, "Case=on");
+        EXPECT_EQ(Get(path_), expected);
+      } else {
+        EXPECT_EQ(Get(path_), kIni);
+      }
+      int files = 0;
+      for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++files;
+      EXPECT_EQ(files, 1);
+      if (!fired) {
+        EXPECT_TRUE(written);
+        break;
+      }
+      if (HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace

@@ -113,6 +113,22 @@ class ImportFlowTest : public ShellTest {
   fs::path plugin_, listing_;
 };
 
+// A run that failed (here the filter's own fault in the middle of the listing, which it reports
+// itself) is not called completed.
+TEST_F(ImportFlowTest, AFailedImportIsNotCalledCompleted) {
+  WriteText(listing_,
+            "\"1\",\"msdos/archiver\",\"ONE.ZIP\",1.0,1000,B,930101,\"First\"\r\n"
+            "not a line of the index\r\n"
+            "\"1\",\"msdos/games\",\"THREE.ZIP\",1.0,3000,B,930303,\"Third\"\r\n");
+  QueueFileDialogAnswer(listing_.c_str());
+  QueueFileDialogAnswer((dir_ / "new.dbf").c_str());
+  std::string title;
+  LRESULT directories = 0;
+  ImportFromMainWindow(&title, &directories);
+  ASSERT_EQ(BoxesCaptioned("Index Import").size(), 1u);
+  EXPECT_EQ(BoxesCaptioned("Index Import")[0].text, "Import Failed");
+}
+
 TEST_F(ImportFlowTest, ImportMakesTheNewCatalogCurrent) {
   fs::path catalog = dir_ / "new.dbf";
   QueueFileDialogAnswer(listing_.c_str());
