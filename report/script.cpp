@@ -16,6 +16,8 @@
 #include "program/program_state.h"
 #include "resources/ids.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +120,20 @@ void FreeClipboardBlock() {
 void NoteFileFault(const char* path, int error) {
   CopyCut(path != nullptr ? path : "", g_run.faultPath, int(sizeof g_run.faultPath));
   g_run.faultError = error;
+}
+
+// Whether an existing file is a program library or program (it starts with the ELF signature).
+bool IsProgramLibrary(const char* path) {
+  // Only a file on disk is looked into: opening a pipe to read it would wait for a writer.
+  if (path == nullptr || path[0] == '\0' || FileSizeOf(path) < 4) return false;
+  struct stat info {};
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const HFILE file = OpenFile(path, OF_READ | OF_SHARE_DENY_NONE);
+  if (file < 0) return false;
+  char magic[4] = {};
+  const bool elf = ReadFile(file, magic, sizeof magic) == long(sizeof magic) && std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+  CloseFile(file);
+  return elf;
 }
 
 // A write to the output file that failed: the run stops with "cannot write file", and nothing more
@@ -266,12 +282,15 @@ int DoDevice(const char* argument) {
   }
 
   // A report never writes over what it reads: the script it runs, or the catalog of its hits
-  // with the directory list beside it that the main window reads.
+  // with the directory list beside it that the main window reads; nor over what the program runs
+  // on: the INI file in use (which names the filter libraries) and any program library (a filter
+  // plug-in or the platform's own, told by its ELF signature).
   char directoryList[kPathSize] = "";
   if (g_currentCatalog[0] != '\0')
     ChangeExtension(g_currentCatalog, directoryList, int(sizeof directoryList), "dir");
   // SameFile finds nothing the same where either name is empty.
-  if (SameFile(path, g_run.scriptPath) || SameFile(path, g_currentCatalog) || SameFile(path, directoryList)) {
+  if (SameFile(path, g_run.scriptPath) || SameFile(path, g_currentCatalog) || SameFile(path, directoryList) ||
+      SameFile(path, g_iniPath) || IsProgramLibrary(path)) {
     NoteFileFault(path, 0);
     g_run.errorCode = kOutputIsInput;
     return 0;

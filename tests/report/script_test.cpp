@@ -358,7 +358,15 @@ TEST_F(ReportScriptTest, OutputIsNeverTheScriptOrTheCatalog) {
       {"a link to the catalog", "$DIR/link.dbf"},
       {"the catalog by another path", "$DIR/../$NAME/hits.dbf"},
       {"the catalog's directory list", "$DIR/hits.dir"},
+      {"the INI file in use", "$DIR/vantro.ini"},
+      {"a filter library", "$DIR/plugin.so"},
   };
+  // The INI file that names the filters, and a library (any file with the ELF signature).
+  WriteWholeFile(folder_ + "/vantro.ini", "[Filters]\nplugin.so=Plug-in\n");
+  WriteWholeFile(folder_ + "/plugin.so", std::string("\x7f" "ELF\2\1\1", 7) + std::string(64, '\0'));
+  char savedIni[kPathSize];
+  std::snprintf(savedIni, sizeof savedIni, "%s", g_iniPath);
+  std::snprintf(g_iniPath, sizeof g_iniPath, "%s/vantro.ini", folder_.c_str());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string device = Replace(c.device, "$NAME", std::filesystem::path(folder_).filename().string());
@@ -368,7 +376,10 @@ TEST_F(ReportScriptTest, OutputIsNeverTheScriptOrTheCatalog) {
     EXPECT_EQ(ReadWholeFile(catalog), "catalog bytes");
     EXPECT_EQ(ReadWholeFile(folder_ + "/hits.dir"), "msdos\n");
     EXPECT_EQ(ReadWholeFile(folder_ + "/script.rpt").substr(0, 7), "device ");
+    EXPECT_EQ(ReadWholeFile(folder_ + "/vantro.ini"), "[Filters]\nplugin.so=Plug-in\n");
+    EXPECT_EQ(ReadWholeFile(folder_ + "/plugin.so").substr(0, 4), "\x7f" "ELF");
   }
+  std::snprintf(g_iniPath, sizeof g_iniPath, "%s", savedIni);
   g_currentCatalog[0] = '\0';
 }
 
