@@ -126,13 +126,28 @@ class Utf8Scope {
   locale_t previous_;
 };
 
+// Made on first use and freed when the library is unloaded, so that a host loading and unloading
+// the filter for each import leaks nothing.
+class Utf8LocaleHolder {
+ public:
+  Utf8LocaleHolder() {
+    value_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    if (value_ == locale_t(0)) value_ = newlocale(LC_CTYPE_MASK, "C.utf8", locale_t(0));
+  }
+  ~Utf8LocaleHolder() {
+    if (value_ != locale_t(0)) freelocale(value_);
+  }
+  Utf8LocaleHolder(const Utf8LocaleHolder&) = delete;
+  Utf8LocaleHolder& operator=(const Utf8LocaleHolder&) = delete;
+  locale_t value() const { return value_; }
+
+ private:
+  locale_t value_;
+};
+
 locale_t Utf8Locale() {
-  static const locale_t utf8 = [] {
-    locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-    if (made == locale_t(0)) made = newlocale(LC_CTYPE_MASK, "C.utf8", locale_t(0));
-    return made;
-  }();
-  return utf8;
+  static const Utf8LocaleHolder utf8;
+  return utf8.value();
 }
 
 char Upper(char c) {
