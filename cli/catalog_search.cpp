@@ -218,7 +218,18 @@ std::vector<FieldInfo> CatalogFields() {
       if (strncasecmp(schemaName, field.name, kDescriptorNameSize) == 0)
         name.assign(schemaName, strnlen(schemaName, kDescriptorNameSize));
     }
-    fields.push_back(FieldInfo{name, field.length, offset});
+    // Every column of a row has a name of its own (a JSON object holds each key once): a name a
+    // field before it has, or one of the columns besides the fields, gets "_2", "_3", ...
+    auto taken = [&fields](const std::string& candidate) {
+      for (const char* extra : {"catalog", "index", "status", "record"})
+        if (strcasecmp(candidate.c_str(), extra) == 0) return true;
+      for (const FieldInfo& earlier : fields)
+        if (strcasecmp(candidate.c_str(), earlier.name.c_str()) == 0) return true;
+      return false;
+    };
+    std::string unique = name;
+    for (int n = 2; taken(unique); ++n) unique = name + "_" + std::to_string(n);
+    fields.push_back(FieldInfo{unique, field.length, offset});
     offset += field.length;
   }
   return fields;

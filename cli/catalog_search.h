@@ -63,7 +63,8 @@ SearchOutcome RunCatalogSearch(const std::string& catalogPath, const SearchOptio
 // The fields of the catalog opened last, from its descriptor table.
 struct FieldInfo {
   // The canonical name (Drive, Directory, ...) whatever letter case the descriptor uses; any
-  // other field keeps the descriptor's name, spaces removed.
+  // other field keeps the descriptor's name, spaces removed. A name that an earlier field of the
+  // catalog has, or that is catalog, index, status or record, gets "_2" (or "_3", ...).
   std::string name;
   int length;
   int offset;  // in the record, after the status byte

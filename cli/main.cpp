@@ -16,8 +16,6 @@
 #include <utility>
 #include <vector>
 
-GlobalOptions g_globalOptions;
-
 namespace {
 
 // The first operand before any subcommand, when it names none: the parser would only say that a

@@ -9,6 +9,8 @@
 #include <string>
 #include <unistd.h>
 
+GlobalOptions g_globalOptions;
+
 bool LoadIniSettings() {
   const std::string& named = g_globalOptions.iniPath;
   if (!named.empty()) {

@@ -223,6 +223,22 @@ TEST_F(CliFormats, CatalogsWithDifferentFieldsShareTheUnionOfTheirColumns) {
   EXPECT_EQ(run.out, "{\"Name\":\"ZIPIT.EXE\",\"Date\":\"940101\"}\n");
 }
 
+// A field name twice in one catalog, or one of the columns besides the fields, gets a name of its
+// own: no value is lost under another's name and a JSON object never holds a key twice.
+TEST_F(CliFormats, EveryColumnHasANameOfItsOwn) {
+  const std::string odd = folder_->Write(
+      "odd.dbf", ForeignCatalog({{"DRIVE", 4}, {"DIRECTORY", 20}, {"NAME", 12}, {"VERSION", 3}, {"SIZE", 7},
+                                 {"TYPE", 1}, {"DATE", 6}, {"DESCRIPT", 64}, {"size", 7}, {"INDEX", 4}},
+                                {{"", "UTIL", "A.ZIP", "", "10", "B", "940101", "a", "20", "7"}}));
+  CliRun run = RunCli({"export", odd, "--format", "jsonl", "--raw", "--fields", "Name,Size,Size_2,index_2,index"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "{\"Name\":\"A.ZIP       \",\"Size\":\"10     \",\"Size_2\":\"20     \",\"INDEX_2\":\"7   \","
+                     "\"index\":0}\n");
+  run = RunCli({"export", odd, "--format", "tsv"});
+  EXPECT_EQ(run.out, "Drive\tDirectory\tName\tVersion\tSize\tType\tDate\tDescript\tSize_2\tINDEX_2\n"
+                     "\tUTIL\tA.ZIP\t\t10\tB\t940101\ta\t20\t7\n");
+}
+
 TEST_F(CliFormats, ExportWritesEveryRecordInEachForm) {
   CliRun run = RunCli({"export", first_});
   EXPECT_EQ(run.status, 0) << run.err;
