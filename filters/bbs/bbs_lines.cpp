@@ -554,17 +554,78 @@ struct Line {
 
 // Words of column headings in the languages of the lists we meet. "Gr\x94\xe1e" is
 // "Gr\u00f6\u00dfe" in code page 437, as German lists write it.
-constexpr std::string_view kHeadingWords[] = {
-    "file",         "files",   "filename", "filenames",   "name",         "names",     "ext",
-    "extension",    "size",    "sizes",    "bytes",       "byte",         "length",    "len",
-    "date",         "dates",   "time",     "uploaded",    "upload",       "uploader",  "description",
-    "descriptions", "desc",    "descr",    "dl",          "dls",          "downloads", "download",
-    "count",        "cnt",     "area",     "type",        "datei",        "dateiname", "dateien",
-    "datum",        "groesse", "grosse",   "gr\x94\341e", "beschreibung", "bemerkung", "nom",
-    "fichier",      "taille",  "octets",   "bestand",     "bestandsnaam", "grootte",   "omschrijving",
-    "archivo",      "nombre",  "fecha",    "descripcion", "kb",           "k",         "program",
-    "title",        "version", "ver",      "comment",     "comments",     "contents",  "uploads",
-    "hits"};
+constexpr std::string_view kHeadingWords[] = {"file",
+                                              "files",
+                                              "filename",
+                                              "filenames",
+                                              "name",
+                                              "names",
+                                              "ext",
+                                              "extension",
+                                              "size",
+                                              "sizes",
+                                              "bytes",
+                                              "byte",
+                                              "length",
+                                              "len",
+                                              "date",
+                                              "dates",
+                                              "time",
+                                              "uploaded",
+                                              "upload",
+                                              "uploader",
+                                              "description",
+                                              "descriptions",
+                                              "desc",
+                                              "descr",
+                                              "dl",
+                                              "dls",
+                                              "downloads",
+                                              "download",
+                                              "count",
+                                              "cnt",
+                                              "area",
+                                              "type",
+                                              "datei",
+                                              "dateiname",
+                                              "dateien",
+                                              "datum",
+                                              "groesse",
+                                              "grosse",
+                                              "gr\x94\341e",
+                                              "beschreibung",
+                                              "bemerkung",
+                                              "nom",
+                                              "fichier",
+                                              "taille",
+                                              "octets",
+                                              "bestand",
+                                              "bestandsnaam",
+                                              "grootte",
+                                              "omschrijving",
+                                              "archivo",
+                                              "nombre",
+                                              "fecha",
+                                              "descripcion",
+                                              "tama\xa4o",
+                                              "descripci\xa2n",
+                                              "nome",
+                                              "dimensione",
+                                              "descrizione",
+                                              "arquivo",
+                                              "tamanho",
+                                              "bestandsgrootte",
+                                              "kb",
+                                              "k",
+                                              "program",
+                                              "title",
+                                              "version",
+                                              "ver",
+                                              "comment",
+                                              "comments",
+                                              "contents",
+                                              "uploads",
+                                              "hits"};
 
 // For each first letter, the lengths of the heading words that start with it: most words are
 // ruled out by these two without a comparison.
@@ -1057,6 +1118,7 @@ bool ReadEntry(BbsState& state, const Line& c, const char* line) {
   Append(entry, descript, descriptEnd);
   state.held = true;
   state.nameOnly = !columns.size && !columns.date && !columns.rough && entry.descriptLength == 0;
+  state.weakLine = !c.strong;
   return true;
 }
 
@@ -1259,6 +1321,13 @@ const BbsEntry* BbsStep(BbsState& state, const char* line, std::size_t length) {
     if (c.kind == Kind::kRuler && state.layout.titlesNameAreas) SetArea(state, state.title);
   }
   const BbsEntry* done = nullptr;
+  if (state.held && state.weakLine && (c.kind == Kind::kRuler || c.kind == Kind::kColumnRuler)) {
+    // A line of words without a file name's extension, straight over a ruler, is the list's
+    // column headings or a title in a language whose words we do not know: no entry.
+    state.held = false;
+    return nullptr;
+  }
+  if (state.held) state.weakLine = state.weakLine && c.kind != Kind::kMarked && c.kind != Kind::kIndented;
   if (state.held && c.indent > state.layout.entryIndent) {
     // Inside an entry's description, a ruler or a box of its own is left out, and the text in a
     // box is text: the lines after them still carry it on.
