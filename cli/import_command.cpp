@@ -115,7 +115,7 @@ int ImportCommand::Execute() {
   if (!LoadIniSettings()) return kExitFailed;
   for (const std::string& listing : listings_) {
     if (listing.size() >= kPathSize || catalog_.size() >= kPathSize) {
-      ReportLine("path too long");
+      ReportLine("cannot import" + FileCause(listing.size() >= kPathSize ? listing : catalog_, ENAMETOOLONG));
       return kExitUsage;
     }
   }

@@ -6,6 +6,7 @@
 #include "cli/console.h"
 #include "program/program_state.h"
 
+#include <cerrno>
 #include <string>
 #include <unistd.h>
 
@@ -16,11 +17,11 @@ bool LoadIniSettings() {
   if (!named.empty()) {
     if (access(named.c_str(), R_OK) != 0) {
       // A file the user names and we cannot read would otherwise look like an INI without filters.
-      ReportLine("the INI file " + named + " cannot be read");
+      ReportLine("cannot read the INI file" + FileCause(named, errno));
       return false;
     }
     if (named.size() >= sizeof g_iniPath) {
-      ReportLine("the INI path is too long");
+      ReportLine("cannot read the INI file" + FileCause(named, ENAMETOOLONG));
       return false;
     }
   }

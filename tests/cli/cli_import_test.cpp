@@ -96,7 +96,8 @@ TEST(CliFilters, ListsTheIniFiltersInFileOrder) {
 
   const CliRun missing = RunCli({"filters", "--ini", folder.File("absent.ini")});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_TRUE(Contains(missing.err, "absent.ini cannot be read"));
+  EXPECT_TRUE(Contains(missing.err, "cannot read the INI file: ")) << missing.err;
+  EXPECT_TRUE(Contains(missing.err, "absent.ini: No such file or directory\n")) << missing.err;
 }
 
 class CliImport : public ::testing::Test {
