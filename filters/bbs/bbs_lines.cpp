@@ -62,6 +62,7 @@ constexpr std::size_t kSizeField = 7;
 constexpr std::size_t kDescriptField = 64;
 constexpr std::size_t kDirectoryField = 20;
 constexpr int kTab = 8;
+constexpr int kNumberIndent = 4;  // the most a numbered entry line is indented
 
 const char* SkipGaps(const char* p, const char* end) {
   while (p < end && Is(*p, kGap)) ++p;
@@ -895,6 +896,23 @@ bool NameIsHeadingWords(std::string_view name) {
          IsHeadingWord(name.substr(dot + 1));
 }
 
+// A number or a new-file mark in front of a name with an extension ("12. FOO.ZIP", "* FOO.ZIP"),
+// as numbered lists and lists of new uploads write them: the name is the entry's.
+bool NumberedEntry(const char* p, const char* end, Line& c) {
+  if (!Is(*p, kDigit) && *p != '*' && *p != '#') return false;
+  const char* markEnd = WordEnd(p, end);
+  const char* q = *p == '#' ? p + 1 : p;
+  while (q < markEnd && Is(*q, kDigit)) ++q;
+  if (q < markEnd && (*q == '.' || *q == ')') && q + 1 == markEnd) ++q;
+  const char* next = SkipGaps(markEnd, end);
+  if (!(q == markEnd || (markEnd == p + 1 && *p == '*')) || next == end || next == markEnd) return false;
+  Line named = c;
+  if (!(Is(*next, kNameChar) || *next == '"') || !TakeName(next, end, named) || !named.strong) return false;
+  c = named;
+  c.kind = Kind::kEntry;
+  return true;
+}
+
 Line Classify(const char* line, std::size_t length, int entryIndent) {
   Line c;
   const char* end = TrimEnd(line, line + length);
@@ -908,6 +926,8 @@ Line Classify(const char* line, std::size_t length, int entryIndent) {
     return c;
   }
   if (c.indent > entryIndent) {
+    // Numbers aligned to the right indent the lines of a numbered list by a column or two.
+    if (c.indent <= kNumberIndent && NumberedEntry(p, end, c)) return c;
     std::string_view title;
     if (FramedTitle(p, end, title)) {
       c.kind = PathArea(title.data(), title.data() + title.size(), false, c.area) ||
@@ -940,6 +960,7 @@ Line Classify(const char* line, std::size_t length, int entryIndent) {
     c.kind = Kind::kEntry;
     return c;
   }
+  if (NumberedEntry(p, end, c)) return c;
   std::string_view title;
   if (FramedTitle(p, end, title)) {
     const char* b = title.data();
