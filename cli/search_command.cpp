@@ -70,9 +70,13 @@ int SearchCommand::Execute() {
   // first; one that cannot be opened is reported when it is searched. One that opened then but
   // not now, or the other way round, is not searched: its rows would not match the columns.
   std::vector<bool> fieldsKnown;
+  // The message for each one that cannot be opened, with its cause as it is now: a later open
+  // sets the cause anew.
+  std::vector<std::string> notOpened;
   for (const std::string& catalog : catalogs_) {
     const HFILE file = OpenCatalog(catalog.c_str(), FALSE);
     fieldsKnown.push_back(file >= 0);
+    notOpened.push_back(file >= 0 ? std::string() : "cannot open the catalog" + CatalogCause(catalog));
     if (file < 0) continue;
     writer.AddCatalog(catalog, CatalogFields());
     CloseCatalog(file);
@@ -95,7 +99,7 @@ int SearchCommand::Execute() {
   for (size_t i = 0; i < catalogs_.size(); ++i) {
     const std::string& catalog = catalogs_[i];
     if (!fieldsKnown[i]) {
-      ReportCatalogNotOpened(catalog);
+      ReportLine(notOpened[i]);
       failed = true;
       continue;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -97,6 +98,15 @@ TEST_F(CliFormats, SeveralCatalogsNameEachHitsCatalog) {
   EXPECT_EQ(run.err, "vantro-cli: cannot open the catalog: " + missing + ": No such file or directory\n");
   EXPECT_EQ(run.out, "catalog,Drive,Directory,Name,Version,Size,Type,Date,Descript\r\n" + second_ +
                          ",,TEXT,EDIT.ZIP,,800,B,000101,Editor from 2000\r\n");
+  // Each one that cannot be opened is named with its own cause.
+  const std::string folder = folder_->File("folder.dbf"), text = folder_->Write("text.dbf", "not a catalog");
+  std::filesystem::create_directory(folder);
+  run = RunCli({"search", missing, folder, text, second_, "--name", "EDIT", "--count"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "1\n");
+  EXPECT_EQ(run.err, "vantro-cli: cannot open the catalog: " + missing + ": No such file or directory\n"
+                     "vantro-cli: cannot open the catalog: " + folder + ": Is a directory\n"
+                     "vantro-cli: cannot open the catalog: " + text + ": not a catalog this program can read\n");
 }
 
 // A catalog path that is not valid UTF-8 (a name made under another encoding) is written as valid
