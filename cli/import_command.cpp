@@ -52,6 +52,7 @@ class ImportCommand : public Command {
 
   std::vector<std::string> listings_;
   std::string listing_;  // the one being imported
+  std::string shown_;    // its name in the summary lines: "-" for standard input, not its copy
   std::string catalog_;
   std::string filter_;
   std::string onBad_ = "skip";
@@ -128,6 +129,7 @@ int ImportCommand::Execute() {
   bool made = false;
   for (const std::string& listing : listings_) {
     listing_ = listing;
+    shown_ = listing;
     // A listing from a pipe is read from a private copy: the filters open their listing by name.
     TemporaryFile spooled;
     if (listing == kStandardStream) {
@@ -229,13 +231,13 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
                     static_cast<unsigned long>(result.appended), skipped);
     }
     if (!(g_globalOptions.quiet && completed))
-      ReportLine(named ? listing_ + ": " + summary : std::string(summary));
+      ReportLine(named ? shown_ + ": " + summary : std::string(summary));
   }
   // A listing read to its end that held no entry at all is most likely no listing of this kind
   // (a text that is no file list, the wrong filter): said so, and not taken as a success.
   const bool empty = result.outcome == ImportOutcome::kCompleted && !filterFault && result.appended == 0 &&
                      result.rejected == 0;
-  if (empty) ReportLine(named ? listing_ + ": no file entries found" : std::string("no file entries found"));
+  if (empty) ReportLine(named ? shown_ + ": no file entries found" : std::string("no file entries found"));
   DestroyImportWindows(windows);
 
   SetMessageDetail(nullptr);

@@ -392,6 +392,11 @@ TEST_F(CliImport, ListingFromStandardInputAndQuiet) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(HeaderCount(catalog_), 4u);
+  // Among several listings, standard input is named "-" in its summary, not by its copy.
+  run = RunCliWithInput({"import", "--append", "--filter", TEST_FILTER_PATH, listing, "-", catalog_}, listing);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "vantro-cli: " + listing + ": Import Completed: 2 records imported, 0 skipped\n"
+                     "vantro-cli: -: Import Completed: 2 records imported, 0 skipped\n");
   run = RunCli({"import", "-q", "--filter", TEST_FILTER_PATH, folder_.File("gone.tst"), catalog_});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "vantro-cli: Cannot open input file: " + folder_.File("gone.tst") + ": No such file or directory\n");
