@@ -743,7 +743,12 @@ bool KeywordArea(const char* p, const char* end, std::string_view& area) {
   const char* we = w;
   while (we < end && Is(*we, kLetter)) ++we;
   std::string_view word(w, std::size_t(we - w));
-  if (OneOf(word, {"file", "files"}) && we < end && Is(*we, kGap)) {
+  // "File area 3", "Files in area #3", "Files in the area 3".
+  for (int i = 0; i < 3 &&
+                  OneOf(word, i == 0 ? std::initializer_list<std::string_view>{"file", "files"}
+                                     : std::initializer_list<std::string_view>{"in", "the"}) &&
+                  we < end && Is(*we, kGap);
+       ++i) {
     w = SkipGaps(we, end);
     we = w;
     while (we < end && Is(*we, kLetter)) ++we;
