@@ -5,7 +5,9 @@
 # Only the hardening flags are taken: optimisation and debug information are the build type's.
 # Not in sanitizer or fuzz builds, whose checks the fortified calls would hide.
 option(VANTRO_HARDEN "Build with Debian's hardening flags" ON)
+set(VANTRO_HARDENED OFF)
 if(VANTRO_HARDEN AND NOT VANTRO_SANITIZE AND NOT VANTRO_FUZZ)
+  set(VANTRO_HARDENED ON)
   set(hardening_compile -Wdate-time -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat -Werror=format-security)
   set(hardening_link -Wl,-z,relro -Wl,-z,now)
   find_program(DPKG_BUILDFLAGS dpkg-buildflags)

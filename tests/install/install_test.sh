@@ -12,6 +12,7 @@
 set -uo pipefail
 build=$1
 version=$2
+hardened=${3:-ON}  # OFF in a sanitizer or fuzz build, which takes no hardening flags
 
 failures=0
 fail() {
@@ -232,12 +233,14 @@ while IFS= read -r -d '' f; do
   dynamic=$(readelf -dW "$f")
   symbols=$(readelf --dyn-syms -W "$f")
   grep -q 'Type: *DYN' <<<"$headers" || fail "$name: not position-independent"
+  [ "$hardened" = ON ] || continue
   grep -q GNU_RELRO <<<"$headers" || fail "$name: no RELRO"
   grep -qE 'BIND_NOW|FLAGS_1.*NOW' <<<"$dynamic" || fail "$name: not bound at start-up (-z now)"
   grep -q ' UND __stack_chk_fail' <<<"$symbols" || fail "$name: no stack protector"
   grep -qE ' UND __[a-z_]+_chk' <<<"$symbols" || fail "$name: no fortified calls"
 done < <(find "$unpacked" -type f -print0)
 [ $elf_count -ge 8 ] || fail "only $elf_count programs and libraries in the packages"
+[ "$hardened" = ON ] || echo "not checked: RELRO, bind now, stack protection, fortified calls (this build takes no hardening flags)"
 appstreamcli validate --no-net --pedantic "$unpacked/usr/share/metainfo/org.example.vantro.metainfo.xml" \
   >"$scratch/appstream.log" 2>&1 || { cat "$scratch/appstream.log" >&2; fail "the package's AppStream metadata"; }
 
