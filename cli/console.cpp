@@ -74,9 +74,15 @@ std::string FileCause(std::string_view path, int error) {
   cause += path;
   if (error != 0) {
     cause += ": ";
-    cause += std::strerror(error);
+    // A file's sharing lock held by another open is the one way an open gives EAGAIN: named as
+    // what it is, not as "Resource temporarily unavailable".
+    cause += error == EAGAIN ? "in use by another program (it holds the file's lock)" : std::strerror(error);
   }
   return cause;
+}
+
+void NoteStandardOutputError(int error) {
+  if (g_standardOutputError == 0) g_standardOutputError = error != 0 ? error : EIO;
 }
 
 std::string CatalogCause(std::string_view path) {

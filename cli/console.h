@@ -32,6 +32,9 @@ void SetMessageDetail(MessageDetail detail);
 // ": path: cause" for a message about a file: the cause is the system's text for the error
 // number, left out when it is 0.
 std::string FileCause(std::string_view path, int error);
+// Keeps the cause of the first write to standard output that failed, for the message at the end
+// (a later flush of a stream in error no longer knows it).
+void NoteStandardOutputError(int error);
 // FileCause for a catalog that OpenCatalog refused: the system's cause, or that the file is no
 // catalog this program can read.
 std::string CatalogCause(std::string_view path);

@@ -1,6 +1,8 @@
 // The output forms of search and export, written row by row from the records' bytes.
 #include "cli/hit_writer.h"
 
+#include "cli/console.h"
+
 #include "catalog/catalog.h"
 #include "platform/codepage.h"
 
@@ -9,6 +11,7 @@
 #endif
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -514,7 +517,10 @@ void HitWriter::Finish() {
 }
 
 void HitWriter::OnEnd() {
-  if (!pending_.empty()) std::fwrite(pending_.data(), 1, pending_.size(), out_);
+  errno = 0;
+  if (!pending_.empty() && std::fwrite(pending_.data(), 1, pending_.size(), out_) != pending_.size() &&
+      out_ == stdout)
+    NoteStandardOutputError(errno);
   pending_.clear();
 }
 

@@ -104,6 +104,11 @@ int main(int argc, char** argv) {
     // error, status 2, named on standard error as the other messages are.
     if (e.get_exit_code() == 0) {
       app.exit(e);
+      // Help that did not reach its reader (a full disk, /dev/full) is no success either.
+      if (!CheckStandardOutput()) {
+        ReportStandardOutputError();
+        return kExitFailed;
+      }
       return kExitSuccess;
     }
     const char* unknown = UnknownLeadingOption(argc, argv, app);

@@ -71,6 +71,13 @@ int OpenLocked(const char* path, bool wantRead, bool wantWrite, Sharing sharing,
   bool openRead = wantRead || lockNeedsRead;
   bool openWrite = wantWrite || lockNeedsWrite;
   auto accessFlags = [](bool r, bool w) { return r && w ? O_RDWR : (w ? O_WRONLY : O_RDONLY); };
+  // A pipe takes no lock, and opened for reading too it would hold its own reader: writes would
+  // then fill it with nobody to read them. It is opened as asked.
+  struct stat before;
+  if (stat(path, &before) == 0 && S_ISFIFO(before.st_mode)) {
+    openRead = wantRead;
+    openWrite = wantWrite;
+  }
 
   int fd = io::Open(path, accessFlags(openRead, openWrite) | O_CLOEXEC | extraFlags, 0666);
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM) &&
@@ -97,7 +104,11 @@ int OpenLocked(const char* path, bool wantRead, bool wantWrite, Sharing sharing,
   // Sharing modes are about files on disk; a pipe or a terminal (a report sent to standard
   // output, say) takes no lock.
   if (S_ISREG(info.st_mode) && !LockWholeFile(fd, sharing)) {
+    // A lock held elsewhere: EAGAIN, whichever of the two the kernel chose, so that a caller can
+    // name it as such.
+    const int error = errno == EACCES ? EAGAIN : errno;
     io::Close(fd);
+    errno = error;
     return -1;
   }
   return fd;
@@ -457,8 +468,12 @@ TextStream* OpenTextStream(const char* path, const char* mode) {
   if (exclusive) extra |= O_EXCL | O_NOFOLLOW;
   // Text streams are shared opens: others may read and write meanwhile, but nobody can take the
   // file exclusively (or re-create it) while it is being read or written here.
+  // Written text never waits for a reader: a pipe that nobody reads is refused at once (ENXIO)
+  // rather than leaving the program stuck in the open. Writes then wait as usual.
+  if (!reading) extra |= O_NONBLOCK;
   int fd = OpenLocked(path, reading, !reading, Sharing::kShared, extra);
   if (fd < 0) return nullptr;
+  if (!reading) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // "w" empties the file only once the lock is ours, as CreateFile does.
   if (kind == 'w' && !exclusive && !EmptyIfRegular(fd)) {
     io::Close(fd);

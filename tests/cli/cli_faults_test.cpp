@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -355,6 +356,10 @@ class CliOutputFaults : public CliFaults {
 
 // Standard output that cannot be written fails the run, as GNU tools do, whatever the work gave.
 TEST_F(CliOutputFaults, StandardOutputOnAFullDevice) {
+  // Enough hits that the output fills the stream's buffer more than once, so the first write
+  // fails before the end (and its cause is the one named).
+  const std::string many = folder_.File("many.dbf");
+  ASSERT_EQ(Import(folder_.Write("many.tst", "N 3000 MANY\n"), many).status, 0);
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -364,6 +369,9 @@ TEST_F(CliOutputFaults, StandardOutputOnAFullDevice) {
       {"search as JSON", {"search", catalog_, "--name", "F", "--format", "json"}, 2},
       {"search, nothing found", {"search", catalog_, "--name", "nothing-like-this", "--format", "csv"}, 2},
       {"export", {"export", catalog_}, 1},
+      {"many hits as csv", {"search", many, "--name", "F", "--format", "csv", "--limit", "0"}, 2},
+      {"the help", {"--help"}, 1},
+      {"a subcommand's help", {"search", "--help"}, 1},
       {"info", {"info", catalog_}, 1},
       {"a clipboard report",
        {"report", Script("device clipboard\nrecord %filename\\n\nclose\n"), catalog_, "--name", "F"},
@@ -376,6 +384,37 @@ TEST_F(CliOutputFaults, StandardOutputOnAFullDevice) {
     EXPECT_TRUE(Contains(run.err, "vantro-cli: write error: No space left on device\n")) << run.err;
     EXPECT_FALSE(Contains(run.err, "succesful")) << run.err;
   }
+}
+
+// A catalog whose lock another program holds (an open of it for update) is named as in use, not as
+// "Resource temporarily unavailable", by an append and by a new import over it.
+TEST_F(CliOutputFaults, ACatalogInUseElsewhereIsNamedSo) {
+  const int held = open(catalog_.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+  const std::string listing = folder_.Write("more.tst", "N 3 MORE\n");
+  for (const bool append : {true, false}) {
+    SCOPED_TRACE(append ? "append" : "new import");
+    const CliRun run = Import(listing, catalog_, append);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, catalog_ + ": in use by another program (it holds the file's lock)\n")) << run.err;
+  }
+  close(held);
+  EXPECT_EQ(ReadAll(catalog_), catalog_bytes_);
+}
+
+// A report to a pipe that nobody reads neither waits for a reader nor claims success.
+TEST_F(CliOutputFaults, ReportToAPipeNobodyReads) {
+  const std::string fifo = folder_.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const CliRun run = RunCli({"report", Script("device ask\nrecord %filename\\n\nclose\n"), catalog_, "--name", "F",
+                             "--out", fifo});
+  EXPECT_NE(run.status, 0);
+  EXPECT_TRUE(Contains(run.err, "cannot open file")) << run.err;
+  EXPECT_FALSE(Contains(run.err, "succesful")) << run.err;
 }
 
 // A report never writes over the catalog it reads or the script it runs; the message names the file.
