@@ -2,6 +2,7 @@
 // folder, reading real listing files, with their message boxes taken by the platform's scripted
 // mode.
 #include "import/filter_host.h"
+#include "platform/io_faults.h"
 #include "platform/library.h"
 #include "platform/scripted.h"
 #include "platform/window.h"
@@ -335,6 +336,49 @@ TEST_F(FilterHost, AreaSampleGivesTheRecordsItsLinesSay) {
   };
   ASSERT_GE(records.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(records[i], Record(expected[i])) << expected[i];
+}
+
+// The area-listing filter reads its listing twice, the survey first: an open or a read that
+// fails in either reading fails the import with the cause (the survey's from the first record
+// asked for), never an end with fewer records; a read that moves fewer bytes changes nothing.
+TEST_F(FilterHost, AreaListingFaultInEitherReadingFailsTheImport) {
+  const std::string path = SourceFolder() + "/samples/listings/FILES.BBS";
+  ASSERT_EQ(LoadFilter("bbsimp.so"), 1);
+  const std::vector<std::string> clean = Import(path);
+  for (const char* fault : {"open:%d:EIO", "read:%d:EIO", "read:%d:short"}) {
+    for (int call = 1;; ++call) {
+      char text[32];
+      std::snprintf(text, sizeof text, fault, call);
+      SCOPED_TRACE(text);
+      ASSERT_TRUE(ArmIoFault(text));
+      int32_t size = 0;
+      std::vector<std::string> records;
+      FilterResult last = FILTER_READ_ERROR;
+      int cause = 0;
+      if (OpenIndexFile(path.c_str(), &size) == 1) {
+        char record[FILTER_RECORD_BUFFER];
+        errno = 0;
+        while ((last = ReadNextRecord(nullptr, record)) == 1) records.emplace_back(record);
+        cause = errno;
+        CloseIndexFile();
+      }
+      const bool fired = IoFaultFired();
+      DisarmIoFault();
+      if (!fired) {
+        EXPECT_EQ(records, clean);
+        break;
+      }
+      if (std::strstr(text, "short") != nullptr) {
+        EXPECT_EQ(last, 0);
+        EXPECT_EQ(records, clean);
+      } else {
+        EXPECT_EQ(last, FILTER_READ_ERROR);
+        if (call > 1) {
+          EXPECT_EQ(cause, EIO);  // the first open is the host's: nothing to read
+        }
+      }
+    }
+  }
 }
 
 // Lists in the styles of several board programs and CD-ROMs (samples/listings/bbs), each beside
