@@ -13,6 +13,7 @@
 #include "import/import_loop.h"
 
 #include "catalog/catalog.h"
+#include "filters/common/filter_record.h"
 #include "import/filter_host.h"
 #include "index/trigram_index.h"
 #include "platform/files.h"
@@ -37,6 +38,17 @@ char g_indexPath[kPathSize];
 char g_importCatalogPath[kPathSize];
 
 namespace {
+
+// The filters' record format and the catalog's schema are written down apart (neither layer sees
+// the other); a record string a filter hands over is a catalog record as it stands, so here they
+// must agree field by field.
+constexpr bool RecordFormatIsTheSchema() {
+  if (kRecordFieldWidths.size() != std::size_t(kCatalogFieldCount)) return false;
+  for (int field = 0; field < kCatalogFieldCount; ++field)
+    if (kRecordFieldWidths[std::size_t(field)] != std::size_t(kCatalogFieldLengths[field])) return false;
+  return FILTER_RECORD_LENGTH == kCatalogRecordLength;
+}
+static_assert(RecordFormatIsTheSchema(), "the filters' record format is the catalog's schema");
 
 constexpr DWORD kProgressStep = 25;  // records between two progress updates
 

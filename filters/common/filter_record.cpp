@@ -5,9 +5,11 @@
 
 namespace {
 
-// The widths of the eight fields, in the order of the record format.
-constexpr std::size_t kWidths[8] = {4, 20, 12, 3, 7, 1, 6, 64};
-static_assert(1 + 4 + 20 + 12 + 3 + 7 + 1 + 6 + 64 == FILTER_RECORD_LENGTH);
+constexpr const std::array<std::size_t, 8>& kWidths = kRecordFieldWidths;
+// The status space and the fields fill the record length exactly.
+static_assert(1 + kWidths[0] + kWidths[1] + kWidths[2] + kWidths[3] + kWidths[4] + kWidths[5] + kWidths[6] +
+                  kWidths[7] ==
+              FILTER_RECORD_LENGTH);
 
 // Appends a value padded with spaces to at least `width` characters (never cut, as "%-*s" does),
 // within the record's room; returns the new length of the whole record, which may exceed the room.

@@ -5,8 +5,25 @@
 
 #include "filters/common/filter_contract.h"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
+
+// The widths of the eight fields, in the order of the record format, read out of
+// FILTER_RECORD_FORMAT itself so that the format stays their only home: each "%-Ns" gives one.
+constexpr std::array<std::size_t, 8> RecordFormatWidths(const char* format) {
+  std::array<std::size_t, 8> widths{};
+  std::size_t field = 0;
+  for (const char* c = format; *c != '\0' && field < widths.size(); ++c) {
+    if (*c != '%') continue;
+    c += 2;  // past "%-"
+    std::size_t width = 0;
+    for (; *c >= '0' && *c <= '9'; ++c) width = width * 10 + std::size_t(*c - '0');
+    widths[field++] = width;
+  }
+  return widths;
+}
+inline constexpr std::array<std::size_t, 8> kRecordFieldWidths = RecordFormatWidths(FILTER_RECORD_FORMAT);
 
 // Formats the eight field values with the common record format into `record`, which holds
 // FILTER_RECORD_BUFFER characters. A record that would be longer than 199 characters is cut to
