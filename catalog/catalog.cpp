@@ -293,9 +293,6 @@ int CatalogReadError() {
 const RecordLayout& ScanLayout() {
   return g_scanLayout;
 }
-const RecordLayout& ResultsLayout() {
-  return g_resultsLayout;
-}
 
 void AllocateWorkBlocks() {
   g_hScanBuffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kWorkBlockSize);

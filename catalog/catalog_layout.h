@@ -14,8 +14,6 @@ struct RecordLayout {
 
 // The layout of the catalog opened last: the records of the scan buffer.
 const RecordLayout& ScanLayout();
-// The layout the results buffer was filled with.
-const RecordLayout& ResultsLayout();
 
 // Reads count bytes from an open catalog, in as many reads as the file hands them out in; stops
 // at the end of the file. Returns the bytes read.

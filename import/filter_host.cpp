@@ -81,9 +81,11 @@ void FreeFilter() {
   filter = {};
 }
 
+#ifdef VANTRO_TEST_SEAM
 BOOL FilterLoaded() {
   return filter.library != nullptr ? TRUE : FALSE;
 }
+#endif
 
 // With no filter loaded the calls answer "nothing" instead of jumping through a null address.
 

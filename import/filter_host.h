@@ -14,7 +14,9 @@ int LoadFilter(const char* libraryName);
 // under ("no entry point INFOFILTER"). Empty after a load that succeeded.
 const char* FilterLoadFault();
 void FreeFilter();
-BOOL FilterLoaded();
+#ifdef VANTRO_TEST_SEAM
+BOOL FilterLoaded();  // for the tests: whether a library is loaded
+#endif
 
 // Each passes its arguments to the loaded filter unchanged and returns its result unchanged.
 FilterResult GetFilterInfo(char* name, int32_t* version, char* pattern);

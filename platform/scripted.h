@@ -18,7 +18,6 @@ struct MessageBoxRecord {
 };
 
 PLATFORM_API void EnableScriptedMode(BOOL on);
-PLATFORM_API BOOL ScriptedModeEnabled();
 
 // Message boxes: answers are taken from the queue first, then from the responder; with neither,
 // a message box answers IDOK.

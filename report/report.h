@@ -52,10 +52,12 @@ enum ScriptError : int {
 int RunScript(const char* path, HWND owner);
 // Shows "script succesful" or "Error in script: ..." and returns the error code.
 int ShowScriptResult(HWND owner);
-// The outcome of the last run, for the batch program: error code, line counter, and the message
-// ShowScriptResult shows.
+// The outcome of the last run, for the batch program: error code, line counter (for the tests),
+// and the message ShowScriptResult shows.
 int LastScriptError();
+#ifdef VANTRO_TEST_SEAM
 int LastScriptLine();
+#endif
 // The file the outcome is about (the script, or the output file of the failing device; empty for
 // other outcomes) and the system's error number (0: none known), for the batch program's message.
 const char* LastScriptFile();

@@ -536,9 +536,11 @@ int RunScript(const char* path, HWND owner) {
 int LastScriptError() {
   return g_run.errorCode;
 }
+#ifdef VANTRO_TEST_SEAM
 int LastScriptLine() {
   return g_run.lineCounter;
 }
+#endif
 const char* LastScriptFile() {
   const int code = g_run.errorCode;
   const bool aboutAFile = code == kCannotOpenFile || code == kCannotOpenScriptFile ||

@@ -188,9 +188,6 @@ BOOL WinHelp(HWND owner, const char* helpFile, UINT, DWORD) {
 void EnableScriptedMode(BOOL on) {
   g_scripted = on != FALSE;
 }
-BOOL ScriptedModeEnabled() {
-  return g_scripted ? TRUE : FALSE;
-}
 void QueueMessageBoxAnswer(int answer) {
   g_messageBoxAnswers.push_back(answer);
 }

@@ -634,6 +634,9 @@ BOOL DestroyWindow(HWND window) {
   g_timers.erase(
       std::remove_if(g_timers.begin(), g_timers.end(), [w](const Timer& t) { return t.window == w; }),
       g_timers.end());
+  // Its queued messages go unread; a file drop among them carries the paths nobody will finish now.
+  for (const MSG& m : g_queue)
+    if (m.hwnd == w && m.message == WM_DROPFILES) DragFinish(reinterpret_cast<HDROP>(m.wParam));
   g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(), [w](const MSG& m) { return m.hwnd == w; }),
                 g_queue.end());
   if (g_focus == w) g_focus = nullptr;

@@ -161,6 +161,31 @@ TEST_F(HeadlessTest, WindowsOfOwnClassesAreMessageTargets) {
   EXPECT_EQ(SendMessage(w, WM_USER, 0, 1), 0);  // a dead handle is answered, not followed
 }
 
+// Files dropped on a window that goes before it reads them are freed with its queued messages:
+// the sanitizer build's leak check sees the paths otherwise. The messages posted after it move
+// the queue past the place the drop stood in, so that no stale copy of the pointer is left.
+TEST_F(HeadlessTest, DropQueuedForADestroyedWindowIsFreed) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = CountingProc;
+  wc.lpszClassName = "DropTarget";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND target = CreateWindow("DropTarget", "", 0, 0, 0, 10, 10, nullptr, 0, nullptr, 0);
+  HWND other = CreateWindow("DropTarget", "", 0, 0, 0, 10, 10, nullptr, 0, nullptr, 0);
+  ASSERT_NE(target, nullptr);
+  ASSERT_NE(other, nullptr);
+  DragAcceptFiles(target, TRUE);
+  DropFiles(target, {"/tmp/never-read-a-rather-long-name-that-is-not-kept-inline.dbf"});
+  EXPECT_TRUE(PeekMessage(nullptr, nullptr, 0, 0, PM_NOREMOVE));
+  DestroyWindow(target);
+  EXPECT_FALSE(PeekMessage(nullptr, nullptr, 0, 0, PM_NOREMOVE));
+  MSG msg;
+  for (int i = 0; i < 200; ++i) {
+    PostMessage(other, WM_USER, 0, 0);
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  }
+  DestroyWindow(other);
+}
+
 TEST_F(HeadlessTest, ScriptedMessageBoxesAnswerFromQueueThenResponderAndAreRecorded) {
   QueueMessageBoxAnswer(IDCANCEL);
   EXPECT_EQ(MessageBox(nullptr, "The database (x)\ncould not be opened.", "Error",
