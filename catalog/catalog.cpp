@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -469,6 +470,11 @@ BOOL WriteRecordCount(HFILE catalog, DWORD count) {
 CatalogDate CatalogIndexDate() {
   const BYTE* header = g_state.header;
   return CatalogDate{1900 + header[kHeaderYear], header[kHeaderMonth], header[kHeaderDay]};
+}
+
+void FormatCatalogDate(int year, int month, int day, char* dest, int destSize) {
+  if (dest == nullptr || destSize <= 0) return;
+  std::snprintf(dest, size_t(destSize), "%02d/%02d/%02d", month, day, year - 1900);
 }
 
 BOOL CatalogFieldAt(int field, CatalogFieldInfo* info) {

@@ -93,6 +93,9 @@ struct CatalogDate {
   int day;
 };
 CatalogDate CatalogIndexDate();
+// A date as the information dialog (and the batch program's `info`) shows it: month/day/year, the
+// year counted from 1900 as the header keeps it, so 2001 shows as 101. Cut to fit destSize bytes.
+void FormatCatalogDate(int year, int month, int day, char* dest, int destSize);
 
 // One field of the catalog opened last, from its descriptor: the name without its padding (the
 // file's bytes, code page 437) and the width.

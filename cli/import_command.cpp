@@ -158,7 +158,7 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
     const bool isPath = library.find('/') != std::string::npos;
     const bool missing = isPath && stat(library.c_str(), &libraryStat) != 0;
     // Otherwise the loader's own words, or the entry points the library lacks.
-    ReportLine(ProgramTextLine("Cannot Load Filter DLL") +
+    ReportLine(ProgramTextLine(kFilterNotLoaded) +
                (missing ? FileCause(library, errno) : FileCause(library, 0) + ": " + FilterLoadFault()));
     return kExitFailed;
   }
@@ -173,7 +173,7 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
     char why[64];
     std::snprintf(why, sizeof why, ": filter version %d.%d, not 1.0", int(uint32_t(filterVersion) >> 16),
                   int(filterVersion & 0xFFFF));
-    ReportLine(ProgramTextLine("Cannot Load Filter DLL") + FileCause(library, 0) + why);
+    ReportLine(ProgramTextLine(kFilterNotLoaded) + FileCause(library, 0) + why);
     return kExitFailed;
   }
 
@@ -184,7 +184,7 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
   if (!found || !S_ISREG(listingStat.st_mode)) {
     const int error = !found ? errno : (S_ISDIR(listingStat.st_mode) ? EISDIR : EINVAL);
     FreeFilter();
-    ReportLine(FaultText("Cannot open input file.", listing_) + FileCause(listing_, error));
+    ReportLine(FaultText(kIndexNotOpened, listing_) + FileCause(listing_, error));
     return kExitFailed;
   }
 

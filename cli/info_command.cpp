@@ -34,12 +34,11 @@ class InfoCommand : public Command {
     LocalDate modified{};
     char fileDate[32] = "";
     if (FileModifiedLocalOf(catalog, &modified)) {
-      std::snprintf(fileDate, sizeof fileDate, "%02d/%02d/%02d", modified.month, modified.day,
-                    modified.year - 1900);
+      FormatCatalogDate(modified.year, modified.month, modified.day, fileDate, sizeof fileDate);
     }
     const CatalogDate index = CatalogIndexDate();
     char indexDate[32];
-    std::snprintf(indexDate, sizeof indexDate, "%02d/%02d/%02d", index.month, index.day, index.year - 1900);
+    FormatCatalogDate(index.year, index.month, index.day, indexDate, sizeof indexDate);
     const std::vector<FieldInfo> fields = CatalogFields();
     CloseCatalog(catalog);
     if (format_ == "json") return PrintJson(modified, index, fields);

@@ -19,7 +19,7 @@ constexpr int kExitError = 2;
 
 // Where a person reads the hits (standard output a terminal) the desktop's 500 is the default,
 // so that a common word does not flood the screen; a pipe or a file gets every hit.
-constexpr long kTerminalLimit = 500;
+constexpr long kTerminalLimit = kMaxHits;
 
 class SearchCommand : public Command {
  public:

@@ -44,7 +44,7 @@ void OnInfo(HWND dialog) {
     InfoFilter(dialog);
     FreeFilter();
   } else {
-    MessageBox(dialog, "Cannot Load Filter DLL", "", MB_OK);
+    MessageBox(dialog, kFilterNotLoaded, "", MB_OK);
   }
 }
 

@@ -13,6 +13,8 @@ int LoadFilter(const char* libraryName);
 // refused the load"), or the entry points the library lacks, by the names a filter exports them
 // under ("no entry point INFOFILTER"). Empty after a load that succeeded.
 const char* FilterLoadFault();
+// What the program says when LoadFilter fails (the batch program adds FilterLoadFault's why).
+constexpr const char* kFilterNotLoaded = "Cannot Load Filter DLL";
 void FreeFilter();
 #ifdef VANTRO_TEST_SEAM
 BOOL FilterLoaded();  // for the tests: whether a library is loaded

@@ -86,7 +86,7 @@ BOOL IMPORTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 int RunImportCommand(HWND mainWindow, BOOL append) {
   if (DialogBoxParam(g_hInstance, "filter", mainWindow, FILTERPROC, 0) != 1) return 0;
   if (!LoadFilter(g_filterKeys.keys[g_selectedFilter])) {
-    MessageBox(mainWindow, "Cannot Load Filter DLL", "", MB_OK);
+    MessageBox(mainWindow, kFilterNotLoaded, "", MB_OK);
     return 0;
   }
 

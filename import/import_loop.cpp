@@ -63,7 +63,6 @@ constexpr const char* kRecordPromptStart = "Error in Record ";
 constexpr const char* kDirectoryListStart = "The directory list (";
 constexpr const char* kFolderNotWritable = "The database file's folder (";
 constexpr const char* kCountMessage = "The record count of the database could not be written.";
-constexpr const char* kIndexNotOpened = "Cannot open input file.";
 constexpr const char* kIndexNotRead = "Cannot read input file.";
 constexpr const char* kIndexNotEnded = "The input file was not read to its end.";
 constexpr const char* kCatalogNotWritten = "Cannot write database file.";

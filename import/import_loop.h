@@ -43,6 +43,10 @@ const ImportResult& LastImportResult();
 // catalog's count and the directory list written whole.
 BOOL ImportSucceeded(const ImportResult& result);
 
+// The loop's message when the listing cannot be opened; the batch program says the same when it
+// finds the listing missing before the loop runs.
+constexpr const char* kIndexNotOpened = "Cannot open input file.";
+
 // True for the texts of the loop's own message boxes, so that a caller can tell them from a
 // message the filter showed (a filter reports a fault in its listing in a box of its own).
 BOOL IsImportLoopMessage(const char* text);

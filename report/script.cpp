@@ -6,6 +6,7 @@
 #include "report/report.h"
 
 #include "catalog/catalog.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/library.h"
 #include "platform/memory.h"
@@ -95,8 +96,7 @@ ExpansionContext CurrentContext() {
 
 bool SameWord(const char* word, const char* name) {
   for (; *word != '\0' && *name != '\0'; ++word, ++name) {
-    char c = (*word >= 'A' && *word <= 'Z') ? char(*word - 'A' + 'a') : *word;
-    if (c != *name) return false;
+    if (AsciiLower(*word) != *name) return false;
   }
   return *word == '\0' && *name == '\0';
 }

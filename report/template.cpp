@@ -5,6 +5,7 @@
 #include "report/report.h"
 
 #include "catalog/catalog.h"
+#include "platform/codepage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -46,18 +47,12 @@ constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
 
 // Does the text begin with the name, letters compared without regard to case? The text's NUL
 // never equals a name character, so the compare never runs past the template's end.
 bool BeginsWithName(const char* text, const char* name) {
   for (; *name != '\0'; ++name, ++text) {
-    if (UpperAscii(*text) != UpperAscii(*name)) return false;
+    if (AsciiUpper(*text) != AsciiUpper(*name)) return false;
   }
   return true;
 }
@@ -173,11 +168,11 @@ int PlaceholderValue(const ExpansionContext& context, int number, int cutLength,
           *c = '/';
         else if (*c == '>')
           *c = ' ';
-        *c = LowerAscii(*c);
+        *c = AsciiLower(*c);
       }
       break;
     case kLowerFilename:
-      for (char* c = value; *c != '\0'; ++c) *c = LowerAscii(*c);
+      for (char* c = value; *c != '\0'; ++c) *c = AsciiLower(*c);
       break;
     case kPlaceholderDescriptionCut:
       if (cutLength < 0) cutLength = 0;

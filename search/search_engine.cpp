@@ -8,6 +8,7 @@
 #include "catalog/catalog.h"
 #include "catalog/catalog_layout.h"
 #include "index/trigram_index.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/window.h"
@@ -43,10 +44,6 @@ namespace {
 // An empty To: above every date up to 2039 (20391231), below a saturated run of digits.
 constexpr long kNoUpperBound = 99999999;
 
-// Only a to z change; every other byte, those above 127 included, stays as it is.
-constexpr BYTE UpperCase(BYTE c) {
-  return (c >= 'a' && c <= 'z') ? BYTE(c - ('a' - 'A')) : c;
-}
 
 // The decimal value of a text the way a C library reads a number: white space skipped, an
 // optional sign, digits up to the first other character; 0 without digits. A long run of digits
@@ -73,7 +70,7 @@ long DecimalValue(const char* text) {
 // hardly ever occur. The candidate pass looks for the rarest two bytes of a criterion.
 int ByteRank(BYTE c) {
   static const char kLetters[] = "ETAOINSRHLDCUMFPGWYBVKXJQZ";
-  const BYTE u = UpperCase(c);
+  const BYTE u = AsciiUpper(c);
   if (u >= 'A' && u <= 'Z') return 250 - 6 * int(std::strchr(kLetters, u) - kLetters);
   if (c == ' ') return 255;
   if (c == '0' || c == '.' || c == '1' || c == '9') return 235;
@@ -296,7 +293,7 @@ class Matcher {
       if (length_[i] == 0) continue;
       if (first_ < 0) first_ = i;
       char upper[kCriterionSize];
-      for (int k = 0; k < length_[i]; ++k) upper[k] = char(UpperCase(BYTE(criteria[i][k])));
+      for (int k = 0; k < length_[i]; ++k) upper[k] = char(AsciiUpper(BYTE(criteria[i][k])));
       PrepareNeedle(needles_[i], matchCase_ ? criteria[i] : upper, length_[i], matchCase_);
     }
   }
@@ -349,7 +346,7 @@ class Matcher {
 
   void UpperCaseInPlace(int i) {
     if (matchCase_ || upperCased_[i]) return;
-    for (int k = 0; k < length_[i]; ++k) criteria_[i][k] = char(UpperCase(BYTE(criteria_[i][k])));
+    for (int k = 0; k < length_[i]; ++k) criteria_[i][k] = char(AsciiUpper(BYTE(criteria_[i][k])));
     upperCased_[i] = true;
   }
 

@@ -83,12 +83,11 @@ BOOL OnInfoInitDialog(HWND dialog) {
   char text[64];
   LocalDate written{};
   if (FileModifiedLocalOf(catalog, &written)) {
-    std::snprintf(text, sizeof text, "%02d/%02d/%02d", written.month, written.day, written.year - 1900);
+    FormatCatalogDate(written.year, written.month, written.day, text, sizeof text);
     SetDlgItemText(dialog, DbInfoIds::kFileDate, text);
   }
-  // The year counted from 1900, as the header keeps it: 2001 shows as 101.
   const CatalogDate index = CatalogIndexDate();
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", index.month, index.day, index.year - 1900);
+  FormatCatalogDate(index.year, index.month, index.day, text, sizeof text);
   SetDlgItemText(dialog, DbInfoIds::kIndexDate, text);
   std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(CatalogRecordCount()));
   SetDlgItemText(dialog, DbInfoIds::kRecords, text);

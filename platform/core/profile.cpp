@@ -4,6 +4,7 @@
 // reads happen at start-up and when dialogs open, never inside a work loop. It does not know which
 // sections and keys the program uses.
 #include "platform/profile.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/core/io_calls.h"
 #include "platform/paths.h"
@@ -35,11 +36,7 @@ std::string_view Trim(std::string_view text) {
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
 }

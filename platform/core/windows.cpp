@@ -3,6 +3,7 @@
 // focus, texts, and the user's input as the views (or the scripted driver) report it. The Qt
 // views (platform/qt/) mirror them through views.h; dialogs and their modal loop are in dialogs.cpp.
 #include "platform/core/window_model.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 
 #include <algorithm>
@@ -885,14 +886,13 @@ void OnUserComboPick(HWND combo, int index) {
 bool OnUserMnemonic(HWND window, char letter) {
   HWND top = TopLevelOf(window);
   if (!top || top->kind != WindowKind::Dialog || !top->enabled || !letter) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
   const std::vector<HWND>& controls = top->children;
   for (std::size_t i = 0; i < controls.size(); ++i) {
     HWND c = controls[i];
     if (!c->visible || (c->kind != WindowKind::Static && c->kind != WindowKind::Button)) continue;
     const bool noMnemonic = (c->style & SS_NOPREFIX) || (c->style & SS_TYPEMASK) == SS_BLACKRECT;
     if (c->kind == WindowKind::Static && noMnemonic) continue;
-    if (lower(MnemonicOf(c->text)) != lower(letter)) continue;
+    if (AsciiLower(MnemonicOf(c->text)) != AsciiLower(letter)) continue;
     const DWORD type = c->style & BS_TYPEMASK;
     if (c->kind == WindowKind::Button && type != BS_GROUPBOX) {
       if (!ChainEnabled(c)) return true;
