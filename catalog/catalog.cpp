@@ -10,6 +10,7 @@
 #include "platform/memory.h"
 
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -135,6 +136,7 @@ int ErrorOr(int error, int otherwise) {
 bool WriteWaitingRecords() {
   AppendState& a = g_append;
   if (a.waiting == 0) return true;
+  assert(a.waiting % a.recordLength == 0 && a.waiting <= a.blockCapacity);  // whole records only
   errno = 0;
   const long put = WriteFile(a.file, g_appendBlock, a.waiting);
   const int writeError = errno;
@@ -192,6 +194,7 @@ AppendResult QueueRecord(const char* record) {
     return kRecordWriteFailed;
   std::memcpy(g_appendBlock + a.waiting, record, a.recordLength);
   a.waiting += a.recordLength;
+  assert(a.waiting <= a.blockCapacity);
   return kRecordQueued;
 }
 
@@ -216,6 +219,9 @@ CommitResult CommitRecords() {
     // neither; the old one is written back, as far as the disk still lets us.
     WriteRecordCount(a.file, counted);
   }
+  // The commit point moves by whole records, in step with the count, and nothing waits any more.
+  assert(a.committedEnd - countedEnd == long(a.committed - counted) * long(a.recordLength));
+  assert(a.waiting == 0);
   SeekFile(a.file, a.committedEnd, FILE_BEGIN);
   if (!recordsWritten) return kRecordsNotWritten;
   return countWritten ? kCommitted : kCountNotWritten;

@@ -12,6 +12,7 @@
 #include "program/progress_dialog.h"
 #include "resources/ids.h"
 
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -153,7 +154,9 @@ class DesktopSearch final : public SearchObserver {
     char description[256];
     GetField(g_hScanBuffer, WORD(scanSlot), FIELD_DESCRIPT, description);
     // Appended, never sorted in: list entry i and results slot i are the same hit.
-    SendMessage(list_, LB_ADDSTRING, 0, LPARAM(description));
+    const LRESULT entry = SendMessage(list_, LB_ADDSTRING, 0, LPARAM(description));
+    assert(entry == hits_ && hits_ < capacity_);
+    (void)entry;
     CopyHitRecord(scanSlot, hits_);
     ++hits_;
     if (Due(lastCounter_)) ShowCounter();
