@@ -103,6 +103,8 @@ struct AppendState {
 AppendState g_append = {-1, 0, 0, 0, 0, 0, 0};
 BYTE g_appendBlock[kAppendBlockSize];
 void (*g_beforeCount)(void*) = nullptr;
+void (*g_written)(void*, const BYTE*, long) = nullptr;
+void* g_writtenContext = nullptr;
 void* g_beforeCountContext = nullptr;
 
 WORD ReadWord(const BYTE* p) {
@@ -150,6 +152,7 @@ bool WriteWaitingRecords() {
   a.committedEnd += whole;
   a.committed += DWORD(whole / a.recordLength);
   a.waiting = 0;
+  if (g_written != nullptr && whole > 0) g_written(g_writtenContext, g_appendBlock, whole / a.recordLength);
   return complete;  // CommitRecords puts the handle back at the commit point after the count
 }
 
@@ -230,6 +233,11 @@ CommitResult CommitRecords() {
 void SetBeforeCountHook(void (*hook)(void* context), void* context) {
   g_beforeCount = hook;
   g_beforeCountContext = context;
+}
+
+void SetRecordsWrittenHook(void (*hook)(void* context, const BYTE* records, long count), void* context) {
+  g_written = hook;
+  g_writtenContext = context;
 }
 
 DWORD CommittedRecordCount() {

@@ -37,6 +37,7 @@ class ImportCommand : public Command {
     app.add_option("--filter", filter_, "A key of the INI file's Filters section, or a library path")
         ->required();
     app.add_flag("--append", append_, "Append to an existing catalog instead of creating one");
+    app.add_flag("--no-index", noIndex_, "Make no index beside the catalog (and remove one that is there)");
     app.add_flag("--keep-going", keepGoing_, "With several listings, go on after one that fails");
     app.add_option("--on-bad", onBad_, "A rejected record: skip it (default) or abort the import")
         ->check(CLI::IsMember({"skip", "abort"}));
@@ -58,6 +59,7 @@ class ImportCommand : public Command {
   std::string onBad_ = "skip";
   bool append_ = false;
   bool keepGoing_ = false;
+  bool noIndex_ = false;
 };
 
 // The INI key that names the filter (keys match without regard to case, as the platform's
@@ -201,6 +203,7 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
   ClearRecordedMessageBoxes();
 
   g_importMode = append ? 1 : 0;
+  g_importMakesIndex = !noIndex_;
   g_importRunning = 1;
   const ImportResult result = append ? AppendToCatalog(windows.counterText, windows.progressBar)
                                       : ImportToNewCatalog(windows.counterText, windows.progressBar);

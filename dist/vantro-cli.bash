@@ -40,7 +40,7 @@ _vantro_cli() {
   case $sub in
     "") options="--help --version --ini --quiet" ;;
     filters) options="--help --ini --quiet" ;;
-    import) options="--help --ini --quiet --filter --append --keep-going --on-bad" ;;
+    import) options="--help --ini --quiet --filter --append --no-index --keep-going --on-bad" ;;
     search) options="--help --ini --quiet --format --raw --no-header --fields --count $search_options" ;;
     export) options="--help --ini --quiet --format --raw --no-header --fields" ;;
     report) options="--help --ini --quiet --mark --out --time $search_options" ;;

@@ -23,6 +23,7 @@ complete -c vantro-cli -n "not __fish_seen_subcommand_from $subcommands" -s V -l
 # import
 complete -c vantro-cli -n '__fish_seen_subcommand_from import' -l filter -x -a '(vantro-cli filters 2>/dev/null | string split -f1 " ")' -d 'A filter key of the INI file, or a library'
 complete -c vantro-cli -n '__fish_seen_subcommand_from import' -l append -d 'Append to an existing catalog'
+complete -c vantro-cli -n '__fish_seen_subcommand_from import' -l no-index -d 'Make no index beside the catalog'
 complete -c vantro-cli -n '__fish_seen_subcommand_from import' -l keep-going -d 'With several listings, go on after one that fails'
 complete -c vantro-cli -n '__fish_seen_subcommand_from import' -l on-bad -x -a 'skip abort' -d 'A rejected record: skip it or abort'
 complete -c vantro-cli -n '__fish_seen_subcommand_from import' -F

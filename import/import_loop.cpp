@@ -30,12 +30,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 short g_importRunning = 0;
 short g_importMode = 0;
 char g_indexPath[kPathSize];
 char g_importCatalogPath[kPathSize];
+bool g_importMakesIndex = true;
 
 namespace {
 
@@ -690,6 +692,10 @@ void ExitDuringImport() {
   _exit(1);
 }
 
+void FeedIndex(void* context, const BYTE* records, long count) {
+  static_cast<IndexFeed*>(context)->Add(records, count);
+}
+
 ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
   static const bool guarded = std::atexit(ExitDuringImport) == 0;
   (void)guarded;
@@ -700,14 +706,32 @@ ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
     if (form.append) CheckDirectoryListCovers(run);
     OpenDirectoryList(run);
     SetBeforeCountHook(FlushDirectoryList, &run);
+    // The index beside the catalog follows it: made anew for a new catalog, extended by the
+    // appended records, from the records as they reach the file, on other threads while the
+    // loop runs. It is a cache, so a failure to write it fails nothing; an old index left behind
+    // no longer matches the catalog and is not used. A failed run that kept the old catalog keeps
+    // its index too.
+    std::unique_ptr<IndexFeed> feed;
+    if (g_importMakesIndex) {
+      int lengths[8];
+      // A new catalog has our schema's fields; an append, those of the catalog it opened.
+      for (int f = 0; f < 8; ++f)
+        lengths[f] = form.append ? CatalogFieldLength(f) : int(kCatalogSchema[f][kDescriptorLength]);
+      feed = std::make_unique<IndexFeed>(g_importCatalogPath, long(CatalogRecordLength()), lengths,
+                                         long(run.initialCount));
+      SetRecordsWrittenHook(FeedIndex, feed.get());
+    }
     RunRecords(run);
     Finish(run);
-    // The index beside the catalog follows it: made anew for a new catalog, extended by the
-    // appended records. It is a cache, so a failure to write it fails nothing; an old index
-    // left behind no longer matches the catalog and is not used. A failed run that kept the old
-    // catalog keeps its index too.
-    if (run.result.countWritten && !run.result.oldCatalogKept && run.result.outcome != ImportOutcome::kCatalogFailed)
-      WriteCatalogIndex(g_importCatalogPath, run.form->append);
+    SetRecordsWrittenHook(nullptr, nullptr);
+    const bool changed = run.result.countWritten && !run.result.oldCatalogKept &&
+                         run.result.outcome != ImportOutcome::kCatalogFailed;
+    if (changed && feed != nullptr) {
+      feed->Finish(run.form->append);
+    } else if (changed) {
+      // Asked for no index: one left beside the catalog would no longer match it.
+      unlink(IndexPathFor(g_importCatalogPath).c_str());
+    }
   }
   g_loopRunning = false;
   g_lastResult = run.result;

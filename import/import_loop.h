@@ -11,6 +11,9 @@ extern short g_importRunning;  // set while a loop runs; the import dialog's Can
 extern short g_importMode;     // 0 new catalog, 1 append
 extern char g_indexPath[kPathSize];
 extern char g_importCatalogPath[kPathSize];
+// Whether a run makes (or extends) the index beside the catalog; true unless the user asked for
+// none, and then an index left beside a catalog the run changed is removed.
+extern bool g_importMakesIndex;
 
 // How a loop ended, for callers that care (the desktop ignores it).
 enum class ImportOutcome {

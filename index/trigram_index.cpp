@@ -1,5 +1,6 @@
-// The trigram index beside a catalog: made from the catalog's records on several threads, the
-// posting sets kept as Roaring bitmaps (CRoaring), written beside the index it replaces and
+// The trigram index beside a catalog: made from the catalog's records (read back, or fed by an
+// import as they reach the catalog) on worker threads in bounded runs that are merged at the end,
+// the posting sets kept as Roaring bitmaps (CRoaring), written beside the index it replaces and
 // renamed over it, and mapped for a search. What a search learns from it is only ever a set of
 // candidate records; every check here errs towards "scan".
 //
@@ -26,8 +27,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <queue>
 #include <thread>
-#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -170,13 +177,6 @@ bool ReadFacts(int fd, CatalogFacts* facts) {
 
 // ---- building ------------------------------------------------------------------------------
 
-using Bitmaps = std::unordered_map<uint32_t, roaring_bitmap_t*>;
-
-void FreeAll(Bitmaps& sets) {
-  for (auto& entry : sets) roaring_bitmap_free(entry.second);
-  sets.clear();
-}
-
 // The postings of one run of records: an open-addressing table from key to its pending group
 // numbers, flushed into the key's bitmap as they pile up. The probe touches only the compact key
 // and last-group arrays, which stay in the processor's cache.
@@ -205,17 +205,24 @@ class Postings {
     }
     if (last_[i] == group + 1) return;  // the group holds this trigram already
     last_[i] = group + 1;
+    ++pairs_;
+    // Groups come in ascending order, so each is appended to the set's last container.
     Payload& payload = payloads_[i];
-    payload.pending.push_back(group);
-    if (payload.pending.size() >= 4096) Flush(payload);
+    if (payload.bitmap == nullptr) payload.bitmap = roaring_bitmap_create();
+    roaring_bitmap_add(payload.bitmap, group);
   }
 
+  // The (key, group) pairs and the keys held: what the sets' memory grows with.
+  size_t pairs() const { return pairs_; }
+  size_t keys() const { return used_; }
+
   // Hands every set over, in no order.
-  void Drain(Bitmaps& out) {
+  void Drain(std::vector<std::pair<uint32_t, roaring_bitmap_t*>>* out) {
+    out->reserve(used_);
     for (size_t i = 0; i < keys_.size(); ++i) {
       if (keys_[i] == kEmpty) continue;
-      Flush(payloads_[i]);
-      out[keys_[i]] = payloads_[i].bitmap;
+      if (payloads_[i].bitmap == nullptr) payloads_[i].bitmap = roaring_bitmap_create();
+      out->emplace_back(keys_[i], payloads_[i].bitmap);
       payloads_[i].bitmap = nullptr;
     }
   }
@@ -223,16 +230,8 @@ class Postings {
  private:
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
   struct Payload {
-    std::vector<uint32_t> pending;
     roaring_bitmap_t* bitmap = nullptr;
   };
-
-  static void Flush(Payload& payload) {
-    if (payload.bitmap == nullptr) payload.bitmap = roaring_bitmap_create();
-    if (!payload.pending.empty())
-      roaring_bitmap_add_many(payload.bitmap, payload.pending.size(), payload.pending.data());
-    payload.pending.clear();
-  }
 
   static size_t Spread(uint32_t key) { return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 40); }
 
@@ -257,121 +256,11 @@ class Postings {
 
   std::vector<uint32_t> keys_;
   std::vector<uint32_t> last_;
+  size_t pairs_ = 0;
   std::vector<Payload> payloads_;
   size_t mask_ = 0;
   size_t used_ = 0;
 };
-
-// The postings of records [first, end) of the catalog, read in blocks of whole records.
-bool IndexRecords(int fd, const CatalogFacts& facts, long first, long end, Bitmaps* out) {
-  const long L = facts.recordLength;
-  const long perBlock = std::max(1L, (1L << 20) / L);
-  std::vector<BYTE> block(size_t(perBlock * L));
-  Postings postings;
-  for (long r = first; r < end; r += perBlock) {
-    const long n = std::min(perBlock, end - r);
-    if (ReadAt(fd, block.data(), n * L, facts.headerLength + r * L) != n * L) return false;
-    for (long k = 0; k < n; ++k) {
-      const BYTE* record = block.data() + k * L;
-      for (int f = 0; f < 3; ++f) {
-        const BYTE* field = record + facts.offset[f];
-        // The field's text ends at its first 0x00, as the search reads it.
-        long length = 0;
-        while (length < facts.length[f] && field[length] != 0x00) ++length;
-        if (length < 3) continue;
-        uint32_t window = (uint32_t(Fold(field[0])) << 8) | Fold(field[1]);
-        for (long p = 2; p < length; ++p) {
-          window = ((window << 8) | Fold(field[p])) & 0xFFFFFFu;
-          if (!Indexed(window)) continue;
-          postings.Add((uint32_t(kIndexedFields[f]) << 24) | window, uint32_t((r + k) / kGroup));
-        }
-      }
-    }
-  }
-  postings.Drain(*out);
-  return true;
-}
-
-// The sets of an index file that still matches the first `count` records, for an extension.
-bool LoadSets(const BYTE* map, size_t size, long entries, Bitmaps* out) {
-  const BYTE* directory = map + kHeaderBytes;
-  for (long e = 0; e < entries; ++e) {
-    const BYTE* entry = directory + e * kEntryBytes;
-    const uint32_t key = Get32(entry);
-    const uint64_t offset = Get64(entry + 8);
-    const uint32_t bytes = Get32(entry + 16);
-    if (offset > size || bytes > size - offset) return false;
-    if (uint32_t(Hash(map + offset, bytes, key)) != Get32(entry + 20)) return false;
-    roaring_bitmap_t* set = roaring_bitmap_portable_deserialize_safe(reinterpret_cast<const char*>(map + offset), bytes);
-    if (set == nullptr) return false;
-    (*out)[key] = set;
-  }
-  return true;
-}
-
-// Writes the whole file: header, directory, sets.
-bool WriteIndex(HFILE file, const CatalogFacts& facts, uint64_t tailHash, Bitmaps& sets) {
-  std::vector<uint32_t> keys;
-  keys.reserve(sets.size());
-  for (auto& entry : sets) keys.push_back(entry.first);
-  std::sort(keys.begin(), keys.end());
-  std::vector<BYTE> directory(keys.size() * kEntryBytes);
-  uint64_t offset = uint64_t(kHeaderBytes) + directory.size();
-  std::vector<char> buffer;
-  // The sets go out as they are serialized; the directory and header are written last, at the
-  // start of the file.
-  const off_t setsStart = off_t(offset);
-  std::vector<char> out;
-  out.reserve(1 << 20);
-  auto flush = [&](off_t at) {
-    if (SeekFile(file, long(at), FILE_BEGIN) != long(at)) return false;
-    const bool whole = WriteFile(file, out.data(), long(out.size())) == long(out.size());
-    out.clear();
-    return whole;
-  };
-  off_t at = setsStart;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    roaring_bitmap_t* set = sets[keys[i]];
-    roaring_bitmap_run_optimize(set);
-    const size_t bytes = roaring_bitmap_portable_size_in_bytes(set);
-    buffer.resize(bytes);
-    roaring_bitmap_portable_serialize(set, buffer.data());
-    BYTE* entry = directory.data() + i * kEntryBytes;
-    Put32(entry, keys[i]);
-    Put32(entry + 4, uint32_t(roaring_bitmap_get_cardinality(set)));
-    Put64(entry + 8, offset);
-    Put32(entry + 16, uint32_t(bytes));
-    Put32(entry + 20, uint32_t(Hash(buffer.data(), bytes, keys[i])));
-    offset += bytes;
-    if (out.size() + bytes > (1 << 20) && !out.empty()) {
-      const off_t next = at + off_t(out.size());
-      if (!flush(at)) return false;
-      at = next;
-    }
-    out.insert(out.end(), buffer.begin(), buffer.end());
-  }
-  if (!flush(at)) return false;
-
-  BYTE header[kHeaderBytes] = {};
-  std::memcpy(header, kMagic, 8);
-  Put32(header + 8, kVersion);
-  Put32(header + 12, uint32_t(facts.headerLength));
-  Put32(header + 16, uint32_t(facts.recordLength));
-  Put32(header + 20, uint32_t(facts.recordCount));
-  Put64(header + 24, facts.size);
-  Put64(header + 32, uint64_t(facts.mtimeSeconds));
-  Put64(header + 40, uint64_t(facts.mtimeNanoseconds));
-  Put64(header + 48, facts.headerHash);
-  Put64(header + 56, tailHash);
-  Put64(header + 64, facts.descriptorsHash);
-  Put32(header + 104, uint32_t(keys.size()));
-  Put64(header + 112, Hash(directory.data(), directory.size()));
-  Put64(header + 120, Hash(header, 120));
-  out.assign(reinterpret_cast<char*>(header), reinterpret_cast<char*>(header) + kHeaderBytes);
-  out.insert(out.end(), directory.begin(), directory.end());
-  if (!flush(0)) return false;
-  return true;
-}
 
 struct Mapped {
   const BYTE* data = nullptr;
@@ -418,83 +307,482 @@ std::string IndexPathFor(const std::string& catalogPath) {
   return catalogPath.substr(0, dot) + ".trg";
 }
 
-IndexWrite WriteCatalogIndex(const std::string& catalogPath, bool extend, int threads) {
-  const int fd = OpenCatalogFile(catalogPath);
-  if (fd < 0) return IndexWrite::kCatalogUnreadable;
-  CatalogFacts facts;
-  if (!ReadFacts(fd, &facts)) {
-    close(fd);
-    return IndexWrite::kCatalogUnreadable;
-  }
-  const std::string indexPath = IndexPathFor(catalogPath);
-  Bitmaps sets;
-  long first = 0;
-  if (extend) {
-    // The old index serves when it was made from the same fields and its last block of records
-    // is still there, byte for byte.
-    Mapped old;
-    if (MapIndex(indexPath, &old) == 1) {
-      const BYTE* h = old.data;
-      const long oldCount = long(Get32(h + 20));
-      uint64_t tail = 0;
-      if (long(Get32(h + 12)) == facts.headerLength && long(Get32(h + 16)) == facts.recordLength &&
-          Get64(h + 64) == facts.descriptorsHash && oldCount <= facts.recordCount &&
-          TailHash(fd, facts, oldCount, &tail) && tail == Get64(h + 56) &&
-          LoadSets(old.data, old.size, long(Get32(h + 104)), &sets))
-        first = oldCount;
-      else
-        FreeAll(sets);
+namespace {
+
+// ---- building in bounded runs ----------------------------------------------------------------
+// Records are indexed in chunks on worker threads. Each worker gathers postings for a bounded
+// number of records (a run), then writes the run's sets, sorted by key, to a scratch file beside
+// the index and starts afresh, so memory stays the same however large the catalog. At the end the
+// runs (and, for an extension, the old index) are merged key by key into the new index.
+
+constexpr long kChunkRecords = 2048;    // records handed to a worker at a time
+constexpr long kRunRecords = 1 << 17;   // records a worker gathers at most before it writes a run
+constexpr size_t kRunPairs = 1 << 19;   // (key, group) pairs, about 1 MB of sets, likewise
+constexpr size_t kMergeBytes = 8 << 20; // the read buffers of all runs together, while merging
+
+// Where the indexed fields lie in a record.
+struct Layout {
+  long recordLength = 0;
+  long offset[3] = {}, length[3] = {};
+};
+
+// The scratch file the runs and the merged sets go to: unnamed where the system allows it, else
+// removed as soon as it is made. It lies in the index's folder, so that it is on the disk the
+// index will be and not in a memory-backed /tmp.
+class Scratch {
+ public:
+  explicit Scratch(const std::string& folder) {
+#ifdef O_TMPFILE
+    fd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (fd_ < 0) {
+      std::string name = folder + "/.vantro-index-XXXXXX";
+      fd_ = mkostemp(name.data(), O_CLOEXEC);
+      if (fd_ >= 0) unlink(name.c_str());
     }
   }
+  ~Scratch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // Appends bytes at the end; false when they could not all be written.
+  bool Append(const void* data, size_t size, uint64_t* at) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      *at = end_;
+      end_ += size;
+    }
+    const char* p = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t put = pwrite(fd_, p + done, size - done, off_t(*at + done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      done += size_t(put);
+    }
+    return true;
+  }
+  uint64_t end() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return end_;
+  }
 
-  // The new records on several threads, each a run of its own, merged in record order.
-  if (threads <= 0) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    threads = int(std::min(4u, std::max(1u, cores)));
-  }
-  const long todo = facts.recordCount - first;
-  if (todo < 100000) threads = 1;
-  std::vector<Bitmaps> parts;
-  parts.resize(size_t(threads));
-  std::vector<char> ok(size_t(threads), 0);
-  std::vector<std::thread> workers;
-  for (int t = 0; t < threads; ++t) {
-    const long from = first + todo * t / threads;
-    const long to = first + todo * (t + 1) / threads;
-    workers.emplace_back([&, t, from, to] { ok[size_t(t)] = IndexRecords(fd, facts, from, to, &parts[size_t(t)]); });
-  }
-  for (std::thread& worker : workers) worker.join();
-  uint64_t tailHash = 0;
-  bool read = TailHash(fd, facts, facts.recordCount, &tailHash);
-  close(fd);
-  for (int t = 0; t < threads; ++t) {
-    read = read && ok[size_t(t)];
-    for (auto& entry : parts[size_t(t)]) {
-      auto found = sets.find(entry.first);
-      if (found == sets.end()) {
-        sets[entry.first] = entry.second;
-      } else {
-        roaring_bitmap_or_inplace(found->second, entry.second);
-        roaring_bitmap_free(entry.second);
+ private:
+  int fd_ = -1;
+  std::mutex mutex_;
+  uint64_t end_ = 0;
+};
+
+struct RunSpan {
+  uint64_t offset, size;
+};
+
+// Folds the text of record fields into postings. `first` is the record number of records[0].
+void IndexChunk(Postings& postings, const Layout& layout, const BYTE* records, long count, long first) {
+  const long L = layout.recordLength;
+  for (long k = 0; k < count; ++k) {
+    const BYTE* record = records + k * L;
+    const uint32_t group = uint32_t((first + k) / kGroup);
+    for (int f = 0; f < 3; ++f) {
+      const BYTE* field = record + layout.offset[f];
+      // The field's text ends at its first 0x00, as the search reads it; trailing spaces hold no
+      // indexed trigram.
+      const BYTE* nul = static_cast<const BYTE*>(std::memchr(field, 0, size_t(layout.length[f])));
+      long length = nul != nullptr ? long(nul - field) : layout.length[f];
+      while (length > 0 && field[length - 1] == ' ') --length;
+      if (length < 3) continue;
+      const uint32_t tag = uint32_t(kIndexedFields[f]) << 24;
+      uint32_t window = (uint32_t(Fold(field[0])) << 8) | Fold(field[1]);
+      for (long p = 2; p < length; ++p) {
+        window = ((window << 8) | Fold(field[p])) & 0xFFFFFFu;
+        if (!Indexed(window)) continue;
+        postings.Add(tag | window, group);
       }
     }
-    parts[size_t(t)].clear();
   }
-  if (!read) {
-    FreeAll(sets);
-    return IndexWrite::kCatalogUnreadable;
+}
+
+// Chunks of records in, runs in the scratch file out.
+class Builder {
+ public:
+  Builder(const Layout& layout, long first, int workers, Scratch* scratch)
+      : layout_(layout), next_(first), scratch_(scratch) {
+    for (int t = 0; t < workers; ++t) threads_.emplace_back([this] { Work(); });
+  }
+  ~Builder() { Stop(); }
+
+  // Takes records in catalog order.
+  void Add(const BYTE* records, long count) {
+    const long L = layout_.recordLength;
+    while (count > 0) {
+      if (current_.data.empty()) {
+        current_.data = TakeBuffer();
+        current_.first = next_;
+        current_.count = 0;
+      }
+      const long take = std::min(count, kChunkRecords - current_.count);
+      std::memcpy(current_.data.data() + current_.count * L, records, size_t(take * L));
+      current_.count += take;
+      next_ += take;
+      records += take * L;
+      count -= take;
+      if (current_.count == kChunkRecords) Hand();
+    }
+  }
+  long next() const { return next_; }
+
+  // Waits for every run; false when one could not be written.
+  bool Finish(std::vector<RunSpan>* runs) {
+    if (current_.count > 0) Hand();
+    Stop();
+    *runs = runs_;
+    std::sort(runs->begin(), runs->end(), [](const RunSpan& a, const RunSpan& b) { return a.offset < b.offset; });
+    return !failed_;
   }
 
-  // Beside the old index, synced, then renamed over it.
+ private:
+  struct Chunk {
+    std::vector<BYTE> data;
+    long first = 0, count = 0;
+  };
+
+  std::vector<BYTE> TakeBuffer() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!free_.empty()) {
+      std::vector<BYTE> buffer = std::move(free_.back());
+      free_.pop_back();
+      return buffer;
+    }
+    return std::vector<BYTE>(size_t(kChunkRecords * layout_.recordLength));
+  }
+
+  // Queues the current chunk; waits while the workers are two chunks each behind, so that the
+  // records waiting stay few.
+  void Hand() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return queue_.size() < 2 * threads_.size() || threads_.empty(); });
+    queue_.push_back(std::move(current_));
+    current_ = Chunk{};
+    work_.notify_one();
+  }
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  void Work() {
+    auto postings = std::make_unique<Postings>();
+    long gathered = 0;
+    for (;;) {
+      Chunk chunk;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_.wait(lock, [this] { return !queue_.empty() || done_; });
+        if (queue_.empty()) break;
+        chunk = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      room_.notify_one();
+      IndexChunk(*postings, layout_, chunk.data.data(), chunk.count, chunk.first);
+      gathered += chunk.count;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(std::move(chunk.data));
+      }
+      if (gathered >= kRunRecords || postings->pairs() >= kRunPairs) {
+        WriteRun(*postings);
+        postings = std::make_unique<Postings>();
+        gathered = 0;
+      }
+    }
+    if (gathered > 0) WriteRun(*postings);
+  }
+
+  // One run: for each key in order, its key, its set's size and the set.
+  void WriteRun(Postings& postings) {
+    std::vector<std::pair<uint32_t, roaring_bitmap_t*>> sets;
+    postings.Drain(&sets);
+    std::sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<char> out;
+    for (auto& [key, set] : sets) {
+      const size_t bytes = roaring_bitmap_portable_size_in_bytes(set);
+      const size_t at = out.size();
+      out.resize(at + 8 + bytes);
+      Put32(reinterpret_cast<BYTE*>(out.data() + at), key);
+      Put32(reinterpret_cast<BYTE*>(out.data() + at + 4), uint32_t(bytes));
+      roaring_bitmap_portable_serialize(set, out.data() + at + 8);
+      roaring_bitmap_free(set);
+    }
+    uint64_t offset = 0;
+    const bool written = scratch_->Append(out.data(), out.size(), &offset);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!written) failed_ = true;
+    runs_.push_back(RunSpan{offset, out.size()});
+  }
+
+  const Layout layout_;
+  long next_;
+  Scratch* scratch_;
+  Chunk current_;
+  std::mutex mutex_;
+  std::condition_variable work_, room_;
+  std::deque<Chunk> queue_;
+  std::vector<std::vector<BYTE>> free_;
+  std::vector<std::thread> threads_;
+  std::vector<RunSpan> runs_;
+  bool done_ = false;
+  bool failed_ = false;
+};
+
+// One source of the merge: a run in the scratch file, read through a small buffer, or the sets of
+// an old index being extended.
+class Source {
+ public:
+  // A run.
+  Source(int fd, RunSpan span, size_t bufferBytes)
+      : fd_(fd), at_(span.offset), end_(span.offset + span.size), bufferBytes_(bufferBytes) {}
+  // An old index's directory (checked beforehand).
+  Source(const BYTE* map, const BYTE* directory, long entries) : map_(map), directory_(directory), entries_(entries) {}
+
+  // Moves to the next set; false at the end or when the run cannot be read (*failed then).
+  bool Next(bool* failed) {
+    if (map_ != nullptr) {
+      if (entry_ >= entries_) return false;
+      const BYTE* e = directory_ + entry_ * kEntryBytes;
+      ++entry_;
+      key_ = Get32(e);
+      data_ = reinterpret_cast<const char*>(map_ + Get64(e + 8));
+      bytes_ = Get32(e + 16);
+      return true;
+    }
+    if (at_ >= end_) return false;
+    if (!Fill(8) || !Fill(8 + size_t(Get32(Bytes() + 4)))) {
+      *failed = true;
+      return false;
+    }
+    key_ = Get32(Bytes());
+    bytes_ = Get32(Bytes() + 4);
+    data_ = buffer_.data() + start_ + 8;
+    start_ += 8 + bytes_;
+    at_ += 8 + bytes_;
+    return true;
+  }
+  uint32_t key() const { return key_; }
+  const char* data() const { return data_; }
+  size_t bytes() const { return bytes_; }
+
+ private:
+  const BYTE* Bytes() const { return reinterpret_cast<const BYTE*>(buffer_.data() + start_); }
+  // Makes sure `need` bytes from the run's position are in the buffer.
+  bool Fill(size_t need) {
+    if (need > end_ - at_) return false;
+    if (filled_ - start_ >= need) return true;
+    std::memmove(buffer_.data(), buffer_.data() + start_, filled_ - start_);
+    filled_ -= start_;
+    start_ = 0;
+    const size_t want = std::min<uint64_t>(std::max(need, bufferBytes_), end_ - at_);
+    if (buffer_.size() < want) buffer_.resize(want);
+    while (filled_ < want) {
+      const ssize_t got = pread(fd_, buffer_.data() + filled_, want - filled_, off_t(at_ + filled_));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      filled_ += size_t(got);
+    }
+    return true;
+  }
+
+  int fd_ = -1;
+  uint64_t at_ = 0, end_ = 0;
+  size_t bufferBytes_ = 0;
+  std::vector<char> buffer_;
+  size_t start_ = 0, filled_ = 0;
+  const BYTE* map_ = nullptr;
+  const BYTE* directory_ = nullptr;
+  long entries_ = 0, entry_ = 0;
+  uint32_t key_ = 0;
+  const char* data_ = nullptr;
+  size_t bytes_ = 0;
+};
+
+// Whether every set of an old index lies inside it and holds its hash.
+bool OldSetsWhole(const BYTE* map, size_t size, long entries) {
+  const BYTE* directory = map + kHeaderBytes;
+  for (long e = 0; e < entries; ++e) {
+    const BYTE* entry = directory + e * kEntryBytes;
+    const uint64_t offset = Get64(entry + 8);
+    const uint32_t bytes = Get32(entry + 16);
+    if (offset > size || bytes > size - offset) return false;
+    if (uint32_t(Hash(map + offset, bytes, Get32(entry))) != Get32(entry + 20)) return false;
+  }
+  return true;
+}
+
+// Merges the sources key by key: the merged sets go to the end of the scratch file and their
+// directory is kept. False when a source could not be read or a set would not load.
+bool Merge(std::vector<Source>& sources, Scratch& scratch, uint64_t* setsStart, std::vector<BYTE>* directory) {
+  *setsStart = scratch.end();
+  using Head = std::pair<uint32_t, size_t>;  // key, source
+  std::priority_queue<Head, std::vector<Head>, std::greater<Head>> heads;
+  bool failed = false;
+  for (size_t i = 0; i < sources.size(); ++i)
+    if (sources[i].Next(&failed)) heads.push(Head{sources[i].key(), i});
+  std::vector<char> out, buffer;
+  uint64_t offset = 0;  // from setsStart
+  while (!heads.empty() && !failed) {
+    const uint32_t key = heads.top().first;
+    roaring_bitmap_t* set = nullptr;
+    while (!heads.empty() && heads.top().first == key) {
+      Source& source = sources[heads.top().second];
+      const size_t index = heads.top().second;
+      heads.pop();
+      roaring_bitmap_t* part = roaring_bitmap_portable_deserialize_safe(source.data(), source.bytes());
+      if (part == nullptr) {
+        failed = true;
+        break;
+      }
+      if (set == nullptr) {
+        set = part;
+      } else {
+        roaring_bitmap_or_inplace(set, part);
+        roaring_bitmap_free(part);
+      }
+      if (source.Next(&failed)) heads.push(Head{source.key(), index});
+    }
+    if (set == nullptr) break;
+    roaring_bitmap_run_optimize(set);
+    const size_t bytes = roaring_bitmap_portable_size_in_bytes(set);
+    buffer.resize(bytes);
+    roaring_bitmap_portable_serialize(set, buffer.data());
+    BYTE entry[kEntryBytes];
+    Put32(entry, key);
+    Put32(entry + 4, uint32_t(roaring_bitmap_get_cardinality(set)));
+    Put64(entry + 8, offset);  // from the start of the sets; made absolute when the file is written
+    Put32(entry + 16, uint32_t(bytes));
+    Put32(entry + 20, uint32_t(Hash(buffer.data(), bytes, key)));
+    roaring_bitmap_free(set);
+    directory->insert(directory->end(), entry, entry + kEntryBytes);
+    offset += bytes;
+    out.insert(out.end(), buffer.begin(), buffer.end());
+    if (out.size() >= (1 << 20)) {
+      uint64_t at = 0;
+      if (!scratch.Append(out.data(), out.size(), &at)) return false;
+      out.clear();
+    }
+  }
+  uint64_t at = 0;
+  if (!failed && !out.empty() && !scratch.Append(out.data(), out.size(), &at)) return false;
+  return !failed;
+}
+
+// Writes the whole file: header, directory, then the merged sets copied from the scratch file.
+bool WriteIndex(HFILE file, const CatalogFacts& facts, uint64_t tailHash, std::vector<BYTE>& directory,
+                Scratch& scratch, uint64_t setsStart) {
+  const uint64_t base = uint64_t(kHeaderBytes) + directory.size();
+  const long entries = long(directory.size() / kEntryBytes);
+  for (long e = 0; e < entries; ++e) {
+    BYTE* entry = directory.data() + e * kEntryBytes;
+    Put64(entry + 8, Get64(entry + 8) + base);
+  }
+  BYTE header[kHeaderBytes] = {};
+  std::memcpy(header, kMagic, 8);
+  Put32(header + 8, kVersion);
+  Put32(header + 12, uint32_t(facts.headerLength));
+  Put32(header + 16, uint32_t(facts.recordLength));
+  Put32(header + 20, uint32_t(facts.recordCount));
+  Put64(header + 24, facts.size);
+  Put64(header + 32, uint64_t(facts.mtimeSeconds));
+  Put64(header + 40, uint64_t(facts.mtimeNanoseconds));
+  Put64(header + 48, facts.headerHash);
+  Put64(header + 56, tailHash);
+  Put64(header + 64, facts.descriptorsHash);
+  Put32(header + 104, uint32_t(entries));
+  Put64(header + 112, Hash(directory.data(), directory.size()));
+  Put64(header + 120, Hash(header, 120));
+  if (WriteFile(file, header, kHeaderBytes) != kHeaderBytes) return false;
+  if (!directory.empty() && WriteFile(file, directory.data(), long(directory.size())) != long(directory.size()))
+    return false;
+  std::vector<char> block(1 << 20);
+  const uint64_t end = scratch.end();
+  for (uint64_t at = setsStart; at < end;) {
+    const size_t want = size_t(std::min<uint64_t>(block.size(), end - at));
+    const ssize_t got = pread(scratch.fd(), block.data(), want, off_t(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    if (WriteFile(file, block.data(), long(got)) != long(got)) return false;
+    at += uint64_t(got);
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int DefaultThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return int(std::min(4u, std::max(1u, cores)));
+}
+
+bool SameLayout(const Layout& layout, const CatalogFacts& facts) {
+  if (layout.recordLength != facts.recordLength) return false;
+  for (int i = 0; i < 3; ++i)
+    if (layout.offset[i] != facts.offset[i] || layout.length[i] != facts.length[i]) return false;
+  return true;
+}
+
+Layout LayoutOf(const CatalogFacts& facts) {
+  Layout layout;
+  layout.recordLength = facts.recordLength;
+  for (int i = 0; i < 3; ++i) {
+    layout.offset[i] = facts.offset[i];
+    layout.length[i] = facts.length[i];
+  }
+  return layout;
+}
+
+// Whether an old index at indexPath was made from the catalog's first `count` records with the
+// same fields, its sets whole: then an extension keeps it. *old holds it mapped.
+bool OldIndexServes(int fd, const CatalogFacts& facts, const std::string& indexPath, long count, Mapped* old) {
+  if (MapIndex(indexPath, old) != 1) return false;
+  const BYTE* h = old->data;
+  uint64_t tail = 0;
+  return long(Get32(h + 12)) == facts.headerLength && long(Get32(h + 16)) == facts.recordLength &&
+         Get64(h + 64) == facts.descriptorsHash && long(Get32(h + 20)) == count && count <= facts.recordCount &&
+         TailHash(fd, facts, count, &tail) && tail == Get64(h + 56) &&
+         OldSetsWhole(old->data, old->size, long(Get32(h + 104)));
+}
+
+// The runs (and an old index) merged and written beside the index they replace, then renamed
+// over it. fd: the catalog, open; facts: its state now.
+IndexWrite Complete(int fd, const CatalogFacts& facts, const std::string& indexPath, const Mapped* old,
+                    const std::vector<RunSpan>& runs, Scratch& scratch) {
+  uint64_t tailHash = 0;
+  if (!TailHash(fd, facts, facts.recordCount, &tailHash)) return IndexWrite::kCatalogUnreadable;
+  std::vector<Source> sources;
+  if (old != nullptr && old->data != nullptr)
+    sources.emplace_back(old->data, old->data + kHeaderBytes, long(Get32(old->data + 104)));
+  // However many runs, their buffers together stay within kMergeBytes (a set larger than its
+  // run's buffer is read whole all the same).
+  const size_t bufferBytes = std::clamp(kMergeBytes / std::max<size_t>(1, runs.size()), size_t(4096), size_t(1) << 16);
+  for (const RunSpan& run : runs) sources.emplace_back(scratch.fd(), run, bufferBytes);
+  uint64_t setsStart = 0;
+  std::vector<BYTE> directory;
+  if (!Merge(sources, scratch, &setsStart, &directory)) return IndexWrite::kWriteFailed;
+
   FileReplacement replacement{};
   RemoveStaleReplacements(indexPath.c_str());
   const HFILE out = CreateReplacementFile(indexPath.c_str(), &replacement);
-  if (out == HFILE_ERROR) {
-    FreeAll(sets);
-    return IndexWrite::kWriteFailed;
-  }
-  bool written = WriteIndex(out, facts, tailHash, sets);
-  FreeAll(sets);
+  if (out == HFILE_ERROR) return IndexWrite::kWriteFailed;
+  bool written = WriteIndex(out, facts, tailHash, directory, scratch, setsStart);
   const int writeError = errno;
   written = CloseFile(out) == 0 && written;
   if (!written) {
@@ -508,6 +796,130 @@ IndexWrite WriteCatalogIndex(const std::string& catalogPath, bool extend, int th
     return IndexWrite::kWriteFailed;
   }
   return IndexWrite::kWritten;
+}
+
+}  // namespace
+
+IndexWrite WriteCatalogIndex(const std::string& catalogPath, bool extend, int threads) {
+  const int fd = OpenCatalogFile(catalogPath);
+  if (fd < 0) return IndexWrite::kCatalogUnreadable;
+  CatalogFacts facts;
+  if (!ReadFacts(fd, &facts)) {
+    close(fd);
+    return IndexWrite::kCatalogUnreadable;
+  }
+  const std::string indexPath = IndexPathFor(catalogPath);
+  long first = 0;
+  Mapped old;
+  if (extend) {
+    // The old index serves when it was made from the same fields and its last block of records
+    // is still there, byte for byte.
+    Mapped probe;
+    if (MapIndex(indexPath, &probe) == 1) {
+      const long oldCount = long(Get32(probe.data + 20));
+      if (OldIndexServes(fd, facts, indexPath, oldCount, &old)) first = oldCount;
+    }
+    if (first == 0 && old.data != nullptr) {
+      munmap(const_cast<BYTE*>(old.data), old.size);
+      old.data = nullptr;
+    }
+  }
+  Scratch scratch(FolderOf(indexPath));
+  if (!scratch.ok()) {
+    close(fd);
+    return IndexWrite::kWriteFailed;
+  }
+  if (threads <= 0) threads = DefaultThreads();
+  std::vector<RunSpan> runs;
+  bool read = true;
+  {
+    Builder builder(LayoutOf(facts), first, threads, &scratch);
+    const long L = facts.recordLength;
+    const long perBlock = std::max(1L, (1L << 20) / L);
+    std::vector<BYTE> block(size_t(perBlock * L));
+    for (long r = first; r < facts.recordCount && read; r += perBlock) {
+      const long n = std::min(perBlock, facts.recordCount - r);
+      read = ReadAt(fd, block.data(), n * L, facts.headerLength + r * L) == n * L;
+      if (read) builder.Add(block.data(), n);
+    }
+    if (!builder.Finish(&runs) && read) {
+      close(fd);
+      return IndexWrite::kWriteFailed;
+    }
+  }
+  const IndexWrite result =
+      read ? Complete(fd, facts, indexPath, &old, runs, scratch) : IndexWrite::kCatalogUnreadable;
+  close(fd);
+  return result;
+}
+
+// ---- the index fed by an import --------------------------------------------------------------
+
+struct IndexFeed::State {
+  State(const Layout& fields, long start, int threads, const std::string& folder)
+      : scratch(folder), builder(fields, start, threads, &scratch), layout(fields), first(start) {}
+  Scratch scratch;
+  Builder builder;
+  Layout layout;
+  long first;
+};
+
+IndexFeed::IndexFeed(const std::string& catalogPath, long recordLength, const int fieldLengths[8], long first)
+    : catalogPath_(catalogPath) {
+  Layout layout;
+  layout.recordLength = recordLength;
+  long offset = 1;
+  long starts[8] = {};
+  for (int f = 0; f < 8; ++f) {
+    starts[f] = offset;
+    offset += fieldLengths[f];
+  }
+  for (int i = 0; i < 3; ++i) {
+    layout.offset[i] = starts[kIndexedFields[i]];
+    layout.length[i] = fieldLengths[kIndexedFields[i]];
+    if (layout.offset[i] + layout.length[i] > recordLength || layout.length[i] <= 0) return;
+  }
+  // The import's own thread reads the listing: the index takes the other cores, up to three.
+  const int threads = std::max(1, std::min(3, DefaultThreads() - 1));
+  state_ = std::make_unique<State>(layout, first, threads, FolderOf(IndexPathFor(catalogPath)));
+  if (!state_->scratch.ok()) state_.reset();
+}
+
+IndexFeed::~IndexFeed() = default;
+
+void IndexFeed::Add(const BYTE* records, long count) {
+  if (state_ != nullptr && count > 0) state_->builder.Add(records, count);
+}
+
+IndexWrite IndexFeed::Finish(bool extend) {
+  // What the index was fed must be what the catalog now holds, from the record it started at;
+  // anything else (no feed, a catalog cut back after a failed write, an old index that does not
+  // end where the feed began) is made from the file instead.
+  if (state_ == nullptr) return WriteCatalogIndex(catalogPath_, extend);
+  std::vector<RunSpan> runs;
+  const bool built = state_->builder.Finish(&runs);
+  const int fd = OpenCatalogFile(catalogPath_);
+  CatalogFacts facts;
+  if (fd < 0 || !ReadFacts(fd, &facts)) {
+    if (fd >= 0) close(fd);
+    state_.reset();
+    return IndexWrite::kCatalogUnreadable;
+  }
+  const std::string indexPath = IndexPathFor(catalogPath_);
+  Mapped old;
+  bool fits = built && SameLayout(state_->layout, facts) && state_->builder.next() == facts.recordCount;
+  if (fits && state_->first > 0) fits = extend && OldIndexServes(fd, facts, indexPath, state_->first, &old);
+  IndexWrite result;
+  if (fits) {
+    result = Complete(fd, facts, indexPath, &old, runs, state_->scratch);
+    close(fd);
+  } else {
+    close(fd);
+    state_.reset();
+    return WriteCatalogIndex(catalogPath_, extend);
+  }
+  state_.reset();
+  return result;
 }
 
 std::unique_ptr<CatalogIndex> CatalogIndex::Open(const std::string& catalogPath, IndexState* state) {

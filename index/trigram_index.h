@@ -27,6 +27,29 @@ enum class IndexWrite {
 // leaves the old index, which then no longer matches and is not used. threads: 0 for the default.
 IndexWrite WriteCatalogIndex(const std::string& catalogPath, bool extend, int threads = 0);
 
+// The index of a catalog an import is writing, made from the records as they reach the file, on
+// worker threads and in bounded memory, while the import goes on. Finish checks that what it was
+// fed is what the catalog now holds (and, for records appended, that the old index covers those
+// before them); where it is not, the index is made from the file as WriteCatalogIndex makes it.
+class IndexFeed {
+ public:
+  // recordLength and fieldLengths (the first eight fields): the catalog's layout; first: the
+  // record number of the first record Add will be given (the records kept before an append).
+  IndexFeed(const std::string& catalogPath, long recordLength, const int fieldLengths[8], long first);
+  ~IndexFeed();
+  IndexFeed(const IndexFeed&) = delete;
+  IndexFeed& operator=(const IndexFeed&) = delete;
+  // Whole records, in the order they were written.
+  void Add(const BYTE* records, long count);
+  // Writes the index once the catalog is closed and in place. extend: the records were appended.
+  IndexWrite Finish(bool extend);
+
+ private:
+  struct State;
+  std::string catalogPath_;
+  std::unique_ptr<State> state_;
+};
+
 enum class IndexState {
   kUsable,
   kMissing,  // no index file
