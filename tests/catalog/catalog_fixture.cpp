@@ -1,6 +1,7 @@
 #include "tests/catalog/catalog_fixture.h"
 
 #include "search/search_engine.h"
+#include "tests/support/files.h"
 
 #include <fstream>
 #include <sstream>
@@ -24,15 +25,11 @@ std::string MakeRecord(const RecordFields& f) {
 }
 
 std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  return testsupport::ReadAll(path);
 }
 
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
+  testsupport::WriteAll(path, bytes);
 }
 
 std::string DbaseHeader(const std::vector<int>& fieldLengths, unsigned recordCount, unsigned char version) {

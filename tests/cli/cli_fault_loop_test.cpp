@@ -41,10 +41,6 @@ void PrintTo(const Fault& f, std::ostream* os) {
   *os << f.kinds << ":" << f.error;
 }
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // The files in a folder, but for the search index beside a catalog (cat.trg), which an import may
 // make or leave: it checks itself against its catalog and is never used for another state of it.
 std::set<std::string> FolderNames(const std::string& folder) {

@@ -32,10 +32,6 @@ std::vector<std::string> Names(const std::string& catalog) {
   return names;
 }
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // Runs the child with a file-size limit, as a disk that holds only so many bytes more.
 CliRun RunCliWithFileLimit(const std::vector<std::string>& args, rlim_t limit) {
   rlimit old = {};

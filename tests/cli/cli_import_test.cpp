@@ -18,10 +18,6 @@ long RecordsInFile(const std::string& catalog) {
   return (long(ReadAll(catalog).size()) - 289) / 118;
 }
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 TEST(CliUsage, UsageErrorsAndHelp) {
   struct Case {
     std::vector<std::string> args;

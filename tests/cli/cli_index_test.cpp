@@ -16,14 +16,7 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using testsupport::WriteAll;
 
 const char* const kListing =
     "R UTIL|PKZIP.EXE|204|42000|B|930115|PKZIP archiver\n"
@@ -95,13 +88,13 @@ TEST(CliIndex, AStaleOrDamagedIndexIsNamedAndTheScanAnswers) {
   const std::string catalog = folder.File("cat.dbf");
   const std::string index = folder.File("cat.trg");
   ASSERT_EQ(RunCli({"import", "--filter", TEST_FILTER_PATH, folder.Write("a.tst", kListing), catalog}).status, 0);
-  const std::string good = ReadFile(index);
+  const std::string good = ReadAll(index);
   // Another program changes a description in place: same size, same count.
-  std::string bytes = ReadFile(catalog);
+  std::string bytes = ReadAll(catalog);
   const size_t at = bytes.find("ARJ archiver");
   ASSERT_NE(at, std::string::npos);
   bytes.replace(at, 3, "XYZ");
-  WriteFile(catalog, bytes);
+  WriteAll(catalog, bytes);
   const std::vector<CliRun> stale = SearchAll(catalog);
   std::remove(index.c_str());
   const std::vector<CliRun> scanned = SearchAll(catalog);
@@ -116,9 +109,9 @@ TEST(CliIndex, AStaleOrDamagedIndexIsNamedAndTheScanAnswers) {
 
   // Damaged: the index of the catalog as it is now, with bytes spoiled.
   ASSERT_EQ(RunCli({"index", catalog}).status, 0);
-  std::string spoiled = ReadFile(index);
+  std::string spoiled = ReadAll(index);
   for (size_t i = 130; i < spoiled.size(); i += 97) spoiled[i] = char(spoiled[i] ^ 0x5A);
-  WriteFile(index, spoiled);
+  WriteAll(index, spoiled);
   const CliRun damaged = RunCli({"search", catalog, "--desc", "quaternion", "--format", "tsv"});
   EXPECT_EQ(damaged.out, scanned[0].out);
   EXPECT_EQ(damaged.err, "vantro-cli: the index beside the catalog is damaged; searched without it "

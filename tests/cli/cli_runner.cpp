@@ -70,29 +70,10 @@ std::string OutputPath(const char* kind) {
 
 }  // namespace
 
-ScratchFolder::ScratchFolder() {
-  char pattern[] = "/tmp/vantro-cli-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  const std::string command = "rm -rf '" + path_ + "'";
-  if (std::system(command.c_str()) != 0) {
-  }
-}
-
 std::string ScratchFolder::Write(const std::string& name, const std::string& text) const {
   const std::string path = File(name);
-  std::ofstream(path, std::ios::binary) << text;
+  testsupport::WriteAll(path, text);
   return path;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 unsigned long HeaderCount(const std::string& catalog) {

@@ -2,6 +2,9 @@
 // output and standard error; and a scratch folder per test.
 #pragma once
 
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
+
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -15,17 +18,18 @@ struct CliRun {
 
 class ScratchFolder {
  public:
-  ScratchFolder();
-  ~ScratchFolder();
+  ScratchFolder() : folder_("vantro-cli"), path_(folder_.path().string()) {}
   const std::string& path() const { return path_; }
   std::string Write(const std::string& name, const std::string& text) const;
   std::string File(const std::string& name) const { return path_ + "/" + name; }
 
  private:
+  TempFolder folder_;
   std::string path_;
 };
 
-std::string ReadAll(const std::string& path);
+using testsupport::Contains;
+using testsupport::ReadAll;
 // The record count in a catalog's header, read from the bytes themselves (not through catalog/,
 // so the tests check the format on their own); ~0 when the file is too short to hold one.
 unsigned long HeaderCount(const std::string& catalog);

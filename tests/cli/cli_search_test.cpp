@@ -15,10 +15,6 @@
 
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // The Name column of a tsv result, header row left out.
 std::vector<std::string> NamesOf(const std::string& tsv) {
   std::vector<std::string> names;

@@ -7,13 +7,17 @@
 #include "platform/files.h"
 #include "platform/scripted.h"
 #include "platform/window.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <cerrno>
@@ -42,12 +46,7 @@ LRESULT TestBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return 1;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadAll;
 
 DWORD HeaderCount(const std::string& catalog) {
   const std::string bytes = ReadAll(catalog);
@@ -93,9 +92,8 @@ class ImportLoopTest : public ::testing::Test {
   static void TearDownTestSuite() { FreeWorkBlocks(); }
 
   void SetUp() override {
-    char pattern[] = "/tmp/vantro-import-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    folder_ = std::make_unique<TempFolder>("vantro-import");
+    dir_ = folder_->path().string();
     catalog_ = dir_ + "/cat.dbf";
     ClearScriptedQueues();
     ClearRecordedMessageBoxes();
@@ -109,8 +107,10 @@ class ImportLoopTest : public ::testing::Test {
   void TearDown() override {
     DestroyWindow(bar_);
     DestroyWindow(counter_);
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::error_code error;
+    std::filesystem::remove_all(dir_, error);
+    ASSERT_FALSE(error) << error.message();
+    folder_.reset();
   }
 
   std::string Listing(const std::string& name, const std::string& text) {
@@ -142,6 +142,7 @@ class ImportLoopTest : public ::testing::Test {
     return texts;
   }
 
+  std::unique_ptr<TempFolder> folder_;
   std::string dir_;
   std::string catalog_;
   HWND counter_ = nullptr;

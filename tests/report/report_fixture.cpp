@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "report/report.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -83,13 +84,9 @@ std::string MakeTestFolder(const char* name) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return testsupport::ReadAll(path);
 }
 
 void WriteWholeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
+  testsupport::WriteAll(path, text);
 }

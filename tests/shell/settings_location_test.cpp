@@ -3,6 +3,7 @@
 // default; and the desktop program's settings saved to that file and read back from it.
 #include "resources/ids.h"
 #include "shell_fixture.h"
+#include "tests/support/files.h"
 
 #include <optional>
 #include <utility>
@@ -12,10 +13,7 @@ namespace {
 
 using namespace MainIds;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testsupport::ReadAll;
 
 // An installed copy laid out as `cmake --install` does it: the program in prefix/bin (no INI
 // there), the default INI in prefix/share/vantro; HOME and XDG_CONFIG_HOME point into the
@@ -87,7 +85,7 @@ TEST_F(SettingsLocationTest, ThePickedFileFollowsWhatExists) {
     EXPECT_EQ(Chosen(c.named), c.expected.string());
     // A user file is made from the installed default, and only when it is the one picked.
     if (c.expected.filename() == "vantro.ini" && c.expected.parent_path().filename() == "vantro") {
-      EXPECT_EQ(ReadText(c.expected), kDefault);
+      EXPECT_EQ(ReadAll(c.expected), kDefault);
     } else {
       EXPECT_FALSE(fs::exists(home / ".config/vantro"));
     }
@@ -99,7 +97,7 @@ TEST_F(SettingsLocationTest, AUsersOwnFileIsKeptAndWithoutADefaultNoneIsMade) {
   fs::create_directories(user.parent_path());
   WriteText(user, "[Settings]\nCase=on\n");
   EXPECT_EQ(Chosen(), user.string());
-  EXPECT_EQ(ReadText(user), "[Settings]\nCase=on\n");
+  EXPECT_EQ(ReadAll(user), "[Settings]\nCase=on\n");
 
   // No installed default: the folder is made, the file is left to the first setting saved.
   fs::remove_all(dir_ / "home");
@@ -121,7 +119,7 @@ TEST_F(SettingsLocationTest, WithoutAUsableHomeTheInstalledIniIsReadAsItIs) {
     else
       setenv("HOME", (dir_ / home).c_str(), 1);
     EXPECT_EQ(Chosen(), (prefix_ / "share/vantro/vantro.ini").string());
-    EXPECT_EQ(ReadText(prefix_ / "share/vantro/vantro.ini"), kDefault);
+    EXPECT_EQ(ReadAll(prefix_ / "share/vantro/vantro.ini"), kDefault);
   }
   fs::remove(prefix_ / "share/vantro/vantro.ini");
   EXPECT_EQ(Chosen(), (prefix_ / "bin/vantro.ini").string());
@@ -152,7 +150,7 @@ TEST_F(SettingsLocationTest, TheDesktopProgramSavesAndReadsBackItsSettingsThere)
   });
   EXPECT_EQ(checked, 1u);
   EXPECT_EQ(from, "930101");
-  const std::string text = ReadText(user);
+  const std::string text = ReadAll(user);
   EXPECT_NE(text.find("Case=on"), std::string::npos) << text;
   EXPECT_NE(text.find("StartDate=930101"), std::string::npos) << text;
   EXPECT_NE(text.find("meraimp.so=MERA"), std::string::npos) << text;

@@ -4,6 +4,8 @@
 // test of files on disk its own, with whole-file helpers.
 #pragma once
 
+#include "tests/support/files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,15 +48,8 @@ class TempFolderTest : public ::testing::Test {
   void TearDown() override { folder_.reset(); }
 
   std::string Path(const char* name) const { return dir_ + "/" + name; }
-  static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
+  static void Put(const std::string& path, const std::string& bytes) { testsupport::WriteAll(path, bytes); }
+  static std::string Get(const std::string& path) { return testsupport::ReadAll(path); }
 
   std::unique_ptr<TempFolder> folder_;
   std::string dir_;
