@@ -35,6 +35,11 @@ void OnInterrupt(int signal) {
       static const char kKept[] = "vantro-cli: ended at once: the old catalog was kept\n";
       [[maybe_unused]] ssize_t put = write(STDERR_FILENO, kKept, sizeof kKept - 1);
     }
+    // An append under way is undone, so that appending the listing again adds each record once.
+    if (RestoreAtOnce()) {
+      static const char kUndone[] = "vantro-cli: ended at once: the append was undone, the catalog is as it was\n";
+      [[maybe_unused]] ssize_t put = write(STDERR_FILENO, kUndone, sizeof kUndone - 1);
+    }
     _exit(128 + signal);
   }
   g_interrupts = signal;

@@ -592,6 +592,7 @@ void Finish(Run& run) {
   SetBeforeCountHook(nullptr, nullptr);
   if (committed == kRecordsNotWritten && !run.writeFailed) WriteFailed(run);
   run.result.appended = CommittedRecordCount() - run.initialCount;
+  SetRestoreAtOnce(-1, 0, 0, nullptr, 0);
   errno = 0;
   const BOOL closed = CloseCatalog(run.catalog);
   const int closeError = errno;
@@ -703,7 +704,14 @@ ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
   Run run = {};
   StartRun(run, counterText, bar, form);
   if (OpenFiles(run)) {
-    if (form.append) CheckDirectoryListCovers(run);
+    if (form.append) {
+      // An append ended at once (a second Ctrl-C) is undone: the catalog goes back to the records
+      // and the count it had, so that appending the listing again adds each record once.
+      BYTE count[4];
+      for (int i = 0; i < 4; ++i) count[i] = BYTE(run.initialCount >> (8 * i));
+      SetRestoreAtOnce(run.catalog, SeekFile(run.catalog, 0, FILE_CURRENT), kHeaderRecordCount, count, 4);
+      CheckDirectoryListCovers(run);
+    }
     OpenDirectoryList(run);
     SetBeforeCountHook(FlushDirectoryList, &run);
     // The index beside the catalog follows it: made anew for a new catalog, extended by the

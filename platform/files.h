@@ -117,6 +117,12 @@ PLATFORM_API void RemoveStaleReplacements(const char* path);
 // second Ctrl-C, an exit from inside a plug-in): the old files stay. Safe in a signal handler.
 // Returns how many were removed.
 PLATFORM_API int RemovePendingReplacements();
+// A file to put back should the program end at once while it is being changed: cut to `length`,
+// then `count` bytes (at most 8) written at `offset`. One at a time; `file` < 0 clears it.
+PLATFORM_API void SetRestoreAtOnce(HFILE file, long length, long offset, const void* bytes, int count);
+// Puts that file back (a second Ctrl-C during an append). Safe in a signal handler. TRUE when
+// there was one and it was put back.
+PLATFORM_API BOOL RestoreAtOnce();
 // Replaces a file by these bytes, as above in one call. 0 or the system's error number.
 PLATFORM_API int ReplaceFileWith(const char* path, const void* data, long size);
 

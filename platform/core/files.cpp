@@ -793,6 +793,44 @@ int RemovePendingReplacements() {
   return removed;
 }
 
+namespace {
+
+// What RestoreAtOnce puts back; `armed` is set last and cleared first.
+struct AtOnceRestore {
+  int fd;
+  long length;
+  long offset;
+  char bytes[8];
+  int count;
+};
+AtOnceRestore g_restore;
+volatile std::sig_atomic_t g_restoreArmed = 0;
+
+}  // namespace
+
+void SetRestoreAtOnce(HFILE file, long length, long offset, const void* bytes, int count) {
+  g_restoreArmed = 0;
+  OpenFileState* state = file >= 0 ? Find(file) : nullptr;
+  if (state == nullptr || count < 0 || count > int(sizeof g_restore.bytes) || (count > 0 && bytes == nullptr)) return;
+  g_restore.fd = state->fd;
+  g_restore.length = length;
+  g_restore.offset = offset;
+  g_restore.count = count;
+  if (count > 0) std::memcpy(g_restore.bytes, bytes, size_t(count));
+  g_restoreArmed = 1;
+}
+
+BOOL RestoreAtOnce() {
+  if (!g_restoreArmed) return FALSE;
+  g_restoreArmed = 0;
+  // Only plain system calls: this runs in a signal handler.
+  const bool cut = ftruncate(g_restore.fd, off_t(g_restore.length)) == 0;
+  const bool written = g_restore.count == 0 ||
+                       pwrite(g_restore.fd, g_restore.bytes, size_t(g_restore.count), off_t(g_restore.offset)) ==
+                           ssize_t(g_restore.count);
+  return cut && written ? TRUE : FALSE;
+}
+
 int ReplaceFileWith(const char* path, const void* data, long size) {
   if (size < 0 || (!data && size > 0)) return EINVAL;
   FileReplacement replacement;

@@ -225,6 +225,28 @@ TEST_F(CliFaults, ImportOverACatalogEndedAtOnceKeepsTheOldOne) {
   EXPECT_EQ(NameStartingWith("cat.dir.new-"), "");
 }
 
+// An append ended at once is undone, so that the recovery (append the listing again) adds each
+// record once.
+TEST_F(CliFaults, AnAppendEndedAtOnceIsUndone) {
+  ASSERT_EQ(Import(folder_.Write("old.tst", "N 40 OLD\n"), catalog_).status, 0);
+  const std::string before = ReadAll(catalog_);
+  const std::string listing = folder_.Write("slow.tst", "SLOW 1\nN 100000 MORE\n");
+  const pid_t child = StartCli({"import", "--append", "--filter", TEST_FILTER_PATH, listing, catalog_}, out_, err_);
+  // A block of the append has been counted.
+  ASSERT_TRUE(WaitFor([&] { return HeaderCount(catalog_) != ~0ul && HeaderCount(catalog_) > 40; }));
+  kill(child, SIGINT);
+  kill(child, SIGTERM);
+  const CliRun run = FinishCli(child, out_, err_);
+  EXPECT_TRUE(run.status == 128 + SIGINT || run.status == 128 + SIGTERM) << run.status;
+  EXPECT_TRUE(Contains(run.err, "vantro-cli: ended at once: the append was undone, the catalog is as it was\n"))
+      << run.err;
+  EXPECT_EQ(ReadAll(catalog_), before);
+  ASSERT_EQ(Import(folder_.Write("more.tst", "N 3 MORE\n"), catalog_, true).status, 0);
+  EXPECT_EQ(HeaderCount(catalog_), 43u);
+  EXPECT_EQ(ReadAll(folder_.File("cat.dir")),
+            "OLD                 \r\nMORE                \r\n");
+}
+
 // A filter that ends the program itself (exit() from inside the library) does not end the import
 // as a success: status 1 and a message, and a catalog it was to replace is kept.
 TEST_F(CliFaults, AFilterThatEndsTheProgramFailsTheImport) {
