@@ -1144,7 +1144,7 @@ bool ReadEntry(BbsState& state, const Line& c, const char* line) {
   Append(entry, descript, descriptEnd);
   state.held = true;
   state.nameOnly = !columns.size && !columns.date && !columns.rough && entry.descriptLength == 0;
-  state.weakLine = !c.strong;
+  state.weakLine = !c.strong && !columns.size && !columns.date && !columns.rough;
   return true;
 }
 

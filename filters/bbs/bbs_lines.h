@@ -80,7 +80,7 @@ struct BbsState {
   bool titlePending;
   bool held;      // entries[current] has been read and not yet delivered
   bool nameOnly;  // the held entry's line held only its name: its columns may follow
-  bool weakLine;  // the held entry's name has no extension and nothing has carried it on
+  bool weakLine;  // the held entry has no extension, size or date, and nothing carried it on
   int current;
   BbsEntry entries[2];  // the entry being read and the one last delivered
 };
