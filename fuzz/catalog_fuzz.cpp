@@ -1,13 +1,17 @@
 // Fuzz target: an arbitrary file opened as a catalog and searched the way both programs search,
 // every field of every hit read out of the scan buffer and the results buffer.
 // Input: one byte of settings (bit 0 match case, bit 1 a date range, bit 2 the range's lower
-// bound only), the criteria up to the first line feed (directory, name and description parted by
-// tabs), then the catalog file's bytes.
+// bound only, bits 3 to 7 a read of the file layer that fails with EIO: the Nth, 0 for none), the
+// criteria up to the first line feed (directory, name and description parted by tabs), then the
+// catalog file's bytes. Under the fault the search either reports a read error or finds exactly
+// the hits it finds without one: a failed read is never a shorter success.
 #include "catalog/catalog.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/files.h"
+#include "platform/io_faults.h"
 #include "search/search_engine.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -72,14 +76,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string path =
       WriteScratchFile("fuzz.dbf", reinterpret_cast<const uint8_t*>(file.data()), file.size());
-  HFILE catalog = OpenCatalog(path.c_str(), FALSE);
-  if (catalog >= 0) {
-    g_searchRunning = 1;
-    ReadEveryField observer;
-    long hits = ScanCatalog(catalog, criteria, observer);
-    FUZZ_CHECK(hits >= 0 && hits <= long(CatalogRecordCount()));
-    g_searchRunning = 0;
-    CloseCatalog(catalog);
+  long cleanHits = -1;
+  for (const int nth : {0, settings >> 3}) {
+    if (nth != 0) {
+      char fault[32];
+      std::snprintf(fault, sizeof fault, "read:%d:EIO", nth);
+      FUZZ_CHECK(ArmIoFault(fault));
+    }
+    HFILE catalog = OpenCatalog(path.c_str(), FALSE);
+    if (catalog >= 0) {
+      g_searchRunning = 1;
+      ReadEveryField observer;
+      long hits = ScanCatalog(catalog, criteria, observer);
+      FUZZ_CHECK(hits >= 0 && hits <= long(CatalogRecordCount()));
+      if (nth == 0) cleanHits = hits;
+      if (nth != 0 && CatalogReadError() == 0) FUZZ_CHECK(hits == cleanHits);
+      g_searchRunning = 0;
+      CloseCatalog(catalog);
+    }
+    DisarmIoFault();
+    if (nth == 0 && (settings >> 3) == 0) break;
   }
   return 0;
 }
