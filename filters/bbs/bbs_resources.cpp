@@ -8,8 +8,8 @@ const ControlTemplate kInfoControls[] = {
     InfoText("Version 1.0", 0, 14),
     InfoText("(c) the Vantro developers", 0, 22),
     InfoRule(36),
-    InfoText("Imports the FILES.BBS listing of a\nboard's file area or a disc folder.", 0, 41, 17),
-    InfoText("Each folder keeps its own listing;\nthe folder's name is the directory.", 0, 60, 17),
+    InfoText("Reads the file lists of boards and\nCD-ROMs, of one area or of many.", 0, 41, 17),
+    InfoText("Area headings name the directory,\nelse the list's folder name does.", 0, 60, 17),
     InfoOkButton(85),
 };
 
