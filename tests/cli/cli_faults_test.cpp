@@ -225,6 +225,18 @@ TEST_F(CliFaults, ImportOverACatalogEndedAtOnceKeepsTheOldOne) {
   EXPECT_EQ(NameStartingWith("cat.dir.new-"), "");
 }
 
+// A catalog that cannot be read (its first read fails, as on a bad sector) is named with that
+// cause by info, never as "not a catalog this program can read".
+TEST_F(CliFaults, InfoNamesAReadErrorAsSuch) {
+  ASSERT_EQ(Import(folder_.Write("five.tst", "N 5 A\n"), catalog_).status, 0);
+  setenv("VANTRO_IO_FAULT", "read:1:EIO", 1);
+  const CliRun run = RunCli({"info", catalog_});
+  unsetenv("VANTRO_IO_FAULT");
+  EXPECT_NE(run.status, 0);
+  EXPECT_TRUE(Contains(run.err, catalog_ + ": Input/output error\n")) << run.err;
+  EXPECT_FALSE(Contains(run.err, "not a catalog")) << run.err;
+}
+
 // An append ended at once is undone, so that the recovery (append the listing again) adds each
 // record once.
 TEST_F(CliFaults, AnAppendEndedAtOnceIsUndone) {
