@@ -584,7 +584,8 @@ class Source {
   bool Fill(size_t need) {
     if (need > end_ - at_) return false;
     if (filled_ - start_ >= need) return true;
-    std::memmove(buffer_.data(), buffer_.data() + start_, filled_ - start_);
+    // An empty buffer has no data pointer to hand memmove, even for no bytes.
+    if (filled_ > start_) std::memmove(buffer_.data(), buffer_.data() + start_, filled_ - start_);
     filled_ -= start_;
     start_ = 0;
     const size_t want = std::min<uint64_t>(std::max(need, bufferBytes_), end_ - at_);
