@@ -290,8 +290,7 @@ void HitWriter::HighlightMatches(const std::string& field, const std::string& by
     column.needle = bytes;
     column.matchCase = matchCase;
     if (!matchCase)
-      for (char& c : column.needle)
-        if (c >= 'a' && c <= 'z') c = char(c - ('a' - 'A'));
+      for (char& c : column.needle) c = AsciiUpper(c);
   }
 }
 
@@ -403,7 +402,7 @@ char* HitWriter::PutBytes(char* out, const BYTE* value, size_t n, const Column& 
       bool match = true;
       for (size_t j = 0; j < needle && match; ++j) {
         BYTE b = value[k + j];
-        if (!column.matchCase && b >= 'a' && b <= 'z') b = BYTE(b - ('a' - 'A'));
+        if (!column.matchCase) b = AsciiUpper(b);
         match = b == BYTE(column.needle[j]);
       }
       if (match) {

@@ -15,6 +15,7 @@
 // matters is that a half-written or foreign file is never taken for a good one.
 #include "index/trigram_index.h"
 
+#include "platform/codepage.h"
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -89,7 +90,7 @@ uint64_t Get64(const BYTE* p) {
 // Letters a to z become A to Z, as the search folds them without Match Case; a search with
 // Match Case finds a subset of what the folded text holds, so one index serves both.
 BYTE Fold(BYTE c) {
-  return (c >= 'a' && c <= 'z') ? BYTE(c - 32) : c;
+  return AsciiUpper(c);
 }
 
 // Trigrams that hold a space are not indexed: the padding of every field and the gaps between

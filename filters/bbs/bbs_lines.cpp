@@ -3,6 +3,7 @@
 
 #include "filters/common/filter_record.h"
 #include "filters/common/filter_text.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 
 #include <array>
@@ -54,7 +55,7 @@ bool Is(char c, unsigned short classes) {
 }
 
 char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+  return AsciiLower(c);
 }
 
 constexpr std::size_t kNameField = 12;

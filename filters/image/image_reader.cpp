@@ -5,6 +5,7 @@
 #include "filters/bbs/bbs_lines.h"
 #include "filters/common/filter_text.h"
 #include "filters/image/image_fields.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -151,7 +152,7 @@ locale_t Utf8Locale() {
 }
 
 char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+  return AsciiUpper(c);
 }
 
 bool SameName(std::string_view a, std::string_view b) {
