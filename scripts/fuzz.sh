@@ -56,8 +56,12 @@ for ((first = 0; first < ${#targets[@]}; first += jobs)); do
     for dir in "fuzz/corpus/$t" "fuzz/regressions/$t"; do [ -d "$dir" ] && seeds+=("$PWD/$dir"); done
     seed=()
     [ -n "${VANTRO_FUZZ_SEED:-}" ] && seed=(-seed="$VANTRO_FUZZ_SEED")
+    # Inputs of 8 KiB at the most, but for the catalog target, whose catalogs need room for
+    # several scan chunks, the vector candidate pass and more than the 500 hits a search stops at.
+    max_len=8192
+    [ "$t" = catalog ] && max_len=131072
     # -rss_limit_mb: a run that grows without end is a finding too.
-    "$build/targets/$t" "${seed[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+    "$build/targets/$t" "${seed[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
       -print_final_stats=1 -artifact_prefix="$build/findings/$t/" \
       "$build/corpus/$t" "${seeds[@]}" >"$build/logs/$t.log" 2>&1 &
     pids+=($!)
