@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kWidths[kCatalogFieldCount] = {4, 20, 12, 3, 7, 1, 6, 64};
+constexpr const int (&kWidths)[kCatalogFieldCount] = kCatalogFieldLengths;
 
 const char* const kHits[kFuzzHitCount][kCatalogFieldCount] = {
     {"C:", "GAMES", "A.ZIP", "1.0", "1234", "W", "940301", "A game"},
