@@ -51,6 +51,8 @@ struct Syncing {
 
 // Tags a widget with the window it shows.
 const char* const kWindowProperty = "platformWindow";
+// Marks an owned window that was an icon while its owner was hidden and shown again.
+const char* const kOwnerShownAgain = "platformOwnerShownAgain";
 
 COLORREF FromColor(QColor c) {
   return RGB(BYTE(c.red()), BYTE(c.green()), BYTE(c.blue()));
@@ -575,6 +577,36 @@ QIcon IconOf(HICON icon) {
   return QIcon(QPixmap(icon->xpm));
 }
 
+// The window that takes the input meant for a disabled one: the enabled window it owns that is
+// on screen, through any disabled windows between (a dialog that opened a dialog of its own).
+QWidget* InputTakerFor(HWND disabled, int depth = 0) {
+  if (depth > 16) return nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    HWND o = HwndOf(top);
+    if (!o || o == disabled || !o->topLevel || ValidWindow(o->parent) != disabled) continue;
+    if (!top->isVisible() || top->isMinimized()) continue;
+    if (o->enabled) return top;
+    if (QWidget* inner = InputTakerFor(o, depth + 1)) return inner;
+  }
+  return nullptr;
+}
+
+// A disabled window that the user clicked or the window manager activated hands the activation
+// on to the dialog that disabled it, which comes to the top: the dialog keeps the keys.
+void PassActivationOn(QWidget* frame) {
+  HWND w = HwndOf(frame);
+  if (!w || !w->topLevel || w->enabled) return;
+  QWidget* taker = InputTakerFor(w);
+  if (!taker) taker = QApplication::activeModalWidget();  // a message box or file dialog
+  if (!taker || taker == frame) return;
+  QPointer<QWidget> target(taker);
+  QTimer::singleShot(0, target, [target] {
+    if (!target || !target->isVisible()) return;
+    target->raise();
+    target->activateWindow();
+  });
+}
+
 class InputFilter : public QObject {
  public:
   using QObject::QObject;
@@ -591,6 +623,9 @@ class InputFilter : public QObject {
       case QEvent::KeyRelease:
       case QEvent::Wheel:
         return Blocked(object);
+      case QEvent::WindowActivate:
+        if (auto* widget = qobject_cast<QWidget*>(object); widget && widget->isWindow()) PassActivationOn(widget);
+        return false;
       case QEvent::FocusIn:
         if (HWND w = HwndOf(object)) {
           if (auto* widget = qobject_cast<QWidget*>(object)) ShowFocusCues(widget);
@@ -657,7 +692,10 @@ class InputFilter : public QObject {
       if (press->type() == QEvent::MouseButtonPress) OnUserMousePress(nullptr, right);
       return lastPressTaken_ = true;
     }
-    if (Blocked(object)) return lastPressTaken_ = true;
+    if (Blocked(object)) {
+      if (auto* widget = qobject_cast<QWidget*>(object)) PassActivationOn(widget->window());
+      return lastPressTaken_ = true;
+    }
     // Presses on a client surface (a dialog's background or a window of our own class) reach
     // its procedure; presses on controls and menus are the controls' business.
     if (dynamic_cast<Surface*>(object) && press->type() == QEvent::MouseButtonPress)
@@ -728,6 +766,27 @@ void LinkOwner(HWND w) {
   QWindow* mine = w->widget->windowHandle();
   QWindow* theirs = owner->widget->windowHandle();
   if (mine && theirs && mine->transientParent() != theirs) mine->setTransientParent(theirs);
+}
+
+// A window manager takes a window that was hidden and is shown again for a new window, and
+// forgets which windows it owned: a click on it would then raise it above its own running
+// dialog. The windows it owns are mapped anew, which tells the window manager their owner again
+// (it reads that as a window maps); one that is an icon now is mapped anew when it is restored.
+void AnnounceOwnerAgain(HWND owner) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    HWND o = HwndOf(top);
+    if (!o || o == owner || !o->topLevel || ValidWindow(o->parent) != owner) continue;
+    if (!o->visible || o->ended || !top->isVisible()) continue;
+    if (top->isMinimized()) {
+      top->setProperty(kOwnerShownAgain, true);
+      continue;
+    }
+    top->hide();
+    LinkOwner(o);
+    top->show();
+    top->raise();
+    if (o->enabled) top->activateWindow();
+  }
 }
 
 HICON IconFor(HWND w) {
@@ -873,10 +932,16 @@ void ViewShow(HWND w) {
     w->widget->hide();
     return;
   }
+  const bool wasHidden = !w->widget->isVisible();
   LinkOwner(w);
   if (w->iconic) {
     w->widget->showMinimized();
     return;
+  }
+  if (w->widget->property(kOwnerShownAgain).toBool() && w->widget->isMinimized()) {
+    // Restored from its icon after its owner came back: mapped anew, as a window of that owner.
+    w->widget->hide();
+    w->widget->setProperty(kOwnerShownAgain, QVariant());
   }
   if (w->maximized)
     w->widget->showMaximized();
@@ -888,6 +953,7 @@ void ViewShow(HWND w) {
     w->widget->raise();
     w->widget->activateWindow();
   }
+  if (wasHidden) AnnounceOwnerAgain(w);
 }
 
 void ViewEnable(HWND w) {
