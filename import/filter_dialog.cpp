@@ -27,8 +27,9 @@ BOOL OnInitDialog(HWND dialog) {
                             g_iniPath);
     SendDlgItemMessage(dialog, kFilterList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(description));
   }
+  // The dialog shows with the focus on OK, not on the list before it in the Tab order.
   SetFocus(GetDlgItem(dialog, kCmdOk));
-  return TRUE;
+  return FALSE;
 }
 
 // The list's selection, or -1 when nothing (or nothing of the key list) is selected.

@@ -48,8 +48,12 @@ constexpr int IDCANCEL = 2;  // the Escape key arrives as this command; it does 
 constexpr WPARAM VK_TAB = 0x09;
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_ESCAPE = 0x1B;
-constexpr WPARAM VK_DOWN = 0x28;
+constexpr WPARAM VK_PRIOR = 0x21;  // Page Up
+constexpr WPARAM VK_NEXT = 0x22;   // Page Down
+constexpr WPARAM VK_END = 0x23;
+constexpr WPARAM VK_HOME = 0x24;
 constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_DOWN = 0x28;
 
 // Notifications (HIWORD of WM_COMMAND's wParam).
 constexpr WORD BN_CLICKED = 0;

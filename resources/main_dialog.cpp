@@ -1,5 +1,6 @@
 // The main window's template "dbase" and its menu bar "MyMenu". The control order is the Tab
-// order: the criteria fields and buttons take the focus, the results list and the texts do not.
+// order: the criteria fields, the buttons and the results list take the focus (the list too, so
+// that hits can be opened and marked without a mouse), the texts do not.
 #include "resources/ids.h"
 #include "resources/resources.h"
 #include "resources/version.h"
@@ -27,7 +28,7 @@ const ControlTemplate kMainControls[] = {
     {kButtonClass, "Match Case", kMatchCaseBox, 216, 206, 50, 12, kChild | BS_AUTOCHECKBOX | WS_TABSTOP},
     {kButtonClass, "Clear", kCmdClear, 215, 48, 52, 15, kChild | BS_PUSHBUTTON | WS_TABSTOP},
     {kListBoxClass, nullptr, kResultsList, 20, 83, 248, 65,
-     kChild | LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_SORT | WS_BORDER | WS_VSCROLL},
+     kChild | LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_SORT | WS_BORDER | WS_VSCROLL | WS_TABSTOP},
     {kStaticClass, "Ver", kUnnamedControl, 18, 40, 13, 8, kLabel},
     {kStaticClass, "Size", kUnnamedControl, 37, 40, 24, 8, kLabel},
     {kStaticClass, "Type", kUnnamedControl, 70, 40, 18, 8, kLabel},

@@ -13,7 +13,7 @@ const ControlTemplate kFilterControls[] = {
     {kStaticClass, "Select a File Import Filter from the list.", kUnnamedControl, 3, 7, 137, 10,
      kChild | SS_CENTER},
     {kListBoxClass, nullptr, FilterIds::kFilterList, 7, 21, 131, 49,
-     kChild | LBS_NOTIFY | WS_BORDER | WS_VSCROLL},
+     kChild | LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP},
     {kButtonClass, "OK", FilterIds::kCmdOk, 10, 74, 34, 14, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
     {kButtonClass, "Cancel", FilterIds::kCmdCancel, 53, 74, 34, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
     {kButtonClass, "Info", FilterIds::kCmdInfo, 97, 74, 34, 14,

@@ -34,9 +34,11 @@ BOOL OnAboutInitDialog(HWND dialog, LPARAM form) {
     SetCapture(dialog);
     SetTimer(dialog, kSplashTimer, kSplashMilliseconds);
     ShowWindow(GetDlgItem(dialog, AboutIds::kCmdOk), SW_HIDE);
+    return FALSE;  // the splash takes no keys: the focus stays on the dialog
   }
-  // The focus stays on the dialog, not on OK: Enter then presses no button, and only a click
-  // on OK (or Tab to it first) closes the About box.
+  // The normal form opens with the focus on OK, so that the keyboard closes it as a click on OK
+  // does (Enter or Space on the button); Escape and the close box still do nothing.
+  SetFocus(GetDlgItem(dialog, AboutIds::kCmdOk));
   return FALSE;
 }
 
@@ -46,7 +48,7 @@ BOOL OnAboutSplashEnds(HWND dialog) {
 }
 
 BOOL OnAboutCommand(HWND dialog, int id) {
-  // Enter, Escape and the close box do nothing: only the OK button closes the normal form.
+  // Escape and the close box do nothing: only the OK button closes the normal form.
   if (id == AboutIds::kCmdOk && !g_aboutIsSplash) EndDialog(dialog, 1);
   return TRUE;
 }

@@ -311,10 +311,35 @@ char MnemonicOf(const std::string& text) {
   return 0;
 }
 
-void MoveListCaret(HWND list, int delta) {
+// The caret of a list box after a movement key: one line, a page (the lines the box shows), or
+// the first or last item. The caret item becomes the one selected item, as a click makes it.
+int ListCaretAfter(HWND list, WPARAM virtualKey) {
+  const int count = int(list->items.size());
+  const HWND dialog = ValidWindow(list->parent);
+  const int lineHeight = std::max(1, dialog ? dialog->baseY : 13);
+  const int page = std::max(1, list->height / lineHeight - 1);
+  const int caret = list->caret;
+  if (caret < 0) return virtualKey == VK_END ? count - 1 : 0;  // the first key picks an end
+  switch (virtualKey) {
+    case VK_UP:
+      return std::max(0, caret - 1);
+    case VK_DOWN:
+      return std::min(count - 1, caret + 1);
+    case VK_PRIOR:
+      return std::max(0, caret - page);
+    case VK_NEXT:
+      return std::min(count - 1, caret + page);
+    case VK_HOME:
+      return 0;
+    default:
+      return count - 1;  // VK_END
+  }
+}
+
+void MoveListCaret(HWND list, WPARAM virtualKey) {
   int count = int(list->items.size());
   if (count == 0) return;
-  int caret = list->caret < 0 ? 0 : std::clamp(list->caret + delta, 0, count - 1);
+  int caret = ListCaretAfter(list, virtualKey);
   std::vector<char> selected(std::size_t(count), 0);
   selected[std::size_t(caret)] = 1;
   OnUserListSelection(list, selected, caret);
@@ -967,6 +992,10 @@ bool OnUserKey(HWND window, WPARAM virtualKey, bool shift) {
       MoveTabFocus(top, w == top ? nullptr : w, !shift);
       return true;
     case VK_RETURN: {
+      // Return on a list box is its double click (the keyboard's way to open an item); then,
+      // as from any control, the default button (Enter confirms a pick from a list).
+      if (w->kind == WindowKind::ListBox) OnUserListDoubleClick(w);
+      if (!ValidWindow(w) || !ValidWindow(top)) return true;
       HWND target = IsPushButton(w) ? w : DefaultButtonOf(top);
       if (target && !ChainEnabled(target)) return true;
       int id = target ? target->id : IDOK;
@@ -979,8 +1008,12 @@ bool OnUserKey(HWND window, WPARAM virtualKey, bool shift) {
       return true;
     case VK_DOWN:
     case VK_UP:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END:
       if (w->kind != WindowKind::ListBox) return false;
-      MoveListCaret(w, virtualKey == VK_DOWN ? 1 : -1);
+      MoveListCaret(w, virtualKey);
       return true;
     default:
       return false;

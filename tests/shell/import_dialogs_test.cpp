@@ -67,6 +67,25 @@ TEST_F(ImportDialogsTest, ListFollowsTheIniAndOkTakesTheSelectedPosition) {
   EXPECT_EQ(g_selectedFilter, 1);
 }
 
+// A filter is picked with the keyboard alone: Tab reaches the list, the arrows move in it, and
+// Return confirms the pick.
+TEST_F(ImportDialogsTest, KeyboardReachesTheListAndReturnConfirmsThePick) {
+  UseIni("[Filters]\nfirst.so=First listing\nsecond.so=Second listing\nthird.so=Third listing\n");
+  HWND focusAfterTabs = nullptr, list = nullptr;
+  int result = RunFilterDialog([&](HWND dialog) {
+    list = GetDlgItem(dialog, kFilterList);
+    PressKey(dialog, VK_TAB);  // from OK to Cancel, over the disabled Info, to the list
+    PressKey(dialog, VK_TAB);
+    focusAfterTabs = GetFocus();
+    PressKey(dialog, VK_END);
+    PressKey(dialog, VK_UP);
+    PressKey(dialog, VK_RETURN);
+  });
+  EXPECT_EQ(focusAfterTabs, list);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(g_selectedFilter, 1);
+}
+
 TEST_F(ImportDialogsTest, InfoForALibraryThatDoesNotLoadSaysSoAndStaysOpen) {
   UseIni("[Filters]\nno-such-filter.so=Nowhere\n");
   auto cancelledByUs = std::make_shared<bool>(false);

@@ -125,11 +125,11 @@ TEST_F(InfoDialogsTest, SplashClosesByItselfAfterThreeSeconds) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
 }
 
-// Enter presses no button: the focus is on the dialog, not on OK.
+// Only OK closes it; it opens with the focus on OK, so Enter presses OK.
 TEST_F(InfoDialogsTest, AboutFromTheMenuClosesOnlyWithOk) {
   auto okByUs = std::make_shared<bool>(false);
   RunWhenDialogShows("About", [=](HWND about) {
-    PressKey(about, VK_RETURN);
+    EXPECT_EQ(GetFocus(), GetDlgItem(about, AboutIds::kCmdOk));
     PressKey(about, VK_ESCAPE);
     SendMessage(about, WM_TIMER, kSplashTimer, 0);
     SendMessage(about, WM_LBUTTONDOWN, 0, 0);
@@ -138,6 +138,14 @@ TEST_F(InfoDialogsTest, AboutFromTheMenuClosesOnlyWithOk) {
   });
   EXPECT_EQ(DialogBoxParam(g_hInstance, "About", nullptr, ABOUTPROC, 0), 1);
   EXPECT_TRUE(*okByUs) << "something other than OK closed the About box";
+
+  auto stillOpen = std::make_shared<bool>(false);
+  RunWhenDialogShows("About", [=](HWND about) {
+    PressKey(about, VK_RETURN);
+    CloseSoonWith(about, stillOpen, [](HWND a) { ClickControl(a, AboutIds::kCmdOk); });
+  });
+  EXPECT_EQ(DialogBoxParam(g_hInstance, "About", nullptr, ABOUTPROC, 0), 1);
+  EXPECT_FALSE(*stillOpen) << "Enter on the focused OK did not close the About box";
 }
 
 }  // namespace

@@ -126,8 +126,10 @@ TEST_F(MainWindowTest, SelectionShowsFieldsAsStoredAndClearEmptiesThem) {
     EXPECT_EQ(ItemText(main, kFirstDetail + 6), "930101");
     EXPECT_EQ(ItemText(main, kFirstDetail + 7).substr(0, 23), "Archive & compress tool");
 
-    // The arrow key moves the focus and the fields follow.
-    SetFocus(GetDlgItem(main, kResultsList));
+    // Tab reaches the list after Clear; the arrow key moves the focus and the fields follow.
+    SetFocus(GetDlgItem(main, kCmdClear));
+    PressKey(main, VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(main, kResultsList));
     PressKey(GetDlgItem(main, kResultsList), VK_DOWN);
     Settle();
     EXPECT_EQ(ItemText(main, kFirstDetail + 2), "CHESS.ZIP   ");

@@ -309,6 +309,47 @@ TEST_F(WindowTest, ExtendedListKeepsInsertionOrderAndReturnsMarksAscending) {
   EXPECT_EQ(SeenCommands(), (std::vector<WPARAM>{selChange, selChange, selChange}));
 }
 
+// A focused list box takes the movement keys (one line, a page, either end) and Return as its
+// double click, which is followed by the default button as from any control.
+TEST_F(WindowTest, ListKeysMoveTheCaretAndReturnIsTheDoubleClick) {
+  std::vector<LRESULT> carets;
+  int currentRow = -1;
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM l) -> BOOL {
+    if (m != WM_USER) return FALSE;
+    currentRow = ProbeWindow()->findChild<QListWidget*>()->currentRow();
+    return EndOnUser(d, m, w, l);
+  };
+  RunWhenDialogShows("probe", [&](HWND d) {
+    HWND list = GetDlgItem(d, kListId);
+    for (int i = 0; i < 30; ++i) {
+      char item[8];
+      std::snprintf(item, sizeof item, "i%02d", i);
+      SendMessage(list, LB_ADDSTRING, 0, LPARAM(item));
+    }
+    SetFocus(list);
+    for (WPARAM key : {VK_DOWN, VK_END, VK_UP, VK_HOME, VK_UP, VK_NEXT, VK_NEXT, VK_PRIOR, VK_PRIOR}) {
+      PressKey(d, key);
+      carets.push_back(SendMessage(list, LB_GETCURSEL, 0, 0));
+    }
+    PressKey(d, VK_RETURN);
+    PostMessage(d, WM_USER, 0, 0);
+  });
+  EXPECT_EQ(RunProbe(), 5);
+  ASSERT_EQ(carets.size(), 9u);
+  EXPECT_EQ(std::vector<LRESULT>(carets.begin(), carets.begin() + 5), (std::vector<LRESULT>{0, 29, 28, 0, 0}));
+  const LRESULT page = carets[5];
+  EXPECT_GT(page, 1);  // more than a line: the lines the box shows
+  EXPECT_LT(page, 29);
+  EXPECT_EQ(carets[6], std::min<LRESULT>(2 * page, 29));
+  EXPECT_EQ(carets[7], std::min<LRESULT>(2 * page, 29) - page);
+  EXPECT_EQ(carets[8], 0);
+  EXPECT_EQ(currentRow, 0);  // the view follows
+  const std::vector<WPARAM> commands = SeenCommands();
+  ASSERT_GE(commands.size(), 2u);
+  EXPECT_EQ(commands[commands.size() - 2], WPARAM(MAKELPARAM(kListId, LBN_DBLCLK)));
+  EXPECT_EQ(commands.back(), WPARAM(MAKELPARAM(IDOK, BN_CLICKED)));
+}
+
 TEST_F(WindowTest, OwnClassPaintsThroughThePaintingCalls) {
   COLORREF left = 0, right = 0;
   bool darkTextInMiddle = false;
