@@ -9,7 +9,7 @@
 # Usage: scripts/deps.sh build|test|run|fuzz|bench|package
 set -euo pipefail
 
-build_pkgs=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
+build_pkgs=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libgtest-dev libgmock-dev
             libbenchmark-dev libcli11-dev nlohmann-json3-dev libroaring-dev libarchive-dev)
 package_pkgs=(dpkg-dev)
 test_pkgs=(python3 python3-dbfread python3-dbf ripgrep fonts-dejavu-core desktop-file-utils xvfb openbox xdotool

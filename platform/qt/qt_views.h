@@ -103,6 +103,11 @@ bool ViewMenuCommand(HWND window, int id, BOOL* chosen);
 bool ViewOpenMenuBarPopup(HWND window, int position, BOOL* opened);
 bool ViewPixel(HWND window, int x, int y, COLORREF* color);
 QWidget* ViewWidgetOf(HWND window);  // the top-level widget of a window, for owning Qt dialogs
+// Moves a top-level window, border and title bar included, as little as needed to lie wholly on
+// the screen it opens on (its top left corner first, when it is larger than the screen). Once
+// shown, it is looked at again when the window manager has framed it.
+void KeepOnScreen(QWidget* window);
+void KeepOnScreenWhenShown(QWidget* window);
 // A window's title as the window system gets it: an empty caption stays empty, where the toolkit
 // would put the program's name in its place.
 void SetViewTitle(QWidget* widget, const std::string& caption);

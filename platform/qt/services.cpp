@@ -223,6 +223,7 @@ BOOL ShowHelpView(HWND owner, const std::string& path, const std::string& title)
   g_helpWindow->moveCursor(QTextCursor::Start);  // the index is the top of the file
   if (QWidget* near = ParentFor(owner)) g_helpWindow->move(near->geometry().topRight() + QPoint(16, 0));
   g_helpWindow->show();
+  KeepOnScreenWhenShown(g_helpWindow);
   g_helpWindow->raise();
   g_helpWindow->activateWindow();
   return found ? TRUE : FALSE;

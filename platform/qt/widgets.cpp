@@ -26,6 +26,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QUrl>
@@ -34,6 +35,11 @@
 #include <QWindow>
 
 #include <QFile>
+
+#ifdef VANTRO_HAVE_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
 
 #include <strings.h>
 
@@ -51,8 +57,6 @@ struct Syncing {
 
 // Tags a widget with the window it shows.
 const char* const kWindowProperty = "platformWindow";
-// Marks an owned window that was an icon while its owner was hidden and shown again.
-const char* const kOwnerShownAgain = "platformOwnerShownAgain";
 
 COLORREF FromColor(QColor c) {
   return RGB(BYTE(c.red()), BYTE(c.green()), BYTE(c.blue()));
@@ -229,8 +233,23 @@ class Frame : public QWidget {
   }
   void changeEvent(QEvent* e) override {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && !g_syncing && ValidWindow(window_))
+    // A window the program holds hidden is no business of the window manager's any more: what it
+    // says of it then (an owner made an icon along with its dialog a moment before it was hidden)
+    // is out of date, and acting on it would show the window again.
+    if (e->type() == QEvent::WindowStateChange && !g_syncing && ValidWindow(window_) && window_->visible &&
+        isVisible())
       OnUserStateChange(window_, isMinimized(), isMaximized());
+    // An icon that becomes the active window was restored. The toolkit learns a window's state by
+    // reading it when it gets round to the window manager's notice; a program busy in a work loop
+    // may read it only after the user restored the icon again, and then sees no change at all.
+    if (e->type() == QEvent::ActivationChange && !g_syncing && isActiveWindow() && ValidWindow(window_) &&
+        window_->iconic && window_->visible) {
+      {
+        Syncing guard;
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+      }
+      OnUserStateChange(window_, false, window_->maximized);
+    }
   }
 
  private:
@@ -584,7 +603,7 @@ QWidget* InputTakerFor(HWND disabled, int depth = 0) {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     HWND o = HwndOf(top);
     if (!o || o == disabled || !o->topLevel || ValidWindow(o->parent) != disabled) continue;
-    if (!top->isVisible() || top->isMinimized()) continue;
+    if (!top->isVisible() || top->isMinimized() || o->iconic || !o->visible) continue;
     if (o->enabled) return top;
     if (QWidget* inner = InputTakerFor(o, depth + 1)) return inner;
   }
@@ -599,9 +618,14 @@ void PassActivationOn(QWidget* frame) {
   QWidget* taker = InputTakerFor(w);
   if (!taker) taker = QApplication::activeModalWidget();  // a message box or file dialog
   if (!taker || taker == frame) return;
-  QPointer<QWidget> target(taker);
-  QTimer::singleShot(0, target, [target] {
-    if (!target || !target->isVisible()) return;
+  // Later, once the toolkit is done with the activation; by then the disabled window may be on
+  // its way out (hidden as its dialog became an icon), and an icon is left as it is: activating
+  // it would restore it behind the program's back.
+  QPointer<QWidget> target(taker), from(frame);
+  QTimer::singleShot(0, target, [target, from] {
+    if (!target || !from || !target->isVisible() || !from->isVisible() || target->isMinimized()) return;
+    HWND t = HwndOf(target), f = HwndOf(from);
+    if ((t && (t->iconic || !t->visible)) || !f || f->enabled || !f->visible) return;
     target->raise();
     target->activateWindow();
   });
@@ -770,23 +794,29 @@ void LinkOwner(HWND w) {
 
 // A window manager takes a window that was hidden and is shown again for a new window, and
 // forgets which windows it owned: a click on it would then raise it above its own running
-// dialog. The windows it owns are mapped anew, which tells the window manager their owner again
-// (it reads that as a window maps); one that is an icon now is mapped anew when it is restored.
+// dialog. The windows it owns name it as their owner again (the window manager reads that
+// property afresh when it changes). The toolkit writes it only when a window maps, so on X11 the
+// property is written here; elsewhere there is no such property to forget.
 void AnnounceOwnerAgain(HWND owner) {
+#ifdef VANTRO_HAVE_XCB
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection || !owner->widget) return;
+  const xcb_window_t ownerId = xcb_window_t(owner->widget->winId());
+  bool written = false;
   for (QWidget* top : QApplication::topLevelWidgets()) {
     HWND o = HwndOf(top);
     if (!o || o == owner || !o->topLevel || ValidWindow(o->parent) != owner) continue;
-    if (!o->visible || o->ended || !top->isVisible()) continue;
-    if (top->isMinimized()) {
-      top->setProperty(kOwnerShownAgain, true);
-      continue;
-    }
-    top->hide();
-    LinkOwner(o);
-    top->show();
-    top->raise();
-    if (o->enabled) top->activateWindow();
+    if (!o->visible || o->ended || !top->isVisible() || !top->windowHandle()) continue;
+    if (top->windowHandle()->transientParent() != owner->widget->windowHandle()) continue;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(top->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &ownerId);
+    written = true;
   }
+  if (written) xcb_flush(connection);
+#else
+  (void)owner;
+#endif
 }
 
 HICON IconFor(HWND w) {
@@ -935,18 +965,27 @@ void ViewShow(HWND w) {
   const bool wasHidden = !w->widget->isVisible();
   LinkOwner(w);
   if (w->iconic) {
-    w->widget->showMinimized();
+    if (!ValidWindow(w->parent)) {
+      w->widget->showMinimized();
+      return;
+    }
+    // An owned window becomes an icon once the program is done with this step: a window manager
+    // makes the owner an icon along with it, and the owner the program hides in the same step
+    // (a progress dialog's Minimize) would come back as an icon.
+    QPointer<QWidget> widget(w->widget);
+    QTimer::singleShot(0, widget, [widget, w] {
+      if (!widget || !ValidWindow(w) || w->widget != widget || !w->visible || !w->iconic) return;
+      Syncing later;
+      widget->showMinimized();
+    });
     return;
   }
-  if (w->widget->property(kOwnerShownAgain).toBool() && w->widget->isMinimized()) {
-    // Restored from its icon after its owner came back: mapped anew, as a window of that owner.
-    w->widget->hide();
-    w->widget->setProperty(kOwnerShownAgain, QVariant());
-  }
-  if (w->maximized)
+  if (w->maximized) {
     w->widget->showMaximized();
-  else
+  } else {
     w->widget->showNormal();
+    if (wasHidden) KeepOnScreenWhenShown(w->widget);
+  }
   // Shown again after its owner (a restored progress dialog): it goes on top of it, and the
   // windows it owns go on top of it.
   if (ValidWindow(w->parent)) {
@@ -1169,6 +1208,70 @@ bool ViewPixel(HWND w, int x, int y, COLORREF* color) {
 QWidget* ViewWidgetOf(HWND window) {
   HWND top = TopLevelOf(window);
   return top ? top->widget : nullptr;
+}
+
+// ---- Keeping windows on the screen ---------------------------------------------------------------
+
+namespace {
+
+// The border and title bar the window manager puts round a window: what it has told for this
+// window once framed, else what it puts round another of ours with a title bar, else a guess.
+QMargins FrameMarginsOf(QWidget* window) {
+  const QRect frame = window->frameGeometry(), inside = window->geometry();
+  if (frame != inside)
+    return QMargins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                    frame.bottom() - inside.bottom());
+  if (window->windowFlags() & Qt::FramelessWindowHint) return QMargins();
+  for (QWidget* other : QApplication::topLevelWidgets()) {
+    if (other == window || !other->isVisible() || (other->windowFlags() & Qt::FramelessWindowHint)) continue;
+    const QRect f = other->frameGeometry(), g = other->geometry();
+    if (f != g) return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+  }
+  const int title = QFontMetrics(window->font()).height() + 8;
+  return QMargins(4, title, 4, 4);
+}
+
+}  // namespace
+
+void KeepOnScreen(QWidget* window) {
+  if (!window || !window->isWindow() || window->isMaximized() || window->isMinimized()) return;
+  const QMargins margins = FrameMarginsOf(window);
+  const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+  QRect outer = inside.marginsAdded(margins);
+  // The screen it opens on: the one under its middle, else under its top left corner.
+  QScreen* screen = QGuiApplication::screenAt(outer.center());
+  if (!screen) screen = QGuiApplication::screenAt(outer.topLeft());
+  if (!screen) screen = window->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // A window the user may resize (the help) is made to fit; a fixed one keeps its size.
+  if (window->minimumSize() != window->maximumSize()) {
+    const QSize room = area.size().shrunkBy(margins);
+    if (inside.width() > room.width() || inside.height() > room.height()) {
+      window->resize(std::min(inside.width(), room.width()), std::min(inside.height(), room.height()));
+      outer.setSize(window->size().grownBy(margins));
+    }
+  }
+  int dx = 0, dy = 0;
+  if (outer.right() > area.right()) dx = area.right() - outer.right();
+  if (outer.left() + dx < area.left()) dx = area.left() - outer.left();
+  if (outer.bottom() > area.bottom()) dy = area.bottom() - outer.bottom();
+  if (outer.top() + dy < area.top()) dy = area.top() - outer.top();
+  if (dx == 0 && dy == 0) return;
+  // A top-level widget's position is that of its frame, once it has one; before that, its inside.
+  window->move(window->pos() + QPoint(dx, dy));
+}
+
+void KeepOnScreenWhenShown(QWidget* window) {
+  KeepOnScreen(window);
+  // The window manager frames a window a moment after it maps, and says how thick the frame is
+  // a moment after that: looked at again then.
+  QPointer<QWidget> target(window);
+  for (int ms : {0, 100, 400}) {
+    QTimer::singleShot(ms, window, [target] {
+      if (target && target->isVisible()) KeepOnScreen(target);
+    });
+  }
 }
 
 // ---- How windows show, for the scripted driver ---------------------------------------------------

@@ -2,15 +2,23 @@
 # The desktop program on a real X display with a window manager: Xvfb and openbox, driven by
 # xdotool. Opens the Filters dialog from the main window, clicks the main window and checks that
 # the dialog is still above it (it is owned by the main window), that it and the Open dialog after
-# it carry the program's icon and name the main window as their owner, and that Ctrl+Q ends the
-# program. Skipped (exit 77) when Xvfb, openbox, xdotool or xprop is missing.
-# Usage: on_screen_test.sh VANTRO VANTRO_CLI SOURCE_DIR
+# it carry the program's icon and name the main window as their owner. A click on the main window
+# while Database Information is open leaves the keys with the dialog. The import and the search
+# progress dialogs stay above the main window and keep the activation when it is clicked, before
+# and after Minimize and restore. Ctrl+Q ends the program. At twice the scale, the main window,
+# the help and the search dialog open wholly on the screen.
+# Skipped (exit 77) when Xvfb, openbox, xdotool, xprop or xwininfo is missing.
+# Usage: on_screen_test.sh VANTRO VANTRO_CLI SOURCE_DIR TEST_FILTER SLOW_READS
+#   TEST_FILTER: the tests' filter library (its listing says which records, how slowly);
+#   SLOW_READS: the library preloaded into the program that slows a catalog's chunk reads.
 set -uo pipefail
 vantro=$1
 cli=$2
 source_dir=$3
+test_filter=$4
+slow_reads=$5
 
-for tool in Xvfb openbox xdotool xprop; do
+for tool in Xvfb openbox xdotool xprop xwininfo; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -41,7 +49,7 @@ wait_for() {
 }
 
 # A display of our own: Xvfb picks a free number and writes it to the pipe.
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x900x24 -nolisten tcp 2>"$work/xvfb.log" & echo "pid $!")
+exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" & echo "pid $!")
 read -r _ xvfb_pid <&3
 pids+=("$xvfb_pid")
 read -r -t 60 display <&3 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -62,22 +70,36 @@ Case=off
 $(dirname "$vantro")/meraimp.so=MERA INDEX listing
 $(dirname "$vantro")/discimp.so=CD-ROM directory listing
 $(dirname "$vantro")/halvimp.so=Halvex IDX index
+$test_filter=Test records
 INI
 "$cli" --ini "$work/vantro.ini" import --filter "$(dirname "$vantro")/meraimp.so" \
   "$source_dir/samples/listings/INDEX" "$work/demo.dbf" >/dev/null 2>&1 || fail "no demo catalog"
 
-cd "$work" || exit 1
-"$vantro" --ini "$work/vantro.ini" "$work/demo.dbf" >"$work/vantro.log" 2>&1 &
-vantro_pid=$!
-pids+=("$vantro_pid")
+# A listing that the test filter delivers slowly, for as long as the test likes; a catalog of a
+# few megabytes whose search the preloaded library slows down.
+printf 'SLOW 20\nN 1000000 SLOWLY\n' >"$work/slow.tst"
+printf 'N 300000 BIG\n' >"$work/big.tst"
+"$cli" --ini "$work/vantro.ini" import --filter "$test_filter" "$work/big.tst" "$work/big.dbf" >/dev/null 2>&1 ||
+  fail "no big catalog"
 
+cd "$work" || exit 1
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 main=""
 main_shown() { main=$(window_named "^Vantro 2\.1 - "); [ -n "$main" ]; }
-wait_for 60 main_shown || fail "the main window did not show: $(cat "$work/vantro.log")"
 # The splash closes on its own (or on a click); then the main window takes input.
 splash_gone() { [ -z "$(window_named '^About$')" ]; }
-wait_for 60 splash_gone || fail "the splash did not close"
+# Starts the program on $catalog (with the environment settings given) and waits for its main
+# window. The preloaded library slows only the reads of whole catalog chunks.
+start_program() {
+  env "$@" LD_PRELOAD="$slow_reads" SLOW_READS_MS=100 ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" \
+    "$vantro" --ini "$work/vantro.ini" "$catalog" >"$work/vantro.log" 2>&1 &
+  vantro_pid=$!
+  pids+=("$vantro_pid")
+  wait_for 60 main_shown || fail "the main window did not show: $(cat "$work/vantro.log")"
+  wait_for 60 splash_gone || fail "the splash did not close"
+}
+catalog="$work/demo.dbf"
+start_program
 
 owner_of() { xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | grep -o '0x[0-9a-f]*' | head -1; }
 has_icon() { xprop -id "$1" _NET_WM_ICON 2>/dev/null | grep -q "Icon ("; }
@@ -149,9 +171,163 @@ xdotool key Escape
 open_gone() { [ -z "$(window_named '^Open File$')" ]; }
 wait_for 60 open_gone || fail "Escape did not close the Open dialog"
 
+# Where a window's inside lies on the screen (xdotool's own figure counts the title bar in).
+inside_of() {  # sets IX IY IW IH
+  local info
+  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  IX=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  IY=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  IW=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  IH=$(sed -n 's/^ *Height: *//p' <<<"$info")
+  [ -n "$IX" ] && [ -n "$IH" ]
+}
+# Clicks a point of a dialog given in its template's units (x, y of a template w by h wide).
+click_in() {
+  inside_of "$1" || return 1
+  xdotool mousemove $((IX + IW * $2 / $4)) $((IY + IH * $3 / $5)) click 1
+}
+click_main() {
+  inside_of "$main" || return 1
+  xdotool mousemove $((IX + IW / 2)) $((IY + IH - 30)) click 1
+}
+active_is() { [ "$(($(xprop -root _NET_ACTIVE_WINDOW | grep -o '0x[0-9a-f]*' | head -1)))" -eq "$(($1))" ]; }
+state_is() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state: $2"; }
+mapped() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+unmapped() { ! mapped "$1"; }
+# The window, border and title bar included, lies wholly on the 1280 by 1024 screen.
+wholly_on_screen() {
+  inside_of "$1" || return 1
+  local left right top bottom
+  read -r left right top bottom <<<"$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '[0-9, ]*$' | tr -d ,)"
+  [ -n "${bottom:-}" ] || return 1
+  [ $((IX - left)) -ge 0 ] && [ $((IY - top)) -ge 0 ] &&
+    [ $((IX + IW + right)) -le 1280 ] && [ $((IY + IH + bottom)) -le 1024 ]
+}
+where() { inside_of "$1" && echo "${IW}x${IH} at $IX,$IY, frame $(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null)"; }
+
+# A click on the main window, disabled under Database Information, gives the activation back to
+# the dialog: its Return still closes it.
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+xdotool key --clearmodifiers alt+i
+wait_for 60 menu_open || fail "Alt+I did not open the Info menu"
+xdotool key d
+info=""
+info_shown() { info=$(window_named "^Database Information$"); [ -n "$info" ]; }
+wait_for 60 info_shown || fail "Database Information did not show"
+wait_for 30 active_is "$info" || fail "Database Information did not take the activation"
+click_main || fail "no main window to click"
+wm_caught_up || fail "the window manager did not answer"
+wait_for 30 active_is "$info" || fail "a click on the main window took the activation from Database Information"
+xdotool key Return
+info_gone() { [ -z "$(window_named '^Database Information$')" ]; }
+wait_for 60 info_gone || fail "Return did not close Database Information after a click on the main window"
+
+# A progress dialog (import or search) stays above the main window, and keeps the activation, when
+# the main window is clicked: while it runs, and again after Minimize and restore (the main window
+# is hidden meanwhile, and the window manager takes it for a new window when it comes back).
+# Arguments: the dialog, and the places of its Minimize and Cancel buttons in template units.
+check_progress_dialog() {
+  local dialog=$1 what=$2
+  click_main || fail "no main window to click"
+  wm_caught_up || fail "the window manager did not answer"
+  above "$dialog" "$main" || fail "a click on the main window raised it above the $what dialog: $(stacking)"
+  wait_for 30 active_is "$dialog" || fail "a click on the main window took the activation from the $what dialog"
+
+  click_in "$dialog" "$3" "$4" 150 76 || fail "no $what dialog to click"
+  wait_for 60 state_is "$dialog" Iconic || fail "Minimize did not make the $what dialog an icon"
+  wait_for 60 unmapped "$main" || fail "Minimize did not hide the main window"
+  # Restored as a task bar restores a window: the window manager is asked to activate it.
+  xdotool windowactivate "$dialog" >/dev/null 2>&1
+  wait_for 60 state_is "$dialog" Normal || fail "the $what dialog was not restored"
+  wait_for 60 mapped "$main" ||
+    fail "restoring the $what dialog did not bring the main window back: $(xprop -id "$dialog" WM_STATE _NET_WM_STATE; xwininfo -id "$main" | grep "Map State"; xprop -id "$main" WM_STATE; cat "$work/vantro.log")"
+  wm_caught_up || fail "the window manager did not answer"
+  click_main || fail "no main window to click"
+  wm_caught_up || fail "the window manager did not answer"
+  above "$dialog" "$main" ||
+    fail "after Minimize and restore a click on the main window raised it above the $what dialog: $(stacking)"
+  wait_for 30 active_is "$dialog" ||
+    fail "after Minimize and restore a click on the main window took the activation from the $what dialog"
+
+  click_in "$dialog" "$5" "$6" 150 76 || fail "no $what dialog to click"
+}
+
+# File Import of the slow listing, by keyboard alone: Tab from OK over Cancel (and the disabled
+# Info) to the list, End for its last filter, Return to confirm it.
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+xdotool key --clearmodifiers alt+f
+wait_for 60 menu_open || fail "Alt+F did not open the File menu"
+xdotool key i
+wait_for 60 filters_shown || fail "the Filters dialog did not show"
+xdotool key Tab Tab End Return
+wait_for 60 open_shown || fail "the keyboard did not pick a filter in the Filters dialog"
+xdotool type --delay 20 "$work/slow.tst"
+xdotool key Return
+saved=""
+save_shown() { saved=$(window_named "^Save Converted File As$"); [ -n "$saved" ]; }
+wait_for 60 save_shown || fail "the dialog for the new catalog did not show"
+xdotool type --delay 20 "$work/slow.dbf"
+xdotool key Return
+importing=""
+import_shown() { importing=$(window_named "^Vantro - Importing$"); [ -n "$importing" ]; }
+wait_for 60 import_shown || fail "the import dialog did not show"
+wait_for 30 above "$importing" "$main" || fail "the import dialog did not open above the main window"
+check_progress_dialog "$importing" import 101 68 48 68
+completed=""
+completed_shown() { completed=$(window_named "^Index Import$"); [ -n "$completed" ]; }
+wait_for 60 completed_shown || fail "Cancel did not end the import"
+wait_for 30 active_is "$completed" || xdotool windowactivate "$completed" >/dev/null 2>&1
+xdotool key Return
+completed_gone() { [ -z "$(window_named '^Index Import$')" ]; }
+wait_for 60 completed_gone || fail "Return did not close the import's last message"
+
+# Open the big catalog, then search it for what it does not hold.
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+xdotool key --clearmodifiers ctrl+o
+wait_for 60 open_shown || fail "Ctrl+O did not show the Open dialog"
+xdotool type --delay 20 "$work/big.dbf"
+xdotool key Return
+big_current() { [ -n "$(window_named '^Vantro 2\.1 - .*big\.dbf$')" ]; }
+wait_for 60 big_current || fail "Open did not make the big catalog current"
+start_search() {
+  click_main || fail "no main window to click"
+  xdotool type --delay 20 "nowhere to be found"
+  xdotool key Return
+  searching=""
+  search_shown() { searching=$(window_named "^Vantro - Searching$"); [ -n "$searching" ]; }
+  wait_for 60 search_shown || fail "Go... did not start the search"
+}
+start_search
+wait_for 30 above "$searching" "$main" || fail "the search dialog did not open above the main window"
+check_progress_dialog "$searching" search 98 67 51 67
+search_gone() { [ -z "$(window_named '^Vantro - Searching$')" ]; }
+wait_for 60 search_gone || fail "Cancel did not end the search"
+
 # Ctrl+Q is File Exit.
 xdotool windowactivate --sync "$main" >/dev/null 2>&1
 xdotool key --clearmodifiers ctrl+q
 program_ended() { ! kill -0 "$vantro_pid" 2>/dev/null; }
 wait_for 60 program_ended || fail "Ctrl+Q did not end the program"
+
+# At twice the scale the windows are larger than their places leave room for: the main window,
+# the help and the search dialog each open wholly on the screen.
+catalog="$work/big.dbf"
+start_program QT_SCALE_FACTOR=2
+wait_for 30 wholly_on_screen "$main" || fail "at scale 2 the main window is not wholly on the screen: $(where "$main")"
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+xdotool key F1
+help=""
+help_shown() { help=$(window_named "^Vantro Help$"); [ -n "$help" ]; }
+wait_for 60 help_shown || fail "F1 did not show the help"
+wait_for 30 wholly_on_screen "$help" || fail "at scale 2 the help is not wholly on the screen: $(where "$help")"
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+start_search
+wait_for 30 wholly_on_screen "$searching" ||
+  fail "at scale 2 the search dialog is not wholly on the screen: $(where "$searching")"
+click_in "$searching" 51 67 150 76 || fail "no search dialog to click"
+wait_for 60 search_gone || fail "Cancel did not end the search"
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+xdotool key --clearmodifiers ctrl+q
+wait_for 60 program_ended || fail "Ctrl+Q did not end the program at scale 2"
 echo "PASS"
+
