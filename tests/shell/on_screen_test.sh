@@ -81,6 +81,8 @@ printf 'SLOW 20\nN 1000000 SLOWLY\n' >"$work/slow.tst"
 printf 'N 300000 BIG\n' >"$work/big.tst"
 "$cli" --ini "$work/vantro.ini" import --filter "$test_filter" "$work/big.tst" "$work/big.dbf" >/dev/null 2>&1 ||
   fail "no big catalog"
+# Without the index the import leaves beside it: the search reads every chunk.
+find "$work" -maxdepth 1 -name 'big.*' ! -name big.dbf ! -name big.dir ! -name big.tst -delete
 
 cd "$work" || exit 1
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
@@ -89,9 +91,10 @@ main_shown() { main=$(window_named "^Vantro 2\.1 - "); [ -n "$main" ]; }
 # The splash closes on its own (or on a click); then the main window takes input.
 splash_gone() { [ -z "$(window_named '^About$')" ]; }
 # Starts the program on $catalog (with the environment settings given) and waits for its main
-# window. The preloaded library slows only the reads of whole catalog chunks.
+# window. The preloaded library slows only the reads of whole catalog chunks, and the search
+# reads them one after the other.
 start_program() {
-  env "$@" LD_PRELOAD="$slow_reads" SLOW_READS_MS=100 ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" \
+  env "$@" LD_PRELOAD="$slow_reads" SLOW_READS_MS=100 VANTRO_SCAN_THREADS=1 ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" \
     "$vantro" --ini "$work/vantro.ini" "$catalog" >"$work/vantro.log" 2>&1 &
   vantro_pid=$!
   pids+=("$vantro_pid")
