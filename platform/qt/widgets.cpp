@@ -57,6 +57,8 @@ struct Syncing {
 
 // Tags a widget with the window it shows.
 const char* const kWindowProperty = "platformWindow";
+// Marks an icon whose window went off the screen (see NoteExposure).
+const char* const kWentOffScreen = "platformWentOffScreen";
 
 COLORREF FromColor(QColor c) {
   return RGB(BYTE(c.red()), BYTE(c.green()), BYTE(c.blue()));
@@ -239,17 +241,6 @@ class Frame : public QWidget {
     if (e->type() == QEvent::WindowStateChange && !g_syncing && ValidWindow(window_) && window_->visible &&
         isVisible())
       OnUserStateChange(window_, isMinimized(), isMaximized());
-    // An icon that becomes the active window was restored. The toolkit learns a window's state by
-    // reading it when it gets round to the window manager's notice; a program busy in a work loop
-    // may read it only after the user restored the icon again, and then sees no change at all.
-    if (e->type() == QEvent::ActivationChange && !g_syncing && isActiveWindow() && ValidWindow(window_) &&
-        window_->iconic && window_->visible) {
-      {
-        Syncing guard;
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-      }
-      OnUserStateChange(window_, false, window_->maximized);
-    }
   }
 
  private:
@@ -631,6 +622,34 @@ void PassActivationOn(QWidget* frame) {
   });
 }
 
+// An icon whose window comes back on screen was restored. The toolkit learns a window's state by
+// reading it when it gets round to the window manager's notice; a program busy in a work loop may
+// read it only after the user restored the icon again, see no change at all and leave the program
+// believing in an icon. That the window went off the screen and came back is told by the window
+// system itself, in order, so it is what counts here.
+void NoteExposure(QWindow* window) {
+  QWidget* widget = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->windowHandle() == window) widget = top;
+  HWND w = widget ? HwndOf(widget) : nullptr;
+  if (!w || !w->topLevel || g_syncing) return;
+  if (!w->iconic || !w->visible) {
+    widget->setProperty(kWentOffScreen, QVariant());
+    return;
+  }
+  if (!window->isExposed()) {
+    widget->setProperty(kWentOffScreen, true);
+    return;
+  }
+  if (!widget->property(kWentOffScreen).toBool()) return;
+  widget->setProperty(kWentOffScreen, QVariant());
+  {
+    Syncing guard;
+    widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+  }
+  OnUserStateChange(w, false, w->maximized);
+}
+
 class InputFilter : public QObject {
  public:
   using QObject::QObject;
@@ -647,6 +666,9 @@ class InputFilter : public QObject {
       case QEvent::KeyRelease:
       case QEvent::Wheel:
         return Blocked(object);
+      case QEvent::Expose:
+        if (auto* window = qobject_cast<QWindow*>(object)) NoteExposure(window);
+        return false;
       case QEvent::WindowActivate:
         if (auto* widget = qobject_cast<QWidget*>(object); widget && widget->isWindow()) PassActivationOn(widget);
         return false;
