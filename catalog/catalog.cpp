@@ -27,7 +27,7 @@ constexpr BYTE kHeaderTerminator = 0x0D;
 constexpr BYTE kLanguageDriverCp437 = 0x01;
 constexpr BYTE kCharacterField = 'C';
 constexpr int kMinCatalogFields = 8;  // search, details and reports address fields 0 to 7
-constexpr long kAppendBlockSize = 64 * 1024;
+constexpr long kAppendBlockSize = 256 * 1024;
 
 }  // namespace
 

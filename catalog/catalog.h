@@ -133,7 +133,7 @@ BOOL WriteRecordCount(HFILE catalog, DWORD count);
 // Appending in blocks, as the import does. The header's record count is the commit point: a
 // reader trusts it, so an append starts right after the last record that is both counted and
 // whole, and whatever lies past it (records of a run that was killed before it counted them, a
-// partial record, a trailing 0x1A) is cut away first. Records wait in a block of about 64 KiB;
+// partial record, a trailing 0x1A) is cut away first. Records wait in a block of about 256 KiB;
 // each block is written whole and then the count is rewritten to cover it, so a run that is
 // killed loses at most the block it was filling. One append runs at a time, program-wide.
 //

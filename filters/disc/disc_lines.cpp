@@ -23,14 +23,26 @@ bool IsWordChar(char c) {
   return kWord.word[static_cast<unsigned char>(c)];
 }
 
+// A value of the line, at most the 79 characters a value keeps.
+std::string_view Cut(const char* start, std::size_t length) {
+  return std::string_view(start, length < kValueBuffer - 1 ? length : kValueBuffer - 1);
+}
+
 // The next word at or after `*cursor` into `word`; false when the line holds no further word.
 // `*cursor` is left just past the word.
-bool TakeWord(const char*& cursor, char* word) {
+bool TakeWord(const char*& cursor, std::string_view* word) {
   while (*cursor == ' ') ++cursor;
   const char* start = cursor;
   while (IsWordChar(*cursor)) ++cursor;
-  CopyCut(std::string_view(start, std::size_t(cursor - start)), word, int(kValueBuffer));
+  *word = Cut(start, std::size_t(cursor - start));
   return cursor != start;
+}
+
+bool TakeWord(const char*& cursor, char* word) {
+  std::string_view value;
+  const bool taken = TakeWord(cursor, &value);
+  CopyCut(value, word, int(kValueBuffer));
+  return taken;
 }
 
 // The directory a directory line names: its second word, or the empty text when it has none.
@@ -43,12 +55,9 @@ void ParseDir(const char* line, char* dir) {
   TakeWord(cursor, dir);
 }
 
+// Slices of the line, cut where they are copied into the record: nothing is copied twice.
 struct FileValues {
-  char name[kValueBuffer];
-  char size[kValueBuffer];
-  char type[kValueBuffer];
-  char date[kValueBuffer];
-  char desc[kValueBuffer];
+  std::string_view name, size, type, date, desc;
 };
 
 // Cuts a file line into its columns: name, type, size and date, then the description two
@@ -58,8 +67,8 @@ bool ParseFile(const char* line, FileValues& values) {
   const char* cursor = line;
   // Every file line of the listing has four words before its description; a line with fewer is
   // no entry, and is skipped rather than delivered with empty columns.
-  if (!TakeWord(cursor, values.name) || !TakeWord(cursor, values.type) || !TakeWord(cursor, values.size) ||
-      !TakeWord(cursor, values.date)) {
+  if (!TakeWord(cursor, &values.name) || !TakeWord(cursor, &values.type) || !TakeWord(cursor, &values.size) ||
+      !TakeWord(cursor, &values.date)) {
     return false;
   }
   // Past the space that ends the date and one more character: the listing puts two spaces there.
@@ -68,7 +77,7 @@ bool ParseFile(const char* line, FileValues& values) {
   if (*cursor == ' ') ++cursor;
   if (!IsLineEnd(*cursor)) ++cursor;
   const char* stop = cursor + std::strcspn(cursor, "\n\r");
-  CopyCut(std::string_view(cursor, std::size_t(stop - cursor)), values.desc, int(kValueBuffer));
+  values.desc = Cut(cursor, std::size_t(stop - cursor));
   return true;
 }
 
@@ -82,6 +91,8 @@ bool DiscTakeLine(DiscState& state, const char* line, char* record) {
   }
   FileValues values;
   if (!ParseFile(line, values)) return false;
-  FormatRecord(record, "", state.dir, values.name, "", values.size, values.type, values.date, values.desc);
+  const std::string_view fields[8] = {{}, state.dir, values.name, {}, values.size, values.type, values.date,
+                                      values.desc};
+  FormatRecordValues(record, fields);
   return true;
 }

@@ -39,33 +39,34 @@ void MarkerDirectory(const char* line, char* directory) {
   CopyCut(std::string_view(start, std::size_t(stop - start)), directory, int(kDirectoryWidth + 1));
 }
 
-// The next run of characters up to white space (at most 80), starting at `*cursor`.
-void TakeWord(const char*& cursor, char* word) {
+// The next run of characters up to white space, starting at `*cursor`, at most `most` of them.
+std::string_view TakeWord(const char*& cursor, std::size_t most) {
   const char* start = cursor;
   while (*cursor != '\0' && !IsWhite(*cursor)) ++cursor;
-  CopyCut(std::string_view(start, std::size_t(cursor - start)), word, int(kValueBuffer));
+  const std::size_t length = std::size_t(cursor - start);
+  return std::string_view(start, length < most ? length : most);
 }
 
 void SkipWhite(const char*& cursor) {
   while (*cursor != '\0' && IsWhite(*cursor)) ++cursor;
 }
 
+// The values are slices of the line, cut where they are copied into the record: nothing is
+// copied or measured twice.
 void FormatFileLine(const MeraState& state, const char* line, char* record) {
-  char name[kValueBuffer];
-  char date[kValueBuffer];
-  char description[kValueBuffer];
   const char* cursor = line;
   // A line that begins with white space has an empty name; its first word is the date.
-  TakeWord(cursor, name);
-  if (std::strlen(name) > kNameWidth) name[kNameWidth] = '\0';
+  const std::string_view name = TakeWord(cursor, kNameWidth);
   SkipWhite(cursor);
-  TakeWord(cursor, date);
+  const std::string_view date = TakeWord(cursor, kValueBuffer - 1);
   SkipWhite(cursor);
   // The description keeps its inner and trailing spaces; only the line feed is left out. A line
   // with no date or no description gives empty values for them.
   const char* stop = strchrnul(cursor, '\n');
-  CopyCut(std::string_view(cursor, std::size_t(stop - cursor)), description, int(kValueBuffer));
-  FormatRecord(record, "", state.directory, name, "", "", "", date, description);
+  const std::size_t length = std::size_t(stop - cursor);
+  const std::string_view description(cursor, length < kValueBuffer - 1 ? length : kValueBuffer - 1);
+  const std::string_view values[8] = {{}, state.directory, name, {}, {}, {}, date, description};
+  FormatRecordValues(record, values);
 }
 
 }  // namespace
