@@ -385,7 +385,12 @@ void IndexChunk(Postings& postings, const Layout& layout, const BYTE* records, l
   for (long k = 0; k < count; ++k) {
     const BYTE* record = records + k * L;
     const uint32_t group = uint32_t((first + k) / kGroup);
-    for (int f = 0; f < 3; ++f) {
+    // Neighbouring records mostly share their directory: one that repeats the directory of the
+    // record before it in the same group adds nothing to the group's sets.
+    const bool sameDirectory = k > 0 && (first + k) % kGroup != 0 &&
+                               std::memcmp(record + layout.offset[0], record - L + layout.offset[0],
+                                           size_t(layout.length[0])) == 0;
+    for (int f = sameDirectory ? 1 : 0; f < 3; ++f) {
       const BYTE* field = record + layout.offset[f];
       // The field's text ends at its first 0x00, as the search reads it; trailing spaces hold no
       // indexed trigram.

@@ -17,18 +17,28 @@ constexpr const char* kDelimiters[kValueCount] = {"\",", "\",", "\",", ",", ",",
 
 // The delimiter sets as tables of the 256 byte values, worked out once, for skipping runs of
 // delimiters.
+// `stop` adds the end of the text, for finding where a value ends with a plain loop: the values
+// before the description are a few characters long, too short for the library's searches to pay.
 struct DelimiterTables {
   bool in[kValueCount][256];
+  bool stop[kValueCount][256];
 };
 
+constexpr DelimiterTables MakeDelimiters() {
+  DelimiterTables t{};
+  for (int i = 0; i < kValueCount; ++i) {
+    for (const char* c = kDelimiters[i]; *c != '\0'; ++c) {
+      t.in[i][static_cast<unsigned char>(*c)] = true;
+      t.stop[i][static_cast<unsigned char>(*c)] = true;
+    }
+    t.stop[i][0] = true;
+  }
+  return t;
+}
+constexpr DelimiterTables kTables = MakeDelimiters();
+
 const DelimiterTables& Delimiters() {
-  static const DelimiterTables tables = [] {
-    DelimiterTables t{};
-    for (int i = 0; i < kValueCount; ++i)
-      for (const char* c = kDelimiters[i]; *c != '\0'; ++c) t.in[i][static_cast<unsigned char>(*c)] = true;
-    return t;
-  }();
-  return tables;
+  return kTables;
 }
 
 }  // namespace
@@ -44,12 +54,14 @@ bool HalvexTakeLine(const char* line, char* record) {
     while (in[static_cast<unsigned char>(*cursor)]) ++cursor;
     if (*cursor == '\0') return false;
     start[i] = cursor;
-    // The value runs to its next delimiter or the end of the text; the C library's vector
-    // searches find it (strchrnul for a set of one).
-    if (kDelimiters[i][1] == '\0')
+    // The value runs to its next delimiter or the end of the text; the C library's vector search
+    // finds the end of the description, the longest value.
+    if (i == kValueCount - 1) {
       cursor = strchrnul(cursor, kDelimiters[i][0]);
-    else
-      cursor += std::strcspn(cursor, kDelimiters[i]);
+    } else {
+      const bool* stop = tables.stop[i];
+      while (!stop[static_cast<unsigned char>(*cursor)]) ++cursor;
+    }
     length[i] = std::size_t(cursor - start[i]);
     if (*cursor != '\0') ++cursor;
   }
