@@ -367,14 +367,34 @@ bool WordsDate(const char* p, const char* end, Columns& out, const char*& wordEn
   return true;
 }
 
+// A day of the week written with a date ("Tue 03-15-94", "Tuesday, March 15, 1994", "03-15-94
+// Tue"): no part of the description.
+bool IsWeekday(std::string_view w) {
+  if (!w.empty() && (w.back() == ',' || w.back() == '.')) w.remove_suffix(1);
+  return OneOf(w, {"mon", "tue", "tues", "wed", "thu", "thur", "thurs", "fri", "sat", "sun", "monday",
+                   "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday", "mo", "di", "mi",
+                   "do", "fr", "sa", "so", "montag", "dienstag", "mittwoch", "donnerstag", "freitag",
+                   "samstag", "sonntag"});
+}
+
 bool TakeDate(const char*& p, const char* end, bool dayFirst, Columns& out) {
-  const char* wordEnd = WordEnd(p, end);
-  if (!ParseDate(std::string_view(p, std::size_t(wordEnd - p)), dayFirst, out) &&
-      !WordsDate(p, end, out, wordEnd))
+  const char* start = p;
+  const char* wordEnd = WordEnd(start, end);
+  if (IsWeekday(std::string_view(start, std::size_t(wordEnd - start)))) {
+    start = SkipGaps(wordEnd, end);
+    if (start == end) return false;
+    wordEnd = WordEnd(start, end);
+  }
+  if (!ParseDate(std::string_view(start, std::size_t(wordEnd - start)), dayFirst, out) &&
+      !WordsDate(start, end, out, wordEnd))
     return false;
   out.date = true;
   p = SkipGaps(wordEnd, end);
   if (p < end && !TakeTime(p, end)) p = wordEnd;
+  // The day of the week after the date (or after its time).
+  const char* after = SkipGaps(p, end);
+  const char* afterEnd = WordEnd(after, end);
+  if (afterEnd - after >= 3 && IsWeekday(std::string_view(after, std::size_t(afterEnd - after)))) p = afterEnd;
   return true;
 }
 
@@ -500,7 +520,17 @@ const char* TakeTrailingColumns(const char* begin, const char* end, const Allowe
       const char* we = end;
       if (cut == nullptr && ParseDate(std::string_view(w, std::size_t(we - w)), allowed.dayFirst, out))
         cut = w;
+      // "... 03-15-94 Tue": the day of the week after the date.
+      if (cut == nullptr && w - begin > 1 && end - w >= 3 && IsWeekday(std::string_view(w, std::size_t(end - w)))) {
+        const char* d = LastWord(begin, TrimGapsEnd(begin, w));
+        const char* de = WordEnd(d, end);
+        if (d > begin && ParseDate(std::string_view(d, std::size_t(de - d)), allowed.dayFirst, out)) cut = d;
+      }
       if (cut != nullptr) {
+        // "... Tue 03-15-94": and before it.
+        const char* before = TrimGapsEnd(begin, cut);
+        const char* weekday = LastWord(begin, before);
+        if (weekday > begin && before - weekday >= 3 && IsWeekday(std::string_view(weekday, std::size_t(before - weekday)))) cut = weekday;
         out.date = true;
         end = cut;
         continue;
@@ -547,11 +577,13 @@ struct Line {
   int indent = 0;               // in columns, a tab reaching the next multiple of 8
   const char* begin = nullptr;  // the text after the indentation (and the marker of kMarked)
   const char* end = nullptr;    // without the trailing white space
-  std::string_view name;        // kEntry: the name as written
+  std::string_view name;        // kEntry: the name as written (a DOS listing's: without its extension)
+  std::string_view ext;         // kEntry: the extension a DOS listing writes in a column of its own
   bool strong = false;          // kEntry: the name has an extension
   const char* rest = nullptr;   // kEntry: what follows the name
   std::string_view area;        // kTitle and kArea: the area's name
   std::string_view folder;      // kEntry: the folder of a name written with its path
+  bool folderLine = false;      // kEntry: a DOS listing's line of a folder ("GAMES  <DIR>"), no file
 };
 
 // Words of column headings in the languages of the lists we meet. "Gr\x94\xe1e" is
@@ -703,7 +735,6 @@ std::string_view LastComponent(std::string_view path) {
 // /pub/msdos:"). `indented` asks for the colon at its end, which a description's path lacks.
 bool PathArea(const char* p, const char* end, bool indented, std::string_view& area) {
   const bool colon = end > p && end[-1] == ':';
-  if (indented && !colon) return false;
   const char* last = LastWord(p, end);
   std::string_view path(last, std::size_t(end - last));
   const bool drive =
@@ -717,6 +748,8 @@ bool PathArea(const char* p, const char* end, bool indented, std::string_view& a
                                      "area", "listing", "contents", "subdirectory"}))
       return false;
   }
+  // DOS indents its " Directory of C:\UTILS" by a space.
+  if (indented && !colon && words == 0) return false;
   std::string_view name = LastComponent(path);
   if (name.empty() || !HasLetter(name.data(), name.data() + name.size())) {
     if (!drive) return false;
@@ -843,7 +876,7 @@ bool IsSummary(const char* p, const char* end) {
     const char* we = w;
     while (we < end && Is(*we, kLetter)) ++we;
     std::string_view word(w, std::size_t(we - w));
-    files |= OneOf(word, {"files", "file", "total", "totals", "dateien"});
+    files |= OneOf(word, {"files", "file", "total", "totals", "dateien", "dir", "dirs", "free"});
     bytes |= OneOf(word, {"bytes", "byte", "kb", "mb"});
   }
   return files && bytes;
@@ -856,6 +889,40 @@ int IndentOf(const char* line, const char* end, const char** text) {
   for (; p < end && Is(*p, kGap); ++p) columns = *p == '\t' ? (columns / kTab + 1) * kTab : columns + 1;
   *text = p;
   return columns;
+}
+
+// The size column of a DOS directory listing: a size (grouped or not) or the mark of a folder.
+bool DosSizeWord(const char* p, const char* end, bool* folder) {
+  const char* e = WordEnd(p, end);
+  std::string_view w(p, std::size_t(e - p));
+  *folder = OneOf(w, {"<dir>", "<sub-dir>"});
+  if (*folder) return true;
+  Columns columns;
+  return TakeSize(p, end, columns) && columns.size;
+}
+
+// A name as DOS's directory listing writes it, padded to 8 with its extension in a column of its
+// own ("PKZ204G  EXE   202574 02-01-93  6:34p"): the extension starts the tenth column after the
+// name's start and a size (or "<DIR>") follows it. A folder's line is marked so that it gives
+// nothing.
+void DosName(const char* p, const char* end, Line& out) {
+  if (end - p < 10 || !Is(p[8], kGap)) return;
+  const char* ext = p + 9;
+  if (Is(*ext, kGap)) return;
+  const char* extEnd = WordEnd(ext, end);
+  for (const char* q = out.rest; q < ext; ++q)
+    if (!Is(*q, kGap)) return;
+  std::string_view e(ext, std::size_t(extEnd - ext));
+  bool folder = false;
+  for (char c : e)
+    if (c == '.' || !Is(c, kNameChar)) return;
+  if (e.size() > 3) return;
+  const char* size = SkipGaps(extEnd, end);
+  if (size == end || !DosSizeWord(size, end, &folder)) return;
+  out.ext = e;
+  out.strong = true;
+  out.rest = extEnd;
+  if (folder) out.folderLine = true;
 }
 
 // Whether the first word is a name: quoted ("My long name.zip") or up to the first gap.
@@ -888,6 +955,11 @@ bool TakeName(const char* p, const char* end, Line& out) {
   }
   out.name = word;
   out.rest = wordEnd;
+  if (!out.strong && word.size() <= 8 && word.size() == std::size_t(wordEnd - p)) DosName(p, end, out);
+  if (out.ext.empty()) {
+    const char* after = SkipGaps(wordEnd, end);
+    out.folderLine = OneOf(std::string_view(after, std::size_t(WordEnd(after, end) - after)), {"<dir>", "<sub-dir>"});
+  }
   return true;
 }
 
@@ -916,6 +988,45 @@ bool NumberedEntry(const char* p, const char* end, Line& c) {
   if (!(Is(*next, kNameChar) || *next == '"') || !TakeName(next, end, named) || !named.strong) return false;
   c = named;
   c.kind = Kind::kEntry;
+  return true;
+}
+
+// A numbered title: "[1] Utilities", "(2) Games", "3. Fonts", "4) Disk tools", "#5 Ham radio".
+// Like a framed title it names an area where a list has several of them with entries under them.
+bool NumberedTitle(const char* p, const char* end, std::string_view& title) {
+  const char* q = p;
+  const char open = *q;
+  if (open == '[' || open == '(' || open == '#') ++q;
+  const char* digits = q;
+  while (q < end && Is(*q, kDigit)) ++q;
+  if (q == digits || q - digits > 3 || q == end) return false;
+  if (open == '[' || open == '(') {
+    if (*q != (open == '[' ? ']' : ')')) return false;
+    ++q;
+  } else if (open != '#') {
+    if (*q != '.' && *q != ')') return false;
+    ++q;
+  }
+  if (q == end || !Is(*q, kGap)) return false;
+  const char* b = SkipGaps(q, end);
+  const char* e = end;
+  // "Games (23 files)": the count is no part of the area's name.
+  if (e > b && e[-1] == ')') {
+    const char* o = e;
+    while (o > b && o[-1] != '(') --o;
+    if (o > b && HasDigit(o, e)) e = TrimGapsEnd(b, o - 1);
+  }
+  e = TrimFrameAndGaps(b, e);
+  if (e <= b || !Is(*b, kLetter)) return false;
+  int words = 0;
+  for (const char* w = b; w < e; w = SkipGaps(WordEnd(w, e), e)) {
+    bool extension = false;
+    const char* we = WordEnd(w, e);
+    if (++words > 6 || (BbsIsFileName(std::string_view(w, std::size_t(we - w)), &extension) && extension))
+      return false;
+  }
+  if (IsSummary(b, e)) return false;
+  title = std::string_view(b, std::size_t(e - b));
   return true;
 }
 
@@ -961,13 +1072,20 @@ Line Classify(const char* line, std::size_t length, int entryIndent) {
     c.kind = Kind::kComment;
     return c;
   }
-  if ((Is(*p, kNameChar) || *p == '"' || *p == '/' || *p == '\\') && TakeName(p, end, c) && c.strong &&
-      !NameIsHeadingWords(c.name)) {
+  if ((Is(*p, kNameChar) || *p == '"' || *p == '/' || *p == '\\') && TakeName(p, end, c) && c.folderLine) {
+    c.kind = Kind::kComment;  // a folder in a DOS listing: no file of the area
+    return c;
+  }
+  if (!c.name.empty() && c.strong && !NameIsHeadingWords(c.name)) {
     c.kind = Kind::kEntry;
     return c;
   }
   if (NumberedEntry(p, end, c)) return c;
   std::string_view title;
+  if (NumberedTitle(p, end, c.area)) {
+    c.kind = Kind::kTitle;
+    return c;
+  }
   if (FramedTitle(p, end, title)) {
     const char* b = title.data();
     const char* e = b + title.size();
@@ -1130,6 +1248,13 @@ bool ReadEntry(BbsState& state, const Line& c, const char* line) {
   }
   BbsEntry& entry = state.entries[state.current];
   entry.nameLength = std::size_t(CopyCut(c.name, entry.name, int(sizeof entry.name)));
+  if (!c.ext.empty()) {
+    // "PKZ204G  EXE": the name and its extension joined by the dot DOS leaves out.
+    entry.name[entry.nameLength++] = '.';
+    std::memcpy(entry.name + entry.nameLength, c.ext.data(), c.ext.size());
+    entry.nameLength += c.ext.size();
+    entry.name[entry.nameLength] = '\0';
+  }
   entry.size[0] = entry.date[0] = entry.roughSize[0] = '\0';
   StoreColumns(entry, columns);
   if (!c.folder.empty()) {
