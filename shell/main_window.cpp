@@ -199,6 +199,16 @@ void OnDropFiles(HWND window, HDROP drop) {
     MessageBox(window, "The dropped file's path is too long.", "Open File", MB_ICONEXCLAMATION | MB_OK);
     return;
   }
+  // A file from the file manager may be anything: one that is no catalog is refused with the
+  // words a search of it would give, and the current catalog stays.
+  const HFILE probe = OpenCatalog(path, FALSE);
+  if (probe < 0) {
+    char text[kPathSize + 64];
+    std::snprintf(text, sizeof text, "The database (%s)\ncould not be opened.", path);
+    MessageBox(window, text, "Open File", MB_ICONEXCLAMATION | MB_OK);
+    return;
+  }
+  CloseCatalog(probe);
   CopyCut(path, g_currentCatalog, int(sizeof g_currentCatalog));
   TakeCurrentCatalog(window);
 }

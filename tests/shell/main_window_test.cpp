@@ -291,6 +291,30 @@ TEST_F(MainWindowTest, DroppedCatalogAndFileUriOpenAsWithOpen) {
   EXPECT_TRUE(RecordedFileDialogTitles().empty());
 }
 
+// A dropped file that is no catalog (a listing, a folder, a missing file) is refused with a
+// message, and the catalog current before stays current.
+TEST_F(MainWindowTest, DroppedFileThatIsNoCatalogIsRefused) {
+  const fs::path listing = dir_ / "INDEX.TXT";
+  WriteText(listing, "not a catalog at all\n");
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog_.c_str());
+  for (const fs::path& dropped : {listing, dir_, dir_ / "missing.dbf"}) {
+    SCOPED_TRACE(dropped.string());
+    ClearRecordedMessageBoxes();
+    std::string title;
+    RunMainWindow([&](HWND main) {
+      DropFiles(main, {dropped.string()});
+      Settle();
+      title = WindowTitle(main);
+    });
+    EXPECT_EQ(title, std::string("Vantro " VANTRO_VERSION " - ") + catalog_.string());
+    EXPECT_STREQ(g_currentCatalog, catalog_.c_str());
+    auto boxes = BoxesCaptioned("Open File");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The database (" + dropped.string() + ")\ncould not be opened.");
+    EXPECT_EQ(boxes[0].flags, UINT(MB_ICONEXCLAMATION | MB_OK));
+  }
+}
+
 // Every dialog the main window opens is owned by it, on screen too, and carries the program's
 // icon; a modal dialog asks for a close button only, the main window for close and minimise.
 TEST_F(MainWindowTest, DialogsOpenedFromTheMainWindowAreOwnedByItAndCarryTheIcon) {
