@@ -156,6 +156,27 @@ TEST_F(IndexTest, IndexFindsWhatTheScanFindsRecordForRecord) {
   EXPECT_GT(used, 100);
 }
 
+// Past a worker's run (131,072 records) the sets are written in several runs and merged: one
+// worker or the default number, the index serves as the scan does.
+TEST_F(IndexTest, AnIndexMergedFromSeveralRunsFindsWhatTheScanFinds) {
+  const std::vector<std::string> records = Generate(140000, 17);
+  Write("runs.dbf", records);
+  for (int threads : {1, 0}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    ASSERT_EQ(WriteCatalogIndex(PathOf("runs.dbf"), false, threads), IndexWrite::kWritten);
+    std::mt19937 random(19);
+    int used = 0;
+    for (int round = 0; round < 40; ++round) {
+      const Search s = Pick(records, random);
+      SCOPED_TRACE(Trace(s));
+      const IndexUse use = Same(PathOf("runs.dbf"), s);
+      EXPECT_TRUE(use == IndexUse::kUsed || use == IndexUse::kScanChosen);
+      used += use == IndexUse::kUsed;
+    }
+    EXPECT_GT(used, 5);
+  }
+}
+
 TEST_F(IndexTest, ShortCriteriaAndCommonWordsScan) {
   std::vector<std::string> records;
   for (int i = 0; i < 3000; ++i)
