@@ -217,9 +217,13 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
                       result.outcome != ImportOutcome::kFilesClash;
   *wrote = opened && !result.oldCatalogKept;
   *cancelled = result.outcome == ImportOutcome::kCancelled;
-  // Only a run read to its end with every file written whole is "Import Completed".
-  const bool completed = result.outcome == ImportOutcome::kCompleted && !filterFault && result.countWritten &&
-                         result.directoryListWritten;
+  // A listing read to its end that held no entry at all is most likely no listing of this kind
+  // (a text that is no file list, the wrong filter): said so, and not taken as a success.
+  const bool empty = result.outcome == ImportOutcome::kCompleted && !filterFault && result.appended == 0 &&
+                     result.rejected == 0;
+  // Only a run read to its end with every file written whole, and entries in it, is "Import Completed".
+  const bool completed = result.outcome == ImportOutcome::kCompleted && !filterFault && !empty &&
+                         result.countWritten && result.directoryListWritten;
   if (opened) {
     FinishImportProgress(result.appended, completed);
     const unsigned long skipped = result.rejected;
@@ -236,10 +240,6 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
     if (!(g_globalOptions.quiet && completed))
       ReportLine(named ? shown_ + ": " + summary : std::string(summary));
   }
-  // A listing read to its end that held no entry at all is most likely no listing of this kind
-  // (a text that is no file list, the wrong filter): said so, and not taken as a success.
-  const bool empty = result.outcome == ImportOutcome::kCompleted && !filterFault && result.appended == 0 &&
-                     result.rejected == 0;
   if (empty) ReportLine(named ? shown_ + ": no file entries found" : std::string("no file entries found"));
   DestroyImportWindows(windows);
 

@@ -577,11 +577,14 @@ void RunRecords(Run& run) {
 
 // Whether the run ended in a way that lets its new catalog replace the old one: read to the end,
 // or stopped by the user (Cancel, or Cancel at a record's prompt), with every file written whole.
+// A listing read to its end without a single entry is most likely no listing of this kind (a text
+// that is no file list, the wrong filter): it empties no catalog.
 bool EndedWell(const Run& run) {
   const ImportOutcome o = run.result.outcome;
   const bool stoppedWell =
       o == ImportOutcome::kCompleted || o == ImportOutcome::kCancelled || o == ImportOutcome::kAbortedAtRecord;
-  return stoppedWell && run.result.countWritten && run.result.directoryListWritten;
+  const bool noEntries = o == ImportOutcome::kCompleted && run.result.appended == 0 && run.result.rejected == 0;
+  return stoppedWell && !noEntries && run.result.countWritten && run.result.directoryListWritten;
 }
 
 // Every way out of the loop leaves a catalog whose header counts exactly the whole records in it.

@@ -245,13 +245,23 @@ TEST_F(CliImport, AFoldersNameIsStoredInCodePage437) {
 }
 
 // A text that is no file list imports nothing and says so, as a failure.
+// Over a catalog that exists, such a text empties nothing: the old catalog and its list stay.
 TEST_F(CliImport, ATextWithoutEntriesSaysSoAndFails) {
   const std::string text = folder_.Write("WELCOME.TXT", "Welcome to the board!\r\n\r\nCall us any time.\r\n");
   const CliRun run = RunCli({"import", "--filter", "bbsimp.so", text, catalog_});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "vantro-cli: Import Completed: 0 records imported, 0 skipped\nvantro-cli: no file entries found\n");
+            "vantro-cli: import stopped: 0 records imported, 0 skipped\nvantro-cli: no file entries found\n");
   EXPECT_EQ(HeaderCount(catalog_), 0u);
+
+  ASSERT_EQ(RunCli({"import", "--filter", "bbsimp.so", SourceFolder() + "/samples/listings/FILES.BBS", catalog_}).status, 0);
+  const std::string list = catalog_.substr(0, catalog_.rfind('.')) + ".dir";
+  const std::string before = ReadAll(catalog_), listBefore = ReadAll(list);
+  const CliRun over = RunCli({"import", "--filter", "bbsimp.so", text, catalog_});
+  EXPECT_EQ(over.status, 1);
+  EXPECT_EQ(over.err, "vantro-cli: import stopped: the old catalog was kept\nvantro-cli: no file entries found\n");
+  EXPECT_EQ(ReadAll(catalog_), before);
+  EXPECT_EQ(ReadAll(list), listBefore);
 }
 
 // Several listings in one call go into the catalog one after the other, each with its own
