@@ -575,3 +575,7 @@ char* ChangeExtension(const char* path, char* dest, int destSize, const char* ex
   dest[length] = '\0';
   return dest;
 }
+
+char* DirectoryListPath(const char* catalogPath, char* dest, int destSize) {
+  return ChangeExtension(catalogPath, dest, destSize, "dir");
+}

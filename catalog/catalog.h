@@ -187,3 +187,7 @@ int ResultsCapacity();
 // keeps its name, and a name that starts with its only dot (.cat) has no extension. dest holds
 // destSize bytes; the result is cut to fit. Returns dest.
 char* ChangeExtension(const char* path, char* dest, int destSize, const char* extension);
+// The directory list beside a catalog: its path with the extension "dir" (main.dbf ->
+// main.dir). The import loop writes it, the main window reads it and report scripts may not
+// write over it; this is the one place that names it. dest holds destSize bytes; returns dest.
+char* DirectoryListPath(const char* catalogPath, char* dest, int destSize);

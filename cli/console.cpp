@@ -20,10 +20,8 @@
 namespace {
 
 volatile std::sig_atomic_t g_interrupts = 0;
-MessageDetail g_messageDetail = nullptr;
 int g_standardOutputError = 0;
 bool g_standardOutputErrorReported = false;
-int g_promptAnswer = IDOK;
 bool g_statusLineShown = false;
 
 // Ctrl-C, and SIGTERM and SIGHUP (a shutdown, a closed terminal) as the same request to stop.
@@ -46,13 +44,8 @@ void OnInterrupt(int signal) {
 }
 
 int AnswerMessageBox(const MessageBoxRecord& box) {
-  const std::string detailed = g_messageDetail != nullptr ? g_messageDetail(box.text) : std::string();
-  if (detailed.empty()) {
-    ReportProgramText(box.text);
-  } else {
-    ReportLine(detailed);
-  }
-  return (box.flags & MB_TYPEMASK) == MB_OKCANCEL ? g_promptAnswer : IDOK;
+  ReportProgramText(box.text);
+  return IDOK;
 }
 
 }  // namespace
@@ -68,10 +61,6 @@ void StartConsole() {
   // A file that reaches the file-size limit is a write that fails, reported as such, not a
   // program killed between a block of records and its count.
   std::signal(SIGXFSZ, SIG_IGN);
-}
-
-void SetMessageDetail(MessageDetail detail) {
-  g_messageDetail = detail;
 }
 
 std::string FileCause(std::string_view path, int error) {
@@ -110,10 +99,6 @@ bool ReportStandardOutputError() {
     ReportLine(std::string("write error: ") + std::strerror(g_standardOutputError));
   }
   return true;
-}
-
-void SetPromptAnswer(int answer) {
-  g_promptAnswer = answer;
 }
 
 void ReportLine(std::string_view utf8) {

@@ -10,9 +10,6 @@
 // Scripted mode on, message boxes answered and written to standard error, Ctrl-C caught.
 void StartConsole();
 
-// The answer to OK/Cancel prompts (the import's record prompt): IDOK or IDCANCEL.
-void SetPromptAnswer(int answer);
-
 // Writes one line "vantro-cli: text" on standard error. The first form takes UTF-8, the second
 // the program's 8-bit text, whose line breaks become spaces.
 void ReportLine(std::string_view utf8);
@@ -25,10 +22,6 @@ std::string ProgramTextLine(std::string_view bytes);
 // closing period.
 std::string FaultText(std::string_view bytes, std::string_view path);
 
-// A subcommand that knows more about a message box than its text (the file and the cause) gives
-// the line to write instead; an empty line leaves the box's own text.
-using MessageDetail = std::string (*)(std::string_view text);
-void SetMessageDetail(MessageDetail detail);
 // ": path: cause" for a message about a file: the cause is the system's text for the error
 // number, left out when it is 0.
 std::string FileCause(std::string_view path, int error);

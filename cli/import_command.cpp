@@ -71,28 +71,6 @@ std::string FilterLibrary(const std::string& requested) {
   return requested;
 }
 
-// The loop's messages about a file get the file as named and the cause after the desktop's text
-// ("Cannot open input file: INDEX: Permission denied"). A text that names the cause on its
-// second line (a write that failed) keeps its first line only, the cause following the path.
-std::string ImportMessageLine(std::string_view text) {
-  const std::string whole(text);
-  const ImportFault& fault = LastImportFault();
-  if (!IsImportLoopMessage(whole.c_str()) || fault.path[0] == '\0') return "";
-  const std::string shown = fault.causeInText ? whole.substr(0, whole.find('\n')) : whole;
-  // A catalog that opened but was refused has no system cause: it is no catalog we can read.
-  if (whole == "Cannot open database file." && fault.error == 0)
-    return FaultText(shown, fault.path) + CatalogCause(fault.path);
-  return FaultText(shown, fault.path) + FileCause(fault.path, fault.error);
-}
-
-// A box owned by the bar that the loop did not show came from the filter while it read.
-bool FilterReportedFault(HWND bar) {
-  for (const MessageBoxRecord& box : RecordedMessageBoxes()) {
-    if (box.owner == bar && !IsImportLoopMessage(box.text.c_str())) return true;
-  }
-  return false;
-}
-
 int ImportCommand::Execute() {
   // An import writes only messages, to standard error. When whatever reads them goes away (the
   // end of a pipe into head, say), the messages are lost but the import must still end as it
@@ -192,26 +170,22 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
 
   std::strcpy(g_indexPath, listing_.c_str());
   std::strcpy(g_importCatalogPath, catalog_.c_str());
-  const ImportWindows windows = CreateImportWindows();
-  if (windows.progressBar == nullptr) {
+  CliImportObserver observer(onBad_ == "abort" ? FALSE : TRUE);
+  if (!observer.Ready()) {
     FreeFilter();
     ReportLine("cannot create the import's progress windows");
     return kExitFailed;
   }
-  SetPromptAnswer(onBad_ == "abort" ? IDCANCEL : IDOK);
-  SetMessageDetail(ImportMessageLine);
-  ClearRecordedMessageBoxes();
 
   g_importMode = append ? 1 : 0;
   g_importMakesIndex = !noIndex_;
   g_importRunning = 1;
-  const ImportResult result = append ? AppendToCatalog(windows.counterText, windows.progressBar)
-                                      : ImportToNewCatalog(windows.counterText, windows.progressBar);
+  const ImportResult result = append ? AppendToCatalog(observer) : ImportToNewCatalog(observer);
   g_importRunning = 0;
   g_importMode = 0;
   FreeFilter();
 
-  const bool filterFault = FilterReportedFault(windows.progressBar);
+  const bool filterFault = observer.FilterReportedFault();
   const bool opened = result.outcome != ImportOutcome::kCatalogFailed &&
                       result.outcome != ImportOutcome::kIndexFailed &&
                       result.outcome != ImportOutcome::kFilesClash;
@@ -225,7 +199,7 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
   const bool completed = result.outcome == ImportOutcome::kCompleted && !filterFault && !empty &&
                          result.countWritten && result.directoryListWritten;
   if (opened) {
-    FinishImportProgress(result.appended, completed);
+    observer.Finish(result.appended, completed);
     const unsigned long skipped = result.rejected;
     char summary[160];
     const char* how = completed                                       ? "Import Completed:"
@@ -241,9 +215,6 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
       ReportLine(named ? shown_ + ": " + summary : std::string(summary));
   }
   if (empty) ReportLine(named ? shown_ + ": no file entries found" : std::string("no file entries found"));
-  DestroyImportWindows(windows);
-
-  SetMessageDetail(nullptr);
   // A directory list that could not be written is reported and fails the run, though the
   // catalog itself is whole.
   const bool success = result.outcome == ImportOutcome::kCompleted && !filterFault && !empty &&

@@ -1,7 +1,7 @@
 // The import loop: pulls catalog record strings from the loaded filter one at a time, appends
 // each to a new or an existing catalog, writes every change of directory to the directory list,
-// and every 25 records moves the progress bar, updates the counter text and lets the message
-// pump run so that Cancel and Minimize work. It owns the import flags and paths; choosing the
+// and every 25 records tells its observer how far it is and lets the message pump run so that
+// Cancel and Minimize work. It owns the import flags and paths; choosing the
 // filter and the files, and the dialog around the loop, belong to the import command.
 //
 // No run may cost the user a file: the listing, the catalog and its directory list must be three
@@ -84,13 +84,38 @@ int DirectoryOf(const char* record, const char** start) {
   return RecordDirectory(record, FILTER_RECORD_BUFFER, start);
 }
 
-// A message box of the loop, with what it is about kept for LastImportFault.
-void Tell(HWND bar, const char* text, const char* path, int error, BOOL causeInText = FALSE) {
+// A message of the loop to its observer, with what it is about kept for LastImportFault.
+void Tell(ImportObserver* observer, const char* text, const char* path, int error, BOOL causeInText = FALSE,
+          BOOL notACatalog = FALSE) {
   CopyCut(path != nullptr ? path : "", g_fault.path, int(sizeof g_fault.path));
   g_fault.error = error;
   g_fault.causeInText = causeInText;
-  MessageBox(bar, text, "Vantro", MB_OK);
+  g_fault.notACatalog = notACatalog;
+  observer->Tell(text, g_fault);
 }
+
+// The desktop's form: the progress dialog's bar and counter text, and message boxes.
+class ProgressWindows : public ImportObserver {
+ public:
+  ProgressWindows(HWND counterText, HWND bar) : counter_(counterText), bar_(bar) {}
+  HWND FilterOwner() override { return bar_; }
+  void ListingOpened(long size) override { SendMessage(bar_, WM_COMMAND, kBarSetRange, LPARAM(size)); }
+  void Progress(long position, DWORD imported, BOOL counted) override {
+    SendMessage(bar_, WM_COMMAND, kBarSetPosition, LPARAM(position));
+    if (!counted) return;
+    char counter[48];
+    std::snprintf(counter, sizeof counter, "%lu records imported", static_cast<unsigned long>(imported));
+    SetWindowText(counter_, counter);
+  }
+  void Tell(const char* text, const ImportFault&) override { MessageBox(bar_, text, "Vantro", MB_OK); }
+  BOOL SkipRefusedRecord(const char* prompt, const char* caption) override {
+    return MessageBox(bar_, prompt, caption, MB_OKCANCEL) != IDCANCEL;
+  }
+
+ private:
+  HWND counter_;
+  HWND bar_;
+};
 
 // One file the run writes, and how. A new file that would replace an existing one is written
 // beside it under a temporary name (platform/files.h) and put in its place when the run has ended
@@ -139,8 +164,7 @@ int FinishOutput(Output& out) {
 
 struct Run {
   const LoopForm* form;
-  HWND bar;
-  HWND counter;
+  ImportObserver* observer;
   HFILE catalog;
   HFILE oldCatalog;  // new catalog over an old one: the old one, held exclusively meanwhile
   Output catalogOut;
@@ -168,7 +192,7 @@ bool FilesAreDistinct(Run& run) {
   };
   for (const auto& pair : pairs) {
     if (SameFile(pair.a, pair.b)) {
-      Tell(run.bar, pair.text, pair.path, 0);
+      Tell(run.observer, pair.text, pair.path, 0);
       return false;
     }
   }
@@ -187,15 +211,16 @@ bool OpenListing(Run& run) {
   if (probe < 0 || !OpenIndexFile(g_indexPath, &run.indexSize)) {
     // The filter's own open failed: what it left in errno is the cause, if anything.
     if (probe >= 0) error = errno;
-    Tell(run.bar, kIndexNotOpened, g_indexPath, probe < 0 ? (error != 0 ? error : ENOENT) : error);
+    Tell(run.observer, kIndexNotOpened, g_indexPath, probe < 0 ? (error != 0 ? error : ENOENT) : error);
     return false;
   }
-  SendMessage(run.bar, WM_COMMAND, kBarSetRange, LPARAM(run.indexSize));
+  run.observer->ListingOpened(long(run.indexSize));
   return true;
 }
 
 void CatalogFailed(Run& run, int error) {
-  Tell(run.bar, run.form->catalogFailure, g_importCatalogPath, error);
+  // A catalog to append to that opened with no error was refused: it is none we can read.
+  Tell(run.observer, run.form->catalogFailure, g_importCatalogPath, error, FALSE, run.form->append && error == 0);
 }
 
 bool OpenForAppend(Run& run) {
@@ -249,7 +274,7 @@ bool CreateNew(Run& run) {
                                                 : g_importCatalogPath);
     std::snprintf(text, sizeof text, "%s%s) cannot be written.\nThe new database file is written beside the old one.",
                   kFolderNotWritable, folder.c_str());
-    Tell(run.bar, text, folder.c_str(), error);
+    Tell(run.observer, text, folder.c_str(), error);
     return false;
   }
   run.catalog = CreateCatalogIn(file, kCatalogSchema, g_indexPath);
@@ -267,7 +292,7 @@ void DirectoryListFailed(Run& run, int error) {
   char text[kPathSize + 64];
   std::snprintf(text, sizeof text, "%s%s)\ncould not be written.", kDirectoryListStart,
                 run.directoryListPath);
-  Tell(run.bar, text, run.directoryListPath, error);
+  Tell(run.observer, text, run.directoryListPath, error);
   run.result.directoryListWritten = FALSE;
 }
 
@@ -447,7 +472,7 @@ void WriteFailed(Run& run) {
   const int error = CatalogWriteError();
   char text[160];
   std::snprintf(text, sizeof text, "%s\n%s", kCatalogNotWritten, std::strerror(error != 0 ? error : EIO));
-  Tell(run.bar, text, g_importCatalogPath, error, TRUE);
+  Tell(run.observer, text, g_importCatalogPath, error, TRUE);
 }
 
 // A record the catalog refused (not of its length): what was taken so far reaches the file
@@ -465,7 +490,7 @@ bool AskAboutRefusedRecord(Run& run) {
                 "%s%lu\nChoose OK to ignore this record\n"
                 "Choose Cancel to abort the import",
                 kRecordPromptStart, static_cast<unsigned long>(run.result.delivered));
-  if (MessageBox(run.bar, prompt, run.form->promptCaption, MB_OKCANCEL) == IDCANCEL) {
+  if (!run.observer->SkipRefusedRecord(prompt, run.form->promptCaption)) {
     run.result.outcome = ImportOutcome::kAbortedAtRecord;
     return false;
   }
@@ -495,11 +520,7 @@ void NoteDirectory(Run& run, const char* record, LastDirectory* last) {
 // are handled. False when the user cancelled.
 bool ShowProgress(Run& run) {
   if (run.result.appended % kProgressStep != 0) return true;
-  SendMessage(run.bar, WM_COMMAND, kBarSetPosition, LPARAM(GetImportStatus()));
-  char counter[48];
-  std::snprintf(counter, sizeof counter, "%lu records imported",
-                static_cast<unsigned long>(run.result.appended));
-  SetWindowText(run.counter, counter);
+  run.observer->Progress(long(GetImportStatus()), run.result.appended, TRUE);
   PumpWaitingMessages();
   if (g_importRunning) return true;
   run.result.outcome = ImportOutcome::kCancelled;
@@ -511,7 +532,7 @@ bool ShowProgress(Run& run) {
 // handled all the same, so that Cancel (and Ctrl-C) still take effect at once.
 bool CheckCancelWhileRefusing(Run& run) {
   if (run.result.delivered % kProgressStep != 0) return true;
-  SendMessage(run.bar, WM_COMMAND, kBarSetPosition, LPARAM(GetImportStatus()));
+  run.observer->Progress(long(GetImportStatus()), run.result.appended, FALSE);
   PumpWaitingMessages();
   if (g_importRunning) return true;
   run.result.outcome = ImportOutcome::kCancelled;
@@ -535,7 +556,7 @@ bool TakeRecord(Run& run, const char* record, LastDirectory* lastDirectory) {
 // The listing could not be read to its end: the run failed, whatever reached the catalog.
 void ListingFailed(Run& run, const char* text, int error) {
   run.result.outcome = ImportOutcome::kListingFailed;
-  Tell(run.bar, text, g_indexPath, error);
+  Tell(run.observer, text, g_indexPath, error);
 }
 
 // The filter said the listing has ended. It has, when the filter's position reached the size it
@@ -554,7 +575,7 @@ void RunRecords(Run& run) {
   for (;;) {
     record[0] = '\0';
     errno = 0;
-    const FilterResult got = ReadNextRecord(run.bar, record);
+    const FilterResult got = ReadNextRecord(run.observer->FilterOwner(), record);
     const int readError = errno;
     // A filter must end its record inside our buffer; if it did not, the length check refuses
     // what is there.
@@ -603,7 +624,7 @@ void Finish(Run& run) {
   CloseDirectoryList(run);
   if (committed == kCountNotWritten || !closed) {
     run.result.countWritten = FALSE;
-    Tell(run.bar, kCountMessage, g_importCatalogPath,
+    Tell(run.observer, kCountMessage, g_importCatalogPath,
          committed == kCountNotWritten ? CatalogWriteError() : closeError);
   }
   if (run.catalogOut.way == Way::kReplacing) {
@@ -632,16 +653,15 @@ void Finish(Run& run) {
 }
 
 // A run of the form with nothing open yet, its outcome "completed" until something fails.
-void StartRun(Run& run, HWND counterText, HWND bar, const LoopForm& form) {
+void StartRun(Run& run, ImportObserver& observer, const LoopForm& form) {
   run.form = &form;
-  run.bar = bar;
-  run.counter = counterText;
+  run.observer = &observer;
   run.catalog = -1;
   run.oldCatalog = -1;
   run.result = ImportResult{ImportOutcome::kCompleted, 0, 0, 0, TRUE, TRUE, FALSE};
   run.catalogOut.way = Way::kInPlace;
   run.listOut.way = Way::kInPlace;
-  ChangeExtension(g_importCatalogPath, run.directoryListPath, kPathSize, "dir");
+  DirectoryListPath(g_importCatalogPath, run.directoryListPath, kPathSize);
 }
 
 // Opens the listing and the catalog and readies the catalog for appending. Appending opens the
@@ -700,12 +720,12 @@ void FeedIndex(void* context, const BYTE* records, long count) {
   static_cast<IndexFeed*>(context)->Add(records, count);
 }
 
-ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
+ImportResult RunImportLoop(ImportObserver& observer, const LoopForm& form) {
   static const bool guarded = std::atexit(ExitDuringImport) == 0;
   (void)guarded;
   g_loopRunning = true;
   Run run = {};
-  StartRun(run, counterText, bar, form);
+  StartRun(run, observer, form);
   if (OpenFiles(run)) {
     if (form.append) {
       // An append ended at once (a second Ctrl-C) is undone: the catalog goes back to the records
@@ -751,12 +771,22 @@ ImportResult RunImportLoop(HWND counterText, HWND bar, const LoopForm& form) {
 
 }  // namespace
 
+ImportResult ImportToNewCatalog(ImportObserver& observer) {
+  return RunImportLoop(observer, kNewCatalog);
+}
+
+ImportResult AppendToCatalog(ImportObserver& observer) {
+  return RunImportLoop(observer, kAppend);
+}
+
 ImportResult ImportToNewCatalog(HWND counterText, HWND progressBar) {
-  return RunImportLoop(counterText, progressBar, kNewCatalog);
+  ProgressWindows windows(counterText, progressBar);
+  return RunImportLoop(windows, kNewCatalog);
 }
 
 ImportResult AppendToCatalog(HWND counterText, HWND progressBar) {
-  return RunImportLoop(counterText, progressBar, kAppend);
+  ProgressWindows windows(counterText, progressBar);
+  return RunImportLoop(windows, kAppend);
 }
 
 BOOL IsImportLoopMessage(const char* text) {

@@ -1,7 +1,7 @@
 // The import loop: turns the records a loaded filter delivers into catalog records, into a new
-// catalog or appended to an existing one, writes the directory list beside it, and drives the
-// progress bar and the counter text. It talks to windows only through the platform, so the
-// desktop's import dialog and the batch program run it alike.
+// catalog or appended to an existing one, writes the directory list beside it, and tells an
+// observer how far it is, its messages and its record prompt: the desktop's import dialog and the
+// batch program run it alike.
 #pragma once
 
 #include "platform/types.h"
@@ -36,7 +36,43 @@ struct ImportResult {
   BOOL oldCatalogKept;        // a new catalog was to replace an old one, which the failed run kept
 };
 
-// Both report every outcome themselves, in message boxes owned by the bar window.
+// What one of the loop's messages is about, for a caller that tells more than its text does (the
+// batch program adds the path and the cause): the file as the user named it (empty: none), the
+// system's error number (0: not known), whether the text already names the cause after its first
+// line, and whether it is about a catalog that opened but is none this program can read.
+struct ImportFault {
+  char path[kPathSize];
+  int error;
+  BOOL causeInText;
+  BOOL notACatalog;
+};
+
+// Whoever runs the loop hears from it here: how far it is, its messages, and the one question it
+// asks. The desktop's progress dialogs show it in their bar, counter and message boxes (the
+// window form below); the batch program on the terminal.
+class ImportObserver {
+ public:
+  virtual ~ImportObserver() = default;
+  // The window that owns the filter's own message boxes while it reads.
+  virtual HWND FilterOwner() = 0;
+  // The listing is open; size is what the filter gave for it (0: not known).
+  virtual void ListingOpened(long size) = 0;
+  // Every few records: the filter's position in the listing and, when counted, the records
+  // imported so far (not counted while the records come refused). Waiting messages are handled
+  // and the running flag looked at right after.
+  virtual void Progress(long position, DWORD imported, BOOL counted) = 0;
+  // One of the loop's messages, and what it is about.
+  virtual void Tell(const char* text, const ImportFault& fault) = 0;
+  // A record the catalog refused: TRUE to leave it out and go on, FALSE to end the import.
+  virtual BOOL SkipRefusedRecord(const char* prompt, const char* caption) = 0;
+};
+
+// Both report every outcome themselves, to the observer.
+ImportResult ImportToNewCatalog(ImportObserver& observer);
+ImportResult AppendToCatalog(ImportObserver& observer);
+// The same for a progress dialog's counter text and bar: the range and position as bar commands
+// (program/progress_bar.h), "N records imported" in the counter, messages and the record prompt
+// in message boxes owned by the bar window, which also owns the filter's.
 ImportResult ImportToNewCatalog(HWND counterText, HWND progressBar);
 ImportResult AppendToCatalog(HWND counterText, HWND progressBar);
 
@@ -54,13 +90,5 @@ constexpr const char* kIndexNotOpened = "Cannot open input file.";
 // message the filter showed (a filter reports a fault in its listing in a box of its own).
 BOOL IsImportLoopMessage(const char* text);
 
-// What the loop's latest message box was about, for a caller that tells more than the box does
-// (the batch program adds the path and the cause): the file as the user named it (empty: none),
-// the system's error number (0: not known), and whether the box's text already names the cause
-// after its first line.
-struct ImportFault {
-  char path[kPathSize];
-  int error;
-  BOOL causeInText;
-};
+// What the loop's latest message was about.
 const ImportFault& LastImportFault();

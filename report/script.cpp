@@ -287,7 +287,7 @@ int DoDevice(const char* argument) {
   // plug-in or the platform's own, told by its ELF signature).
   char directoryList[kPathSize] = "";
   if (g_currentCatalog[0] != '\0')
-    ChangeExtension(g_currentCatalog, directoryList, int(sizeof directoryList), "dir");
+    DirectoryListPath(g_currentCatalog, directoryList, int(sizeof directoryList));
   // SameFile finds nothing the same where either name is empty.
   if (SameFile(path, g_run.scriptPath) || SameFile(path, g_currentCatalog) || SameFile(path, directoryList) ||
       SameFile(path, g_iniPath) || IsProgramLibrary(path)) {

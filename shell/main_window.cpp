@@ -61,7 +61,7 @@ void SetMainTitle(HWND window) {
 void FillDirectoryBox(HWND window) {
   SendDlgItemMessage(window, kDirectoryBox, CB_RESETCONTENT, 0, 0);
   char listPath[kPathSize];
-  ChangeExtension(g_currentCatalog, listPath, sizeof listPath, "dir");
+  DirectoryListPath(g_currentCatalog, listPath, sizeof listPath);
   TextStream* list = OpenTextStream(listPath, "r");
   if (list == nullptr) return;
   char line[80];

@@ -455,6 +455,12 @@ TEST_F(CatalogTest, ResultsCapacityFollowsTheRecordLength) {
   }
 }
 
+TEST(DirectoryListPath, IsTheCatalogNameWithTheExtensionDir) {
+  char dest[16];
+  EXPECT_STREQ(DirectoryListPath("/l/MAIN.DBF", dest, int(sizeof dest)), "/l/MAIN.dir");
+  EXPECT_STREQ(DirectoryListPath("/lists/main.dbf", dest, 10), "/lists/ma");
+}
+
 TEST(ChangeExtension, ReplacesTheExtensionOfTheFileNameOnly) {
   const struct {
     const char* path;
