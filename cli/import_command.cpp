@@ -50,6 +50,15 @@ class ImportCommand : public Command {
   // (made anew, or appended to; a failed replacing run keeps the old catalog, and holds none);
   // `cancelled` whether the user stopped it.
   int ImportOne(bool append, bool named, bool* wrote, bool* cancelled);
+  // The steps of ImportOne, in order.
+  bool LoadVersionOneFilter();
+  bool ListingIsAFile();
+  int Summarize(const ImportResult& result, bool filterFault, bool named, bool* wrote, bool* cancelled,
+                CliImportObserver& observer);
+  // The steps of Execute, in order.
+  int CheckArguments();
+  bool CheckPathLengths();
+  int ImportEach();
 
   std::vector<std::string> listings_;
   std::string listing_;  // the one being imported
@@ -77,6 +86,14 @@ int ImportCommand::Execute() {
   // always does, with the record count written; without this the broken pipe would end the
   // program between two records and leave the header short of the records in the file.
   std::signal(SIGPIPE, SIG_IGN);
+  const int status = CheckArguments();
+  if (status != kExitSuccess) return status;
+  if (!LoadIniSettings()) return kExitFailed;
+  if (!CheckPathLengths()) return kExitUsage;
+  return ImportEach();
+}
+
+int ImportCommand::CheckArguments() {
   if (catalog_.empty() && listings_.size() >= 2) {
     catalog_ = listings_.back();
     listings_.pop_back();
@@ -93,18 +110,25 @@ int ImportCommand::Execute() {
     ReportLine("standard input (-) can be read once only");
     return kExitUsage;
   }
-  if (!LoadIniSettings()) return kExitFailed;
+  return kExitSuccess;
+}
+
+bool ImportCommand::CheckPathLengths() {
   for (const std::string& listing : listings_) {
     if (listing.size() >= kPathSize || catalog_.size() >= kPathSize) {
       ReportLine("cannot import" + FileCause(listing.size() >= kPathSize ? listing : catalog_, ENAMETOOLONG));
-      return kExitUsage;
+      return false;
     }
   }
-  // Several listings go into the catalog one after the other: without --append the first makes
-  // it anew (once one has made it, the others are appended; while a replacing run fails and keeps
-  // the old catalog, the next listing makes it anew in its turn). Each has its own progress line and
-  // summary, named by its file; the first that fails ends the run unless --keep-going, and a
-  // Cancel (Ctrl-C) always does.
+  return true;
+}
+
+// Several listings go into the catalog one after the other: without --append the first makes
+// it anew (once one has made it, the others are appended; while a replacing run fails and keeps
+// the old catalog, the next listing makes it anew in its turn). Each has its own progress line and
+// summary, named by its file; the first that fails ends the run unless --keep-going, and a
+// Cancel (Ctrl-C) always does.
+int ImportCommand::ImportEach() {
   int status = kExitSuccess;
   bool made = false;
   for (const std::string& listing : listings_) {
@@ -131,43 +155,8 @@ int ImportCommand::Execute() {
 }
 
 int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancelled) {
-  const std::string library = FilterLibrary(filter_);
-  if (!LoadFilter(library.c_str())) {
-    // A path says whether it names a file; a bare name is looked for in the library folders.
-    struct stat libraryStat {};
-    const bool isPath = library.find('/') != std::string::npos;
-    const bool missing = isPath && stat(library.c_str(), &libraryStat) != 0;
-    // Otherwise the loader's own words, or the entry points the library lacks.
-    ReportLine(ProgramTextLine(kFilterNotLoaded) +
-               (missing ? FileCause(library, errno) : FileCause(library, 0) + ": " + FilterLoadFault()));
-    return kExitFailed;
-  }
-  // Asked for as the desktop asks before its Open dialog. The batch program uses only the version:
-  // a filter made for another version of the contract is refused before it reads anything.
-  char filterName[FILTER_NAME_BUFFER] = "";
-  char filterPattern[FILTER_PATTERN_BUFFER] = "";
-  int32_t filterVersion = 0;
-  GetFilterInfo(filterName, &filterVersion, filterPattern);
-  if (filterVersion != FILTER_VERSION_1_0) {
-    FreeFilter();
-    char why[64];
-    std::snprintf(why, sizeof why, ": filter version %d.%d, not 1.0", int(uint32_t(filterVersion) >> 16),
-                  int(filterVersion & 0xFFFF));
-    ReportLine(ProgramTextLine(kFilterNotLoaded) + FileCause(library, 0) + why);
-    return kExitFailed;
-  }
-
-  // The desktop's Open dialog lets only an existing file be chosen. Checking here keeps a missing
-  // listing from replacing an existing catalog with an empty one.
-  struct stat listingStat {};
-  const bool found = stat(listing_.c_str(), &listingStat) == 0;
-  if (!found || !S_ISREG(listingStat.st_mode)) {
-    const int error = !found ? errno : (S_ISDIR(listingStat.st_mode) ? EISDIR : EINVAL);
-    FreeFilter();
-    ReportLine(FaultText(kIndexNotOpened, listing_) + FileCause(listing_, error));
-    return kExitFailed;
-  }
-
+  if (!LoadVersionOneFilter()) return kExitFailed;
+  if (!ListingIsAFile()) return kExitFailed;
   std::strcpy(g_indexPath, listing_.c_str());
   std::strcpy(g_importCatalogPath, catalog_.c_str());
   CliImportObserver observer(onBad_ == "abort" ? FALSE : TRUE);
@@ -185,7 +174,58 @@ int ImportCommand::ImportOne(bool append, bool named, bool* wrote, bool* cancell
   g_importMode = 0;
   FreeFilter();
 
-  const bool filterFault = observer.FilterReportedFault();
+  return Summarize(result, observer.FilterReportedFault(), named, wrote, cancelled, observer);
+}
+
+// The filter, loaded and of the contract's version; false after saying why.
+bool ImportCommand::LoadVersionOneFilter() {
+  const std::string library = FilterLibrary(filter_);
+  if (!LoadFilter(library.c_str())) {
+    // A path says whether it names a file; a bare name is looked for in the library folders.
+    struct stat libraryStat {};
+    const bool isPath = library.find('/') != std::string::npos;
+    const bool missing = isPath && stat(library.c_str(), &libraryStat) != 0;
+    // Otherwise the loader's own words, or the entry points the library lacks.
+    ReportLine(ProgramTextLine(kFilterNotLoaded) +
+               (missing ? FileCause(library, errno) : FileCause(library, 0) + ": " + FilterLoadFault()));
+    return false;
+  }
+  // Asked for as the desktop asks before its Open dialog. The batch program uses only the version:
+  // a filter made for another version of the contract is refused before it reads anything.
+  char filterName[FILTER_NAME_BUFFER] = "";
+  char filterPattern[FILTER_PATTERN_BUFFER] = "";
+  int32_t filterVersion = 0;
+  GetFilterInfo(filterName, &filterVersion, filterPattern);
+  if (filterVersion != FILTER_VERSION_1_0) {
+    FreeFilter();
+    char why[64];
+    std::snprintf(why, sizeof why, ": filter version %d.%d, not 1.0", int(uint32_t(filterVersion) >> 16),
+                  int(filterVersion & 0xFFFF));
+    ReportLine(ProgramTextLine(kFilterNotLoaded) + FileCause(library, 0) + why);
+    return false;
+  }
+  return true;
+}
+
+// The listing is a file that exists; false (the filter freed) after saying why.
+bool ImportCommand::ListingIsAFile() {
+  // The desktop's Open dialog lets only an existing file be chosen. Checking here keeps a missing
+  // listing from replacing an existing catalog with an empty one.
+  struct stat listingStat {};
+  const bool found = stat(listing_.c_str(), &listingStat) == 0;
+  if (!found || !S_ISREG(listingStat.st_mode)) {
+    const int error = !found ? errno : (S_ISDIR(listingStat.st_mode) ? EISDIR : EINVAL);
+    FreeFilter();
+    ReportLine(FaultText(kIndexNotOpened, listing_) + FileCause(listing_, error));
+    return false;
+  }
+  return true;
+}
+
+// The summary line of one run, and its status: only a run read to its end with every file
+// written whole, that found entries, succeeds.
+int ImportCommand::Summarize(const ImportResult& result, bool filterFault, bool named, bool* wrote, bool* cancelled,
+                             CliImportObserver& observer) {
   const bool opened = result.outcome != ImportOutcome::kCatalogFailed &&
                       result.outcome != ImportOutcome::kIndexFailed &&
                       result.outcome != ImportOutcome::kFilesClash;

@@ -142,23 +142,54 @@ class ReportCommand : public Command {
   int Execute() override;
 
  private:
+  // The steps of Execute, in order. Those that return a status stop the run with it unless it is
+  // kExitSuccess.
+  int CheckArguments();
+  int SearchHits(ResultsCollector& results, SearchOutcome* outcome);
+  int MarkHits(const ResultsCollector& results);
+  int PrepareFiles(std::vector<std::unique_ptr<TemporaryFile>>* toStandardOutput);
+  void RunWatched();
+  // False when standard output could not be written (said so already).
+  bool DeliverOutputs(const std::vector<std::unique_ptr<TemporaryFile>>& toStandardOutput);
+  void ReportResult();
+
   std::string script_;
   std::string catalog_;
   SearchOptions options_;
   std::string mark_ = "all";
   std::vector<std::string> outputs_;
   std::string time_;
+  std::time_t runStart_ = 0;
+  bool markAll_ = true;
+  std::vector<long> marks_;
+  TemporaryFile spooledScript_;
 };
 
 int ReportCommand::Execute() {
-  std::time_t runStart = 0;
-  if (!time_.empty() && !ParseRunStart(time_, &runStart)) {
+  int status = CheckArguments();
+  if (status != kExitSuccess) return status;
+  ResultsCollector results;
+  SearchOutcome outcome;
+  status = SearchHits(results, &outcome);
+  if (status == kExitSuccess) status = MarkHits(results);
+  if (status != kExitSuccess) return status;
+  std::vector<std::unique_ptr<TemporaryFile>> toStandardOutput;
+  status = PrepareFiles(&toStandardOutput);
+  if (status != kExitSuccess) return status;
+  RunWatched();
+  if (!DeliverOutputs(toStandardOutput)) return kCannotWriteFile;
+  ReportResult();
+  if (outcome.found > results.count()) ReportHitLimit(results.count(), outcome.found, "reported");
+  return LastScriptError();
+}
+
+int ReportCommand::CheckArguments() {
+  if (!time_.empty() && !ParseRunStart(time_, &runStart_)) {
     ReportLine("--time: expected YYYY-MM-DDTHH:MM:SS, got " + time_);
     return kExitUsage;
   }
-  std::vector<long> marks;
-  const bool markAll = mark_ == "all";
-  if (!markAll && !ParseMarkList(mark_, &marks)) {
+  markAll_ = mark_ == "all";
+  if (!markAll_ && !ParseMarkList(mark_, &marks_)) {
     ReportLine("--mark: expected all or a list such as 0,3,5-9, got " + mark_);
     return kExitUsage;
   }
@@ -167,29 +198,34 @@ int ReportCommand::Execute() {
     ReportLine(usage);
     return kExitUsage;
   }
+  return kExitSuccess;
+}
 
-  ResultsCollector results;
+int ReportCommand::SearchHits(ResultsCollector& results, SearchOutcome* outcome) {
   const long limit = options_.limit >= 0 ? options_.limit : kMaxHits;
-  const SearchOutcome outcome = RunCatalogSearch(catalog_, options_, limit, results);
-  if (outcome.status != kExitSuccess) return kExitFailed;
+  *outcome = RunCatalogSearch(catalog_, options_, limit, results);
+  if (outcome->status != kExitSuccess) return kExitFailed;
   // A report runs over the results list, as on the desktop. Asked for more hits than it holds,
   // and with more found, it refuses rather than report on a part of them unasked.
-  if ((limit == 0 || limit > results.capacity()) && outcome.found > results.count()) {
-    ReportLine("the search found " + std::to_string(outcome.found) + " hits, more than the " +
+  if ((limit == 0 || limit > results.capacity()) && outcome->found > results.count()) {
+    ReportLine("the search found " + std::to_string(outcome->found) + " hits, more than the " +
                std::to_string(results.capacity()) + " a report takes: narrow the search, or give --limit " +
                std::to_string(results.capacity()) + " to report on the first ones");
     return kExitFailed;
   }
+  return kExitSuccess;
+}
 
+int ReportCommand::MarkHits(const ResultsCollector& results) {
   g_markedCount = 0;
   if (results.count() == 0) {
     ReportProgramText("No records were marked for output");
     return kExitFailed;
   }
-  if (markAll) {
+  if (markAll_) {
     for (int i = 0; i < results.count() && i < kMaxMarked; ++i) g_selectionList[g_markedCount++] = WORD(i);
   } else {
-    for (long position : marks) {
+    for (long position : marks_) {
       if (position >= results.count()) {
         ReportLine("--mark: there is no hit " + std::to_string(position) + "; the search found " +
                    std::to_string(results.count()));
@@ -202,34 +238,41 @@ int ReportCommand::Execute() {
     ReportProgramText("No records were marked for output");
     return kExitFailed;
   }
+  return kExitSuccess;
+}
 
+int ReportCommand::PrepareFiles(std::vector<std::unique_ptr<TemporaryFile>>* toStandardOutput) {
   // The catalog of the hits is the current one, as on the desktop: no device may write over it.
   CopyCut(catalog_, g_currentCatalog, int(sizeof g_currentCatalog));
   // "-" as the script is standard input, and as an output standard output, each through a
   // private temporary file (the interpreter reads and writes files by name).
-  TemporaryFile spooledScript;
   if (script_ == kStandardStream) {
-    if (!SpoolStandardInput(spooledScript)) return kExitFailed;
-    script_ = spooledScript.path();
+    if (!SpoolStandardInput(spooledScript_)) return kExitFailed;
+    script_ = spooledScript_.path();
   }
-  std::vector<std::unique_ptr<TemporaryFile>> toStandardOutput;
   for (const std::string& path : outputs_) {
     if (path != kStandardStream) {
       QueueFileDialogAnswer(path.c_str());
       continue;
     }
-    toStandardOutput.push_back(std::make_unique<TemporaryFile>());
-    if (!toStandardOutput.back()->Create()) return kExitFailed;
-    QueueFileDialogAnswer(toStandardOutput.back()->path().c_str());
+    toStandardOutput->push_back(std::make_unique<TemporaryFile>());
+    if (!toStandardOutput->back()->Create()) return kExitFailed;
+    QueueFileDialogAnswer(toStandardOutput->back()->path().c_str());
   }
-  SetNextRunStartTime(runStart);
+  return kExitSuccess;
+}
+
+void ReportCommand::RunWatched() {
+  SetNextRunStartTime(runStart_);
   const HWND watch = CreateInterruptWatch();
   RunScript(script_.c_str(), nullptr);
   if (watch != nullptr) {
     KillTimer(watch, kWatchTimer);
     DestroyWindow(watch);
   }
+}
 
+bool ReportCommand::DeliverOutputs(const std::vector<std::unique_ptr<TemporaryFile>>& toStandardOutput) {
   for (const auto& file : toStandardOutput) {
     if (!CopyToStandardOutput(file->path())) break;
   }
@@ -241,7 +284,10 @@ int ReportCommand::Execute() {
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
   // A clipboard report that did not reach standard output is a report that could not be written.
-  if (ReportStandardOutputError()) return kCannotWriteFile;
+  return !ReportStandardOutputError();
+}
+
+void ReportCommand::ReportResult() {
   char result[100];
   FormatScriptResult(result, sizeof result);
   // A message about a file adds the file and the cause, as the import's do.
@@ -251,8 +297,6 @@ int ReportCommand::Execute() {
   } else if (LastScriptError() != 0 || !g_globalOptions.quiet) {
     ReportProgramText(result);
   }
-  if (outcome.found > results.count()) ReportHitLimit(results.count(), outcome.found, "reported");
-  return LastScriptError();
 }
 
 }  // namespace
