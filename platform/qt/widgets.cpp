@@ -1047,7 +1047,16 @@ void ViewAcceptDrops(HWND w) {
 
 void SetViewTitle(QWidget* widget, const std::string& caption) {
   // The toolkit names a window with an empty title after the program; a blank one stays blank.
-  widget->setWindowTitle(caption.empty() ? QStringLiteral(" ") : ToQt(caption));
+  // A title is the program's own words and file names, never catalog text: it is read in the
+  // system's encoding (a catalog "ü/Kätalog.dbf" shows as such), code page 437 only where the
+  // bytes are no text of that encoding.
+  if (caption.empty()) {
+    widget->setWindowTitle(QStringLiteral(" "));
+    return;
+  }
+  const QByteArray bytes = QByteArray::fromStdString(caption);
+  const QString name = QFile::decodeName(bytes);
+  widget->setWindowTitle(QFile::encodeName(name) == bytes ? name : ToQt(caption));
 }
 
 void ViewColors(HWND w) {

@@ -315,6 +315,17 @@ TEST_F(MainWindowTest, DroppedFileThatIsNoCatalogIsRefused) {
   }
 }
 
+// A catalog's path shows in the title in the system's encoding, not through code page 437.
+TEST_F(MainWindowTest, TitleShowsAPathInTheSystemsEncoding) {
+  fs::create_directories(dir_ / "\xc3\xbc");
+  const fs::path named = dir_ / "\xc3\xbc" / "K\xc3\xa4talog.dbf";
+  fs::copy_file(catalog_, named);
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", named.c_str());
+  std::string title;
+  RunMainWindow([&](HWND main) { title = ViewTitle(main); });  // UTF-8, as the window system has it
+  EXPECT_EQ(title, std::string("Vantro " VANTRO_VERSION " - ") + named.string());
+}
+
 // Every dialog the main window opens is owned by it, on screen too, and carries the program's
 // icon; a modal dialog asks for a close button only, the main window for close and minimise.
 TEST_F(MainWindowTest, DialogsOpenedFromTheMainWindowAreOwnedByItAndCarryTheIcon) {
