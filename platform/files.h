@@ -108,6 +108,11 @@ PLATFORM_API TextStream* CreateReplacementStream(const char* path, FileReplaceme
 // number when it could not be synced or renamed (the temporary file is then removed, the old file
 // stays). A folder that cannot be synced after the rename is not a failure: the file is in place.
 PLATFORM_API int CommitReplacement(FileReplacement* replacement);
+// The same for a file that is to be made only if nothing has its name yet (the first of several
+// programs starting at once makes it, and its file stays): the new version is linked into place
+// instead of renamed over. EEXIST when a file had the name by then (the temporary file is removed
+// and that file stays as it is).
+PLATFORM_API int CommitNewFile(FileReplacement* replacement);
 // Removes the temporary file; the old file stays. Harmless on one committed or discarded already.
 PLATFORM_API void DiscardReplacement(FileReplacement* replacement);
 // Removes the temporary files of replacements of this path left by processes that no longer run

@@ -3,6 +3,7 @@
 // the current catalog path.
 #include "program/program_state.h"
 
+#include "platform/files.h"
 #include "platform/library.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -98,57 +99,57 @@ std::string UserIniPath(std::string* problem) {
   return base + "/vantro/" + kIniName;
 }
 
-// Copies source to target unless target exists by then: the copy is made under a temporary name
-// and linked into place, so that two programs starting at once never see half a file and the
-// first one's copy stays.
+// Copies source to target unless target exists by then: the copy is made beside it and linked
+// into place (platform/files.h), so that two programs starting at once never see half a file and
+// the first one's copy stays.
 bool CopyFresh(const std::string& source, const std::string& target, std::string* problem) {
   const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     *problem = "cannot read " + source + ": " + std::strerror(errno);
     return false;
   }
-  std::string temporary = target + ".XXXXXX";
-  const int out = mkostemp(temporary.data(), O_CLOEXEC);
-  if (out < 0) {
+  FileReplacement copy;
+  const HFILE out = CreateReplacementFile(target.c_str(), &copy);
+  if (out == HFILE_ERROR) {
     *problem = "cannot write in the folder of " + target + ": " + std::strerror(errno);
     close(in);
     return false;
   }
   bool written = true;
+  int writeError = 0;
   char buffer[8192];
   for (;;) {
     const ssize_t got = read(in, buffer, sizeof buffer);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
+      writeError = errno;
       written = false;
       break;
     }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = write(out, buffer + done, size_t(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        written = false;
-        break;
-      }
-      done += put;
+    if (WriteFile(out, buffer, long(got)) != long(got)) {
+      writeError = errno != 0 ? errno : EIO;
+      written = false;
+      break;
     }
-    if (!written) break;
   }
-  if (written && fsync(out) != 0) written = false;
-  const int writeError = errno;
   close(in);
-  if (close(out) != 0) written = false;
+  if (CloseFile(out) != 0 && written) {
+    writeError = errno != 0 ? errno : EIO;
+    written = false;
+  }
   if (!written) {
+    DiscardReplacement(&copy);
     *problem = "cannot write " + target + ": " + std::strerror(writeError);
-    unlink(temporary.c_str());
     return false;
   }
   // EEXIST: another program made it first; that copy is as good as ours.
-  const bool linked = link(temporary.c_str(), target.c_str()) == 0 || errno == EEXIST;
-  if (!linked) *problem = "cannot write " + target + ": " + std::strerror(errno);
-  unlink(temporary.c_str());
-  return linked;
+  const int error = CommitNewFile(&copy);
+  if (error != 0 && error != EEXIST) {
+    *problem = "cannot write " + target + ": " + std::strerror(error);
+    return false;
+  }
+  return true;
 }
 
 void CopyPath(const std::string& from, char* path) {

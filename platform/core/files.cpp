@@ -731,16 +731,24 @@ TextStream* CreateReplacementStream(const char* path, FileReplacement* replaceme
   return StreamOn(fd, false);
 }
 
-int CommitReplacement(FileReplacement* replacement) {
+namespace {
+
+// Syncs the new version and puts it in place, renamed over the old file or, for a file made only
+// if absent, linked to the name (and its temporary name removed).
+int PutInPlace(FileReplacement* replacement, bool onlyIfAbsent) {
   if (!replacement || replacement->descriptor < 0) return EINVAL;
   int error = 0;
   if (io::Sync(replacement->descriptor) != 0) error = errno != 0 ? errno : EIO;
   if (error == 0 && !StillOurs(replacement)) error = EEXIST;
-  if (error == 0 && io::Rename(replacement->temporary, replacement->target) != 0) error = errno != 0 ? errno : EIO;
+  if (error == 0 && !onlyIfAbsent && io::Rename(replacement->temporary, replacement->target) != 0)
+    error = errno != 0 ? errno : EIO;
+  if (error == 0 && onlyIfAbsent && io::Link(replacement->temporary, replacement->target) != 0)
+    error = errno != 0 ? errno : EIO;
   if (error != 0) {
     DiscardReplacement(replacement);
     return error;
   }
+  if (onlyIfAbsent) unlink(replacement->temporary);
   Forget(replacement);
   // The new name must reach the disk too, or a crash could bring the old file back.
   const std::string folder = FolderOfPath(replacement->target);
@@ -750,6 +758,16 @@ int CommitReplacement(FileReplacement* replacement) {
     io::Close(dir);
   }
   return 0;
+}
+
+}  // namespace
+
+int CommitReplacement(FileReplacement* replacement) {
+  return PutInPlace(replacement, false);
+}
+
+int CommitNewFile(FileReplacement* replacement) {
+  return PutInPlace(replacement, true);
 }
 
 void DiscardReplacement(FileReplacement* replacement) {

@@ -270,6 +270,13 @@ int Rename(const char* from, const char* to) {
   }
 }
 
+int Link(const char* from, const char* to) {
+  for (;;) {
+    const int done = Fails(kRename) ? -1 : link(from, to);
+    if (done == 0 || errno != EINTR) return done;
+  }
+}
+
 int Close(int fd) {
   if (Fails(kClose)) {
     const int error = errno;

@@ -14,6 +14,8 @@ ssize_t WriteAt(int fd, const void* buffer, size_t count, off_t offset);
 int Sync(int fd);
 int Truncate(int fd, off_t length);
 int Rename(const char* from, const char* to);
+// A hard link; fails as a rename does (both put a file in its place).
+int Link(const char* from, const char* to);
 // The descriptor is closed whatever it returns, as close(2) does on Linux.
 int Close(int fd);
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -159,6 +160,27 @@ TEST_F(FilesTest, CreateReplacesContentsWithUmaskedMode) {
   struct stat info;
   ASSERT_EQ(stat(Path("fresh.dbf").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// A file made only if absent: linked into place whole; when another writer made the file
+// meanwhile, that file stays as it is and no temporary file is left.
+TEST_F(FilesTest, CommitNewFileMakesTheFileOnceOnly) {
+  for (const bool madeMeanwhile : {false, true}) {
+    const std::string path = Path(madeMeanwhile ? "raced.ini" : "fresh.ini");
+    FileReplacement copy;
+    const HFILE out = CreateReplacementFile(path.c_str(), &copy);
+    ASSERT_NE(out, HFILE_ERROR);
+    EXPECT_EQ(WriteFile(out, "[Ours]\n", 7), 7);
+    ASSERT_EQ(CloseFile(out), 0);
+    if (madeMeanwhile) Put(path, "[Theirs]\n");
+    const std::string temporary = copy.temporary;
+    EXPECT_EQ(CommitNewFile(&copy), madeMeanwhile ? EEXIST : 0);
+    EXPECT_EQ(Get(path), madeMeanwhile ? "[Theirs]\n" : "[Ours]\n");
+    EXPECT_NE(access(temporary.c_str(), F_OK), 0);
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Path(""))) names.push_back(entry.path().filename());
+  EXPECT_EQ(names.size(), 2u);  // the two files, nothing beside them
 }
 
 TEST_F(FilesTest, RecordReadsThroughTheReadAheadBuffer) {
