@@ -398,13 +398,14 @@ bool TakeDate(const char*& p, const char* end, bool dayFirst, Columns& out) {
   return true;
 }
 
-// A download count in brackets: "[12]", "[ 3]".
+// A download count in brackets or parentheses: "[12]", "[ 3]", "(12)".
 bool TakeCounter(const char*& p, const char* end) {
-  if (p == end || *p != '[') return false;
+  if (p == end || (*p != '[' && *p != '(')) return false;
+  const char close = *p == '[' ? ']' : ')';
   const char* q = p + 1;
   bool digit = false;
   while (q < end && q - p <= 8 && (Is(*q, kDigit) || *q == ' ')) digit |= Is(*q++, kDigit);
-  if (q == end || *q != ']' || !digit) return false;
+  if (q == end || *q != close || !digit) return false;
   p = q + 1;
   return true;
 }
@@ -474,7 +475,13 @@ const char* TakeLeadColumns(const char* p, const char* end, const Allowed& allow
     if ((allowed.date || dateAfterSize) && !out.date && TakeDate(p, end, allowed.dayFirst, out)) continue;
     // Six digits right after a size are a date written YYMMDD, as CD-ROM indexes write it.
     if (afterSize && allowed.date && !out.date && TakePackedDate(p, end, out)) continue;
-    if (allowed.counter && !out.counter && TakeCounter(p, end)) {
+    // A new file's mark set apart from its name: "FOO.ZIP  *  1234 ...".
+    if (i == 0 && end - p > 2 && (*p == '*' || *p == '+') && Is(p[1], kGap)) {
+      ++p;
+      continue;
+    }
+    // A count right after the name is one in any list: no description starts so.
+    if ((allowed.counter || i == 0) && !out.counter && TakeCounter(p, end)) {
       out.counter = true;
       continue;
     }
@@ -942,6 +949,11 @@ bool TakeName(const char* p, const char* end, Line& out) {
   const char* wordEnd = WordEnd(p, end);
   std::string_view word(p, std::size_t(wordEnd - p));
   if (word.size() > 1 && word.back() == ':') word.remove_suffix(1);  // "PKZ204G.EXE: PKZip 2.04g"
+  // A mark of a new or changed file after the name: "ARJ241A.EXE*", "LHA213.EXE+".
+  if (word.size() > 1 && (word.back() == '*' || word.back() == '+')) {
+    bool extension = false;
+    if (BbsIsFileName(word.substr(0, word.size() - 1), &extension) && extension) word.remove_suffix(1);
+  }
   const std::size_t slash = word.find_last_of("/\\");
   if (slash != std::string_view::npos) {
     // A path before the name ("\GAMES\ARCADE\PACMAN.ZIP", "/pub/utils/list.zip"), as lists of
@@ -1164,6 +1176,11 @@ const BbsEntry* Close(BbsState& state) {
   state.held = false;
   BbsEntry& done = state.entries[state.current];
   while (done.descriptLength > 0 && Is(done.descript[done.descriptLength - 1], kGap)) --done.descriptLength;
+  // What a board writes for a file that was given no description is none.
+  if (OneOf(std::string_view(done.descript, done.descriptLength),
+            {"[no description]", "(no description)", "<no description>", "no description", "[none]",
+             "(none)", "no description available", "[no description available]", "- no description -"}))
+    done.descriptLength = 0;
   done.descript[done.descriptLength] = '\0';
   state.current ^= 1;
   return &done;

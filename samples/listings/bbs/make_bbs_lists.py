@@ -4,7 +4,8 @@ CD-ROM collections wrote (one area's DIR file with headings and | continuations,
 with download counts and + marks, a descriptions-only FILES.BBS, an all-areas list with area
 headings, box-drawing rulers and per-area counts, a CD-ROM list with path headings and long
 names, a European list with day-first dates and grouped sizes, a list with its columns after
-the description, and a text that is no list at all), each with the records an import must give
+the description, a text that is no list at all, DOS's own directory listing and a list of new
+uploads with numbered areas), each with the records an import must give
 beside it in <name>.records (one record a line: directory, name, size, date, description,
 separated by tabs).
 
@@ -281,6 +282,55 @@ def trailing(rng, seen):
     write("TRAILING.TXT", lines, records)
 
 
+def dosdir(rng, seen):
+    """DOS's own directory listing of a disc, folder by folder ("dir /s"): the name padded to 8 with
+    its extension in a column of its own, grouped sizes, times with a or p, the volume lines, a
+    "Directory of" line naming each folder, the folders' own lines and the counts under each."""
+    lines = [" Volume in drive D is SHAREWARE_2", " Volume Serial Number is 1A2B-3C4D", ""]
+    records = []
+    for folder in ["UTILS", "GAMES", "WINDOWS"]:
+        lines += [" Directory of D:\\%s" % folder, "",
+                  ".            <DIR>        01-01-94  12:00a", "..           <DIR>        01-01-94  12:00a"]
+        es = entries(rng, 10, seen)
+        for i, e in enumerate(es):
+            y, m, d = e.date
+            stem, ext = e.name.split(".")
+            hour, minute = i % 12 + 1, (i * 7) % 60
+            lines.append("%-8s %-3s %13s %02d-%02d-%02d  %2d:%02d%s" %
+                         (stem, ext, "{:,}".format(e.size), m, d, y % 100, hour, minute, "ap"[i % 2]))
+            e.desc = ""
+            records.append(record(folder, e))
+            if i == 4:
+                lines.append("OLD          <DIR>        01-01-94  12:00a")
+        total = "{:,}".format(sum(e.size for e in es))
+        lines += ["%9d file(s) %14s bytes" % (len(es) + 2, total), ""]
+    lines += ["Total files listed:", "%9d file(s) %14s bytes" % (36, "1,234,567"),
+              "%24s bytes free" % "0", ""]
+    write("DOSDIR.TXT", lines, records)
+
+
+def newfiles(rng, seen):
+    """A list of new uploads: numbered area titles ("[1] Utilities") with no ruler, a mark after
+    the names of the newest files, a count of downloads in parentheses, dates with the day of the
+    week, and files their uploader gave no description."""
+    import datetime
+    lines = ["New files since your last call", ""]
+    records = []
+    for a, title in enumerate(["Utilities", "Games", "Graphics"]):
+        lines += ["[%d] %s" % (a + 1, title), ""]
+        for i, e in enumerate(entries(rng, 8, seen)):
+            y, m, d = e.date
+            day = datetime.date(y, m, d).strftime("%a")
+            mark = "*" if i % 3 == 0 else ""
+            if i % 4 == 3:
+                e.desc = ""
+            lines.append("%-13s (%d) %8d  %s %02d-%02d-%02d  %s" %
+                         (e.name + mark, i * 3, e.size, day, m, d, y % 100, e.desc or "[no description]"))
+            records.append(record(title, e))
+        lines.append("")
+    write("NEWFILES.TXT", lines, records)
+
+
 def prose():
     """A text that is no file list: it gives no record at all."""
     lines = ["Welcome to the Dusty Attic BBS!", "",
@@ -302,3 +352,5 @@ if __name__ == "__main__":
     europe(rng, seen)
     trailing(rng, seen)
     prose()
+    dosdir(rng, seen)
+    newfiles(rng, seen)
