@@ -7,6 +7,7 @@
 #include "cli/console.h"
 #include "cli/spool.h"
 #include "platform/codepage.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/scripted.h"
 #include "platform/window.h"
@@ -122,6 +123,36 @@ bool ParseRunStart(const std::string& text, std::time_t* when) {
   return *when != std::time_t(-1);
 }
 
+// The batch program's side of a script run: each `device ask` takes the next --out answer (none
+// left: no file, as a cancelled dialog), and the text of a clipboard report is kept for standard
+// output (the last one, as the clipboard keeps it).
+class CliReportObserver : public ReportObserver {
+ public:
+  void Answer(const std::string& path) { answers_.push_back(path); }
+  const std::string& clipboardText() const { return clipboardText_; }
+
+  void AskOutputFile(const char*, char* path) override {
+    path[0] = '\0';
+    if (next_ >= answers_.size()) return;
+    CopyCut(answers_[next_++], path, kPathSize);
+  }
+  BOOL TakeClipboardText(HWND, HGLOBAL block) override {
+    const char* text = static_cast<const char*>(GlobalLock(block));
+    if (text == nullptr) return FALSE;
+    const DWORD size = GlobalSize(block);
+    size_t length = 0;
+    while (length < size && text[length] != '\0') ++length;
+    clipboardText_.assign(text, length);
+    GlobalUnlock(block);
+    return FALSE;
+  }
+
+ private:
+  std::vector<std::string> answers_;
+  size_t next_ = 0;
+  std::string clipboardText_;
+};
+
 class ReportCommand : public Command {
  public:
   const char* Name() const override { return "report"; }
@@ -163,6 +194,7 @@ class ReportCommand : public Command {
   bool markAll_ = true;
   std::vector<long> marks_;
   TemporaryFile spooledScript_;
+  CliReportObserver observer_;
 };
 
 int ReportCommand::Execute() {
@@ -252,12 +284,12 @@ int ReportCommand::PrepareFiles(std::vector<std::unique_ptr<TemporaryFile>>* toS
   }
   for (const std::string& path : outputs_) {
     if (path != kStandardStream) {
-      QueueFileDialogAnswer(path.c_str());
+      observer_.Answer(path);
       continue;
     }
     toStandardOutput->push_back(std::make_unique<TemporaryFile>());
     if (!toStandardOutput->back()->Create()) return kExitFailed;
-    QueueFileDialogAnswer(toStandardOutput->back()->path().c_str());
+    observer_.Answer(toStandardOutput->back()->path());
   }
   return kExitSuccess;
 }
@@ -265,7 +297,7 @@ int ReportCommand::PrepareFiles(std::vector<std::unique_ptr<TemporaryFile>>* toS
 void ReportCommand::RunWatched() {
   SetNextRunStartTime(runStart_);
   const HWND watch = CreateInterruptWatch();
-  RunScript(script_.c_str(), nullptr);
+  RunScript(script_.c_str(), nullptr, observer_);
   if (watch != nullptr) {
     KillTimer(watch, kWatchTimer);
     DestroyWindow(watch);
@@ -278,7 +310,7 @@ bool ReportCommand::DeliverOutputs(const std::vector<std::unique_ptr<TemporaryFi
   }
   // The clipboard's text crosses to Unicode through the code page table on the desktop too, so
   // standard output gets it as UTF-8 (with the bare line feeds the interpreter wrote).
-  const std::string clipboard = ScriptedClipboardText();
+  const std::string& clipboard = observer_.clipboardText();
   if (!clipboard.empty()) {
     const std::string text = Cp437ToUtf8(clipboard);
     std::fwrite(text.data(), 1, text.size(), stdout);

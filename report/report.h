@@ -47,8 +47,24 @@ enum ScriptError : int {
 
 // The output file of a `device` is never the script being run nor the current catalog (the one
 // the hits come from): such a device stops the run with kOutputIsInput before anything is opened.
+// Whoever runs a script answers the one question it asks and takes the text of a clipboard
+// report: the desktop with the Save dialog and the clipboard (the form RunScript(path, owner)
+// uses), the batch program from its --out answers and onto standard output.
+class ReportObserver {
+ public:
+  virtual ~ReportObserver() = default;
+  // "device ask [types]": the output file's full path in path (kPathSize bytes), or path empty
+  // when none was chosen. types is the line's file types text, or null.
+  virtual void AskOutputFile(const char* types, char* path) = 0;
+  // A clipboard report closed whole: the block holds its 8-bit text, NUL-terminated. TRUE when
+  // the observer kept the block; otherwise the interpreter frees it.
+  virtual BOOL TakeClipboardText(HWND dialog, HGLOBAL block) = 0;
+};
+
 // Runs a script over the marked hits; 1 when it was run (whatever its outcome), 0 when the script
 // file cannot be opened. The outcome is kept for ShowScriptResult.
+int RunScript(const char* path, HWND owner, ReportObserver& observer);
+// The same with the Save Output File As dialog and the clipboard.
 int RunScript(const char* path, HWND owner);
 // Shows "script succesful" or "Error in script: ..." and returns the error code.
 int ShowScriptResult(HWND owner);

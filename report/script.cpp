@@ -58,7 +58,25 @@ enum class Device { kNone, kFile, kClipboard };
 
 // The run state. Every run sets it anew; it keeps its last values afterwards so that the result
 // message (and the batch program) can read the outcome.
+// The desktop's form: the Save dialog asks, the clipboard takes the text.
+class DialogAndClipboard : public ReportObserver {
+ public:
+  void AskOutputFile(const char* types, char* path) override {
+    FileDialog(nullptr, types, path, kSaveOutputDialog);
+  }
+  BOOL TakeClipboardText(HWND dialog, HGLOBAL block) override {
+    bool handed = false;
+    if (OpenClipboard(dialog)) {
+      EmptyClipboard();
+      handed = SetClipboardData(CF_OEMTEXT, block) != FALSE;
+      CloseClipboard();
+    }
+    return handed ? TRUE : FALSE;
+  }
+};
+
 struct RunState {
+  ReportObserver* observer = nullptr;  // null: the interpreter's steps run on their own
   DWORD recordPosition = 0;
   short lineCounter = -1;  // no line read yet
   int errorCode = kScriptSuccessful;
@@ -86,6 +104,13 @@ struct RunState {
 };
 
 RunState g_run{};
+
+// The observer of the run; the steps run without one (the script dialog's own start, a test)
+// ask the Save dialog and fill the clipboard.
+ReportObserver& Observer() {
+  static DialogAndClipboard desktop;
+  return g_run.observer != nullptr ? *g_run.observer : desktop;
+}
 short g_reportRunning = 0;
 std::time_t g_nextRunStart = 0;
 char g_expanded[kExpansionSize];
@@ -174,13 +199,7 @@ void AbandonDevice() {
 void HandOverClipboard(HWND dialog) {
   g_run.clipboardText[g_run.fillLength] = '\0';
   GlobalUnlock(g_run.clipboardBlock);
-  bool handed = false;
-  if (OpenClipboard(dialog)) {
-    EmptyClipboard();
-    handed = SetClipboardData(CF_OEMTEXT, g_run.clipboardBlock) != FALSE;
-    CloseClipboard();
-  }
-  if (!handed) GlobalFree(g_run.clipboardBlock);
+  if (!Observer().TakeClipboardText(dialog, g_run.clipboardBlock)) GlobalFree(g_run.clipboardBlock);
   g_run.clipboardBlock = 0;
   g_run.clipboardText = nullptr;
   g_run.fillLength = 0;
@@ -264,7 +283,7 @@ int DoDevice(const char* argument) {
   const char* path = word;
   if (SameWord(word, "ask")) {
     const char* filter = argument[length] == ' ' ? argument + length + 1 : nullptr;
-    FileDialog(nullptr, filter, outputPath, kSaveOutputDialog);
+    Observer().AskOutputFile(filter, outputPath);
     path = outputPath;
   } else if (SameWord(word, "clipboard")) {
     g_run.clipboardBlock = GlobalAlloc(GMEM_MOVEABLE, kClipboardBlockSize);
@@ -500,7 +519,13 @@ BOOL SCRIPTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
 }
 
 int RunScript(const char* path, HWND owner) {
+  DialogAndClipboard desktop;
+  return RunScript(path, owner, desktop);
+}
+
+int RunScript(const char* path, HWND owner, ReportObserver& observer) {
   g_run = RunState{};
+  g_run.observer = &observer;
   CopyCut(path != nullptr ? path : "", g_run.scriptPath, int(sizeof g_run.scriptPath));
   g_reportRunning = 1;
 
@@ -513,6 +538,7 @@ int RunScript(const char* path, HWND owner) {
     NoteFileFault(path, errno);
     g_run.errorCode = kCannotOpenScriptFile;
     g_reportRunning = 0;
+    g_run.observer = nullptr;
     return 0;
   }
 
@@ -530,6 +556,7 @@ int RunScript(const char* path, HWND owner) {
   CloseTextStream(g_run.scriptFile);
   g_run.scriptFile = nullptr;
   g_reportRunning = 0;
+  g_run.observer = nullptr;
   return 1;
 }
 
