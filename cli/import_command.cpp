@@ -2,7 +2,7 @@
 // the desktop's import dialog runs.
 #include "cli/command.h"
 #include "cli/console.h"
-#include "cli/progress_window.h"
+#include "cli/import_observer.h"
 #include "cli/spool.h"
 #include "cli/settings.h"
 #include "import/filter_host.h"

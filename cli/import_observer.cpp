@@ -1,6 +1,6 @@
 // The batch program's import observer: percent, records and rate on the terminal's last line, a
 // few times a second, and the loop's messages in the "what: file: cause" form.
-#include "cli/progress_window.h"
+#include "cli/import_observer.h"
 
 #include "cli/console.h"
 #include "platform/scripted.h"
