@@ -183,7 +183,7 @@ bool TakeSize(const char*& p, const char* end, Columns& out) {
   std::string_view next(after, std::size_t(nextEnd - after));
   if (exact) {
     const char* stop = wordEnd;
-    if (OneOf(next, {"bytes", "byte"})) {
+    if (!next.empty() && Lower(next[0]) == 'b' && OneOf(next, {"bytes", "byte"})) {
       stop = nextEnd;
     } else if (IsSizeUnit(next)) {
       CopyCut(std::string_view(p, std::size_t(nextEnd - p)), out.roughText, int(sizeof out.roughText));
@@ -371,6 +371,10 @@ bool WordsDate(const char* p, const char* end, Columns& out, const char*& wordEn
 // Tue"): no part of the description.
 bool IsWeekday(std::string_view w) {
   if (!w.empty() && (w.back() == ',' || w.back() == '.')) w.remove_suffix(1);
+  // Most words are ruled out by their length and first letter without a comparison.
+  if (w.size() < 2 || w.size() > 10) return false;
+  const char first = Lower(w[0]);
+  if (first != 'm' && first != 't' && first != 'w' && first != 'f' && first != 's' && first != 'd') return false;
   return OneOf(w, {"mon", "tue", "tues", "wed", "thu", "thur", "thurs", "fri", "sat", "sun", "monday",
                    "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday", "mo", "di", "mi",
                    "do", "fr", "sa", "so", "montag", "dienstag", "mittwoch", "donnerstag", "freitag",
@@ -970,7 +974,8 @@ bool TakeName(const char* p, const char* end, Line& out) {
   if (!out.strong && word.size() <= 8 && word.size() == std::size_t(wordEnd - p)) DosName(p, end, out);
   if (out.ext.empty()) {
     const char* after = SkipGaps(wordEnd, end);
-    out.folderLine = OneOf(std::string_view(after, std::size_t(WordEnd(after, end) - after)), {"<dir>", "<sub-dir>"});
+    out.folderLine = after < end && *after == '<' &&
+                     OneOf(std::string_view(after, std::size_t(WordEnd(after, end) - after)), {"<dir>", "<sub-dir>"});
   }
   return true;
 }
