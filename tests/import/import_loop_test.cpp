@@ -687,3 +687,71 @@ TEST_F(ImportLoopTest, AnAppendRebuildsADirectoryListThatFallsShort) {
 }
 
 }  // namespace
+
+namespace {
+
+// An observer that keeps what the loop tells it and answers the record prompt as told.
+class RecordingObserver : public ImportObserver {
+ public:
+  explicit RecordingObserver(HWND owner, BOOL skip) : owner_(owner), skip_(skip) {}
+  HWND FilterOwner() override { return owner_; }
+  void ListingOpened(long size) override { sizes.push_back(size); }
+  void Progress(long, DWORD imported, BOOL counted) override {
+    if (counted) counts.push_back(imported);
+  }
+  void Tell(const char* text, const ImportFault& fault) override {
+    texts.push_back(text);
+    faults.push_back(fault);
+  }
+  BOOL SkipRefusedRecord(const char* prompt, const char* caption) override {
+    prompts.push_back(std::string(caption) + ": " + prompt);
+    return skip_;
+  }
+  std::vector<long> sizes;
+  std::vector<DWORD> counts;
+  std::vector<std::string> texts;
+  std::vector<ImportFault> faults;
+  std::vector<std::string> prompts;
+
+ private:
+  HWND owner_;
+  BOOL skip_;
+};
+
+}  // namespace
+
+// Through an observer of its own the caller hears all the window form shows, and no message box
+// of the loop's is shown.
+TEST_F(ImportLoopTest, AnObserverHearsTheProgressMessagesAndThePrompt) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "R A|F" + std::to_string(i) + "|||||ok\n";
+  text += "R A|BAD|||||" + std::string(65, 'x') + "\n";
+  const std::string listing = Listing("obs.tst", text);
+  std::snprintf(g_indexPath, kPathSize, "%s", listing.c_str());
+  std::snprintf(g_importCatalogPath, kPathSize, "%s", catalog_.c_str());
+  ASSERT_EQ(LoadFilter(TEST_FILTER_PATH), 1);
+  RecordingObserver cancelling(bar_, FALSE);
+  g_importRunning = 1;
+  const ImportResult result = ImportToNewCatalog(cancelling);
+  EXPECT_EQ(result.outcome, ImportOutcome::kAbortedAtRecord);
+  EXPECT_EQ(result.appended, 30u);
+  EXPECT_EQ(cancelling.sizes, (std::vector<long>{long(text.size())}));
+  EXPECT_EQ(cancelling.counts, (std::vector<DWORD>{25}));
+  EXPECT_EQ(cancelling.prompts, (std::vector<std::string>{"Index Import: Error in Record 31\nChoose OK to ignore "
+                                                          "this record\nChoose Cancel to abort the import"}));
+  EXPECT_TRUE(cancelling.texts.empty());
+
+  // A file that is no catalog, appended to: the message says so, and that there is no cause.
+  const std::string foreign = dir_ + "/foreign.dbf";
+  std::ofstream(foreign, std::ios::binary) << std::string(40, 'z');
+  std::snprintf(g_importCatalogPath, kPathSize, "%s", foreign.c_str());
+  RecordingObserver appending(bar_, TRUE);
+  g_importRunning = 1;
+  EXPECT_EQ(AppendToCatalog(appending).outcome, ImportOutcome::kCatalogFailed);
+  g_importRunning = 0;
+  FreeFilter();
+  ASSERT_EQ(appending.texts, (std::vector<std::string>{"Cannot open database file."}));
+  EXPECT_TRUE(appending.faults[0].notACatalog);
+  EXPECT_STREQ(appending.faults[0].path, foreign.c_str());
+  EXPECT_TRUE(RecordedMessageBoxes().empty());
+}
