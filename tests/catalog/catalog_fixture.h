@@ -3,6 +3,8 @@
 #pragma once
 
 #include "catalog/catalog.h"
+#include "platform/memory.h"
+#include "search/search_engine.h"
 
 #include "tests/support/temp_folder.h"
 
@@ -19,6 +21,25 @@ struct RecordFields {
   std::string description;
   std::string date = "940315";
   char status = ' ';
+};
+
+// Every hit of a scan in the order found: its record number and its record's bytes as the scan
+// buffer held them; stops after `stopAfter` hits (0: runs to the end).
+class CollectHits : public SearchObserver {
+ public:
+  void OnRange(long) override {}
+  bool OnHit(int slot) override {
+    hits.push_back(chunkStart + slot);
+    const BYTE* base = static_cast<const BYTE*>(GlobalLock(g_hScanBuffer));
+    bytes.append(reinterpret_cast<const char*>(base) + slot * kCatalogRecordLength, kCatalogRecordLength);
+    GlobalUnlock(g_hScanBuffer);
+    return stopAfter == 0 || long(hits.size()) < stopAfter;
+  }
+  void OnChunkDone(long position) override { chunkStart = position; }
+  long chunkStart = 0;
+  long stopAfter = 0;
+  std::vector<long> hits;
+  std::string bytes;
 };
 
 // A 118-character catalog record string with every field padded to its width.

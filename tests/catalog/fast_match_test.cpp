@@ -50,23 +50,6 @@ bool ReferenceHit(const std::string& record, const std::string criteria[3], bool
   return DateInRange(date.substr(0, date.find('\0')).c_str(), from, to) != 0;
 }
 
-class Collect : public SearchObserver {
- public:
-  void OnRange(long) override {}
-  bool OnHit(int slot) override {
-    hits.push_back(chunkStart + slot);
-    const BYTE* base = static_cast<const BYTE*>(GlobalLock(g_hScanBuffer));
-    bytes.append(reinterpret_cast<const char*>(base) + slot * 118, 118);
-    GlobalUnlock(g_hScanBuffer);
-    return stopAfter == 0 || long(hits.size()) < stopAfter;
-  }
-  void OnChunkDone(long position) override { chunkStart = position; }
-  long chunkStart = 0;
-  long stopAfter = 0;  // 0: to the end
-  std::vector<long> hits;
-  std::string bytes;  // every hit's record as the scan buffer held it
-};
-
 }  // namespace
 
 TEST_F(CatalogTest, CandidatePassFindsWhatThePlainFieldRulesFind) {
@@ -141,7 +124,7 @@ TEST_F(CatalogTest, CandidatePassFindsWhatThePlainFieldRulesFind) {
       std::strcpy(g_dateFrom, from);
       g_dateTo[0] = '\0';
       const HFILE file = OpenForSearch(PathOf("gen.dbf"));
-      Collect collect;
+      CollectHits collect;
       collect.stopAfter = stopAfter;
       EXPECT_EQ(ScanCatalog(file, slots, collect), long(expected.size()));
       CloseCatalog(file);

@@ -20,23 +20,6 @@ namespace {
 constexpr int kFieldLengths[8] = {4, 20, 12, 3, 7, 1, 6, 64};
 constexpr int kFieldOffsets[8] = {1, 5, 25, 37, 40, 47, 48, 54};
 
-class Collect : public SearchObserver {
- public:
-  void OnRange(long) override {}
-  bool OnHit(int slot) override {
-    hits.push_back(chunkStart + slot);
-    const BYTE* base = static_cast<const BYTE*>(GlobalLock(g_hScanBuffer));
-    bytes.append(reinterpret_cast<const char*>(base) + slot * 118, 118);
-    GlobalUnlock(g_hScanBuffer);
-    return stopAfter == 0 || long(hits.size()) < stopAfter;
-  }
-  void OnChunkDone(long position) override { chunkStart = position; }
-  long chunkStart = 0;
-  long stopAfter = 0;
-  std::vector<long> hits;
-  std::string bytes;
-};
-
 struct Search {
   std::string criteria[3];  // Directory, Name, Descript
   bool matchCase = false;
@@ -92,7 +75,7 @@ class IndexTest : public CatalogTest {
   }
 
   // One search of the catalog, through the index (when it serves) or by the scan alone.
-  Collect Run(const std::string& path, const Search& s, bool indexed, IndexUse* use = nullptr) {
+  CollectHits Run(const std::string& path, const Search& s, bool indexed, IndexUse* use = nullptr) {
     Criteria slots{};
     const int fields[3] = {FIELD_DIRECTORY, FIELD_NAME, FIELD_DESCRIPT};
     for (int i = 0; i < 3; ++i) std::strcpy(slots[fields[i]], s.criteria[i].c_str());
@@ -100,7 +83,7 @@ class IndexTest : public CatalogTest {
     std::strcpy(g_dateFrom, s.from.c_str());
     std::strcpy(g_dateTo, s.to.c_str());
     const HFILE file = OpenForSearch(path);
-    Collect collect;
+    CollectHits collect;
     collect.stopAfter = s.stopAfter;
     const long hits = indexed ? SearchCatalogIndexed(path.c_str(), file, slots, collect, use)
                               : ScanCatalog(file, slots, collect);
@@ -111,9 +94,9 @@ class IndexTest : public CatalogTest {
 
   // The search gives the scan's hits; returns how it went about it.
   IndexUse Same(const std::string& path, const Search& s) {
-    const Collect scan = Run(path, s, false);
+    const CollectHits scan = Run(path, s, false);
     IndexUse use = IndexUse::kMissing;
-    const Collect indexed = Run(path, s, true, &use);
+    const CollectHits indexed = Run(path, s, true, &use);
     EXPECT_EQ(indexed.hits, scan.hits);
     EXPECT_TRUE(indexed.bytes == scan.bytes);
     return use;
