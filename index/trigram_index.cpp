@@ -17,6 +17,7 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/threads.h"
 
 #include <fcntl.h>
 #include <roaring/roaring.h>
@@ -414,6 +415,7 @@ class Builder {
  public:
   Builder(const Layout& layout, long first, int workers, Scratch* scratch)
       : layout_(layout), next_(first), scratch_(scratch) {
+    const NewThreadsTakeNoStopSignals quiet;
     for (int t = 0; t < workers; ++t) threads_.emplace_back([this] { Work(); });
   }
   ~Builder() { Stop(); }

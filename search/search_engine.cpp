@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/threads.h"
 #include "platform/window.h"
 
 #if defined(__SSE2__)
@@ -440,6 +441,7 @@ class ParallelScan {
         ring_(size_t(window_)),
         matcher_(matcher) {
     matcher_.UpperCaseAll();
+    const NewThreadsTakeNoStopSignals quiet;
     for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
   }
   ~ParallelScan() {

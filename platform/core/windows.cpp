@@ -5,6 +5,7 @@
 #include "platform/core/window_model.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -89,6 +90,7 @@ class PollClock {
     started_ = true;
     static const int once = pthread_atfork(nullptr, nullptr, [] { g_poll = new PollClock; });
     (void)once;
+    const NewThreadsTakeNoStopSignals quiet;
     std::thread([this] { Tick(); }).detach();
   }
   void Tick() {

@@ -7,7 +7,11 @@
 #include "search/search_dialog.h"
 #include "search/search_engine.h"
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -404,4 +408,52 @@ TEST_F(SearchWindows, LongRecordsStopWhenTheResultsBufferIsFull) {
   CloseCatalog(file);
   EXPECT_EQ(SendMessage(list_, LB_GETCOUNT, 0, 0), 300);
   EXPECT_EQ(Text(g_hResultsBuffer, 299, FIELD_NAME), "F299        ");
+}
+
+// The scan's readers take none of the signals that end a run: a second Ctrl-C's handler, which
+// puts the catalog back as it was, must run on the thread that writes it, never beside it.
+TEST_F(CatalogTest, ScanThreadsTakeNoStopSignals) {
+  std::vector<std::string> records;
+  for (int i = 0; i < 5000; ++i) records.push_back(MakeRecord({"GAMES", "F" + std::to_string(i), "d"}));
+  const HFILE file = OpenForSearch(WriteCatalog("signals.dbf", records));
+  Criteria criteria;
+  SetCriteria(criteria, {"GAMES"});
+  // Looks at every thread of the process while the readers run (the observer runs on this one).
+  class Look : public SearchObserver {
+   public:
+    void OnRange(long) override {}
+    bool OnHit(int) override {
+      if (looked_) return true;
+      looked_ = true;
+      const std::string self = std::to_string(gettid());
+      for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const std::string id = task.path().filename().string();
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+          if (line.rfind("SigBlk:", 0) != 0) continue;
+          const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+          const bool all = (blocked >> (SIGINT - 1) & 1) && (blocked >> (SIGTERM - 1) & 1) &&
+                           (blocked >> (SIGHUP - 1) & 1);
+          if (id == self) {
+            EXPECT_FALSE(blocked >> (SIGINT - 1) & 1) << "the scanning thread itself takes Ctrl-C";
+          } else {
+            ++others;
+            EXPECT_TRUE(all) << "thread " << id << " takes a stop signal";
+          }
+        }
+      }
+      return true;
+    }
+    void OnChunkDone(long) override {}
+    int others = 0;
+
+   private:
+    bool looked_ = false;
+  } look;
+  SetScanThreads(4);
+  EXPECT_EQ(ScanCatalog(file, criteria, look), 5000);
+  SetScanThreads(0);
+  CloseCatalog(file);
+  EXPECT_GE(look.others, 1);
 }
