@@ -186,6 +186,20 @@ TEST_F(MainWindowTest, ReportsNeedMarkedHitsAndPassThemInOrder) {
   });
 }
 
+// Help, from its menu item (F1 is that item's shortcut) or as a command, opens the help file,
+// once each time, with no message.
+TEST_F(MainWindowTest, HelpOpensTheHelpFileEachTime) {
+  RunMainWindow([&](HWND main) {
+    ClearScriptedQueues();
+    ASSERT_TRUE(ChooseMenuItem(main, kCmdHelp));
+    Settle();
+    EXPECT_EQ(RecordedHelpRequests(), std::vector<std::string>{"vthelp.hlp"});
+    Command(main, kCmdHelp);
+    EXPECT_EQ(RecordedHelpRequests(), (std::vector<std::string>{"vthelp.hlp", "vthelp.hlp"}));
+    EXPECT_TRUE(RecordedMessageBoxes().empty());
+  });
+}
+
 TEST_F(MainWindowTest, MatchCaseClicksWriteTheSettingEachTime) {
   std::vector<std::string> written;
   std::vector<int> settings;
