@@ -218,7 +218,9 @@ bool TakeSize(const char*& p, const char* end, Columns& out) {
     p = nextEnd;
     return true;
   }
-  if (j < word.size() && IsSizeUnit(word.substr(j))) {
+  // A single G after the digits is a version's letter ("PKZip 2.04g"), no size: no list of
+  // those years holds a file of gigabytes, and one that did writes "GB".
+  if (j < word.size() && IsSizeUnit(word.substr(j)) && !(word.size() - j == 1 && Lower(word[j]) == 'g')) {
     CopyCut(word, out.roughText, int(sizeof out.roughText));
     out.rough = true;
     p = wordEnd;
