@@ -33,6 +33,9 @@ constexpr DWORD SS_RIGHT = 0x0002;
 constexpr DWORD SS_BLACKRECT = 0x0004;
 constexpr DWORD SS_TYPEMASK = 0x001F;  // the kind of static control among the style bits
 constexpr DWORD SS_NOPREFIX = 0x0080;  // "&" shown literally
+// A file name: shown in the system's encoding, elided in the middle when too long, whole in a
+// tooltip.
+constexpr DWORD SS_PATHELLIPSIS = 0x8000;
 // Buttons.
 constexpr DWORD BS_PUSHBUTTON = 0x0000;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;

@@ -76,6 +76,8 @@ PLATFORM_API UINT ViewTitleBarButtons(HWND window);  // kTitle* bits
 PLATFORM_API HWND ViewOwner(HWND window);            // the owner the window system was told of
 PLATFORM_API BOOL ViewHasIcon(HWND window);
 PLATFORM_API std::string ViewTitle(HWND window);  // as the window system gets it
+// A text control's text as it shows (UTF-8, perhaps elided) and its tooltip, if any.
+PLATFORM_API std::string ViewShownText(HWND control, std::string* tip);
 // Whether a push button is drawn as the default button now.
 PLATFORM_API BOOL ButtonHasDefaultLook(HWND button);
 // The help files asked for through WinHelp, in order (scripted mode shows no help window).

@@ -38,7 +38,7 @@ const ControlTemplate kAboutControls[] = {
 
 const ControlTemplate kDbInfoControls[] = {
     {kStaticClass, "Filename:", kUnnamedControl, 4, 7, 48, 8, kChild | SS_LEFT},
-    {kStaticClass, nullptr, DbInfoIds::kFilename, 56, 7, 130, 8, kChild | SS_LEFT | SS_NOPREFIX},
+    {kStaticClass, nullptr, DbInfoIds::kFilename, 56, 7, 130, 8, kChild | SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS},
     {kStaticClass, "Date:", kUnnamedControl, 4, 17, 48, 8, kChild | SS_LEFT},
     {kStaticClass, nullptr, DbInfoIds::kFileDate, 56, 17, 130, 8, kChild | SS_LEFT},
     {kStaticClass, "Index date:", kUnnamedControl, 4, 27, 48, 8, kChild | SS_LEFT},

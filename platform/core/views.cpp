@@ -71,6 +71,12 @@ std::string ViewTitle(HWND window) {
   return w && g_views ? g_views->title(w) : std::string();
 }
 
+std::string ViewShownText(HWND control, std::string* tip) {
+  if (tip) tip->clear();
+  HWND w = ValidWindow(control);
+  return w && g_views ? g_views->shownText(w, tip) : std::string();
+}
+
 BOOL ButtonHasDefaultLook(HWND button) {
   HWND b = ValidWindow(button);
   if (!b) return FALSE;

@@ -52,6 +52,7 @@ struct WindowViews {
   HWND (*owner)(HWND window);
   bool (*hasIcon)(HWND window);
   std::string (*title)(HWND window);
+  std::string (*shownText)(HWND control, std::string* tip);  // a text control's, in UTF-8
   bool (*buttonDefaultLook)(HWND button, bool* look);  // false when the button has no view
   // Painting through the painter of the paint event under way.
   void (*fillRect)(ViewPainter* painter, const RECT& rect, COLORREF color);

@@ -26,6 +26,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -266,17 +267,33 @@ bool ControlBrush(HWND window, QColor* color) {
 // Texts, check boxes and group box titles paint their brush behind what they draw and nowhere
 // else: a label or a check box placed across a frame line, or a frame around other controls,
 // must not paint the line or the controls over with its background.
+void SetLabelText(QLabel* label, HWND w);
+
+// A file name in the system's encoding; code page 437 only where the bytes are no text of that
+// encoding.
+QString FileNameText(const std::string& name) {
+  const QByteArray bytes = QByteArray::fromStdString(name);
+  const QString text = QFile::decodeName(bytes);
+  return QFile::encodeName(text) == bytes ? text : ToQt(name);
+}
+
 class Label : public QLabel {
  public:
   Label(HWND w, QWidget* parent) : QLabel(parent), window_(w) {}
 
  protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    HWND w = ValidWindow(window_);
+    if (w && (w->style & SS_PATHELLIPSIS)) SetLabelText(this, w);  // elided to the new width
+  }
   void paintEvent(QPaintEvent* e) override {
     QColor brush;
     HWND w = ValidWindow(window_);
     if (w && ControlBrush(w, &brush) && !w->text.empty()) {
       int flags = int(alignment()) | Qt::TextWordWrap | ((w->style & SS_NOPREFIX) ? 0 : Qt::TextShowMnemonic);
-      QRect behind = fontMetrics().boundingRect(contentsRect(), flags, ToQt(w->text));
+      const QString shown = (w->style & SS_PATHELLIPSIS) ? text() : ToQt(w->text);
+      QRect behind = fontMetrics().boundingRect(contentsRect(), flags, shown);
       QPainter(this).fillRect(behind.intersected(rect()), brush);
     }
     QLabel::paintEvent(e);
@@ -349,9 +366,18 @@ class GroupBox : public QGroupBox {
   HWND window_;
 };
 
-// Labels show "&x" as an underlined x unless the control says "&" is literal.
+// Labels show "&x" as an underlined x unless the control says "&" is literal. A path label
+// shows its file name in the system's encoding, elided in the middle to the label's width, and
+// the whole name in its tooltip.
 void SetLabelText(QLabel* label, HWND w) {
   const std::string& text = w->text;
+  if (w->style & SS_PATHELLIPSIS) {
+    const QString whole = FileNameText(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(label->fontMetrics().elidedText(whole, Qt::ElideMiddle, label->contentsRect().width()));
+    label->setToolTip(whole);
+    return;
+  }
   if ((w->style & SS_NOPREFIX) || text.find('&') == std::string::npos) {
     label->setTextFormat(Qt::PlainText);
     label->setText(ToQt(text));
@@ -1054,9 +1080,7 @@ void SetViewTitle(QWidget* widget, const std::string& caption) {
     widget->setWindowTitle(QStringLiteral(" "));
     return;
   }
-  const QByteArray bytes = QByteArray::fromStdString(caption);
-  const QString name = QFile::decodeName(bytes);
-  widget->setWindowTitle(QFile::encodeName(name) == bytes ? name : ToQt(caption));
+  widget->setWindowTitle(FileNameText(caption));
 }
 
 void ViewColors(HWND w) {
@@ -1339,6 +1363,13 @@ std::string TitleOf(HWND w) {
   return (handle ? handle->title() : w->widget->windowTitle()).toStdString();
 }
 
+std::string ShownTextOf(HWND w, std::string* tip) {
+  if (!w->widget) return std::string();
+  if (tip) *tip = w->widget->toolTip().toStdString();
+  if (auto* label = qobject_cast<QLabel*>(w->widget)) return label->text().toStdString();
+  return std::string();
+}
+
 bool ButtonDefaultLook(HWND b, bool* look) {
   auto* push = b->widget ? qobject_cast<QPushButton*>(b->widget) : nullptr;
   if (!push) return false;
@@ -1384,6 +1415,7 @@ const WindowViews kQtViews{
     .owner = OwnerOf,
     .hasIcon = HasIcon,
     .title = TitleOf,
+    .shownText = ShownTextOf,
     .buttonDefaultLook = ButtonDefaultLook,
     .fillRect = FillRectView,
     .drawText = DrawTextView,

@@ -81,6 +81,49 @@ TEST_F(InfoDialogsTest, DatabaseInformationShowsDatesAndCount) {
   EXPECT_TRUE(RecordedMessageBoxes().empty());
 }
 
+// The catalog's path shows in the system's encoding (UTF-8 here), not through code page 437; one
+// too long for the field is elided in the middle and shows whole in the tooltip.
+TEST_F(InfoDialogsTest, DatabaseInformationShowsThePathInTheSystemsEncodingElidedInTheMiddle) {
+  fs::path listing = dir_ / "INDEX";
+  WriteText(listing, "listing\n");
+  const std::string ellipsis = "\xe2\x80\xa6";
+  struct Case {
+    fs::path folder;
+    bool cut;  // the path is far too long for the field; a short one may fit or not
+  };
+  const Case cases[] = {{"\xc3\xbc", false}, {"\xc3\xbc" + std::string(120, 'd'), true}};
+  for (const Case& c : cases) {
+    const fs::path folder = dir_ / c.folder;
+    SCOPED_TRACE(folder.string());
+    fs::create_directories(folder);
+    const fs::path catalog = folder / "K\xc3\xa4talog.dbf";
+    CloseCatalog(CreateCatalog(catalog.c_str(), kCatalogSchema, listing.c_str()));
+    std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalog.c_str());
+    std::string shown, tip;
+    RunWhenDialogShows("DBinfo", [&](HWND info) {
+      shown = ViewShownText(GetDlgItem(info, DbInfoIds::kFilename), &tip);
+      ClickControl(info, DbInfoIds::kCmdOk);
+    });
+    EXPECT_EQ(DialogBoxParam(g_hInstance, "DBinfo", nullptr, DBINFOPROC, 0), 1);
+    const std::string whole = catalog.string();
+    EXPECT_EQ(tip, whole);
+    const size_t cut = shown.find(ellipsis);
+    if (cut == std::string::npos) {
+      EXPECT_FALSE(c.cut) << shown;
+      EXPECT_EQ(shown, whole);
+      continue;
+    }
+    // Both ends of the path stay: the start of the folder and the file's whole name.
+    const std::string head = shown.substr(0, cut), tail = shown.substr(cut + ellipsis.size());
+    EXPECT_LT(shown.size(), whole.size());
+    EXPECT_EQ(whole.substr(0, head.size()), head);
+    ASSERT_GE(whole.size(), tail.size());
+    EXPECT_EQ(whole.substr(whole.size() - tail.size()), tail);
+    EXPECT_NE(tail.find("K\xc3\xa4talog.dbf"), std::string::npos);
+    EXPECT_FALSE(head.empty());
+  }
+}
+
 TEST_F(InfoDialogsTest, DatabaseInformationWithoutUsableCatalogShowsOnlyAMessage) {
   struct Case {
     std::string catalog;
