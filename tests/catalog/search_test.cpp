@@ -413,8 +413,10 @@ TEST_F(SearchWindows, LongRecordsStopWhenTheResultsBufferIsFull) {
 // The scan's readers take none of the signals that end a run: a second Ctrl-C's handler, which
 // puts the catalog back as it was, must run on the thread that writes it, never beside it.
 TEST_F(CatalogTest, ScanThreadsTakeNoStopSignals) {
+  // Chunks enough that the readers, who keep at most a few batches ahead of the hits handed
+  // over, are still at work when the first hit comes.
   std::vector<std::string> records;
-  for (int i = 0; i < 5000; ++i) records.push_back(MakeRecord({"GAMES", "F" + std::to_string(i), "d"}));
+  for (int i = 0; i < 60000; ++i) records.push_back(MakeRecord({"GAMES", "F" + std::to_string(i), "d"}));
   const HFILE file = OpenForSearch(WriteCatalog("signals.dbf", records));
   Criteria criteria;
   SetCriteria(criteria, {"GAMES"});
@@ -452,7 +454,7 @@ TEST_F(CatalogTest, ScanThreadsTakeNoStopSignals) {
     bool looked_ = false;
   } look;
   SetScanThreads(4);
-  EXPECT_EQ(ScanCatalog(file, criteria, look), 5000);
+  EXPECT_EQ(ScanCatalog(file, criteria, look), 60000);
   SetScanThreads(0);
   CloseCatalog(file);
   EXPECT_GE(look.others, 1);
