@@ -32,6 +32,26 @@ std::vector<std::string> Names(const std::string& catalog) {
   return names;
 }
 
+// Runs the child held by file and folder modes as any other user is: as root, without the two
+// capabilities that let root past them (it stays root, so it reaches the program wherever the
+// checkout lies). Status 77 where root has no setpriv; a first line "setpriv: ..." where it cannot
+// give them up.
+CliRun RunCliHeldByModes(const std::vector<std::string>& args) {
+  std::vector<std::string> all{CliPath()};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunPython(
+      "import os, shutil, sys\n"
+      "if os.geteuid() == 0:\n"
+      "    setpriv = shutil.which('setpriv')\n"
+      "    if setpriv is None:\n"
+      "        sys.exit(77)\n"
+      "    caps = '-dac_override,-dac_read_search'\n"
+      "    os.execv(setpriv, [setpriv, '--inh-caps=' + caps, '--bounding-set=' + caps, '--'] + "
+      "sys.argv[1:])\n"
+      "os.execv(sys.argv[1], sys.argv[1:])\n",
+      all);
+}
+
 // Runs the child with a file-size limit, as a disk that holds only so many bytes more.
 CliRun RunCliWithFileLimit(const std::vector<std::string>& args, rlim_t limit) {
   rlimit old = {};
@@ -117,7 +137,8 @@ TEST_F(CliFaults, NewImportKilledLeavesTheOldCatalogWhole) {
   std::string beside;
   ASSERT_TRUE(WaitFor([&] {
     beside = NameStartingWith(prefix);
-    return !beside.empty() && HeaderCount(folder_.File(beside)) != ~0ul && HeaderCount(folder_.File(beside)) > 0;
+    return !beside.empty() && HeaderCount(folder_.File(beside)) != ~0ul &&
+           HeaderCount(folder_.File(beside)) > 0;
   }));
   EXPECT_EQ(beside.size(), prefix.size() + 6);
   kill(child, SIGKILL);
@@ -152,18 +173,11 @@ TEST_F(CliFaults, UnreadableListingOverAnExistingCatalog) {
   const std::string before = ReadAll(catalog_);
   const std::string listing = folder_.Write("INDEX", "N 5 NEW\n");
   ASSERT_EQ(chmod(listing.c_str(), 0), 0);
-  const CliRun run = RunPython(
-      "import os, shutil, sys\n"
-      "if os.geteuid() == 0:\n"
-      "    setpriv = shutil.which('setpriv')\n"
-      "    if setpriv is None:\n"
-      "        sys.exit(77)\n"
-      "    caps = '-dac_override,-dac_read_search'\n"
-      "    os.execv(setpriv, [setpriv, '--inh-caps=' + caps, '--bounding-set=' + caps, '--'] + sys.argv[1:])\n"
-      "os.execv(sys.argv[1], sys.argv[1:])\n",
-      {CliPath(), "import", "--filter", TEST_FILTER_PATH, listing, catalog_});
-  if (run.status == 77) GTEST_SKIP() << "running as root without setpriv, so the listing cannot be made unreadable";
-  if (run.err.starts_with("setpriv:")) GTEST_SKIP() << "root here cannot give up its capabilities: " << run.err;
+  const CliRun run = RunCliHeldByModes({"import", "--filter", TEST_FILTER_PATH, listing, catalog_});
+  if (run.status == 77)
+    GTEST_SKIP() << "running as root without setpriv, so the listing cannot be made unreadable";
+  if (run.err.starts_with("setpriv:"))
+    GTEST_SKIP() << "root here cannot give up its capabilities: " << run.err;
   EXPECT_EQ(run.status, 1);
   // (Where the settings cannot be kept, that is said on a line before.)
   EXPECT_TRUE(run.err.ends_with("vantro-cli: Cannot open input file: " + listing + ": Permission denied\n"))
@@ -181,22 +195,17 @@ TEST_F(CliFaults, ReimportIntoAFolderThatCannotBeWritten) {
   ASSERT_EQ(Import(folder_.Write("old.tst", "N 30 OLD\n"), catalog).status, 0);
   const std::string before = ReadAll(catalog);
   ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
-  const CliRun run = RunPython(
-      "import os, shutil, sys\n"
-      "if os.geteuid() == 0:\n"
-      "    setpriv = shutil.which('setpriv')\n"
-      "    if setpriv is None:\n"
-      "        sys.exit(77)\n"
-      "    caps = '-dac_override,-dac_read_search'\n"
-      "    os.execv(setpriv, [setpriv, '--inh-caps=' + caps, '--bounding-set=' + caps, '--'] + sys.argv[1:])\n"
-      "os.execv(sys.argv[1], sys.argv[1:])\n",
-      {CliPath(), "import", "--filter", TEST_FILTER_PATH, folder_.Write("new.tst", "N 5 NEW\n"), catalog});
+  const CliRun run = RunCliHeldByModes(
+      {"import", "--filter", TEST_FILTER_PATH, folder_.Write("new.tst", "N 5 NEW\n"), catalog});
   chmod(locked.c_str(), 0755);
   if (run.status == 77) GTEST_SKIP() << "running as root without setpriv";
-  if (run.err.starts_with("setpriv:")) GTEST_SKIP() << "root here cannot give up its capabilities: " << run.err;
+  if (run.err.starts_with("setpriv:"))
+    GTEST_SKIP() << "root here cannot give up its capabilities: " << run.err;
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(Contains(run.err, "vantro-cli: The database file's folder cannot be written. The new database file is "
-                                "written beside the old one: " + locked + ": Permission denied\n"))
+  EXPECT_TRUE(Contains(run.err,
+                       "vantro-cli: The database file's folder cannot be written. The new database file is "
+                       "written beside the old one: " +
+                           locked + ": Permission denied\n"))
       << run.err;
   EXPECT_EQ(ReadAll(catalog), before);
 }
@@ -211,7 +220,8 @@ TEST_F(CliFaults, ImportOverACatalogEndedAtOnceKeepsTheOldOne) {
   const std::string prefix = "cat.dbf.new-" + std::to_string(child) + "-";
   ASSERT_TRUE(WaitFor([&] {
     const std::string beside = NameStartingWith(prefix);
-    return !beside.empty() && HeaderCount(folder_.File(beside)) != ~0ul && HeaderCount(folder_.File(beside)) > 0;
+    return !beside.empty() && HeaderCount(folder_.File(beside)) != ~0ul &&
+           HeaderCount(folder_.File(beside)) > 0;
   }));
   // Two different signals, so that the second is not merged into the first while it waits.
   kill(child, SIGINT);
@@ -243,20 +253,21 @@ TEST_F(CliFaults, AnAppendEndedAtOnceIsUndone) {
   ASSERT_EQ(Import(folder_.Write("old.tst", "N 40 OLD\n"), catalog_).status, 0);
   const std::string before = ReadAll(catalog_);
   const std::string listing = folder_.Write("slow.tst", "SLOW 1\nN 100000 MORE\n");
-  const pid_t child = StartCli({"import", "--append", "--filter", TEST_FILTER_PATH, listing, catalog_}, out_, err_);
+  const pid_t child =
+      StartCli({"import", "--append", "--filter", TEST_FILTER_PATH, listing, catalog_}, out_, err_);
   // A block of the append has been counted.
   ASSERT_TRUE(WaitFor([&] { return HeaderCount(catalog_) != ~0ul && HeaderCount(catalog_) > 40; }));
   kill(child, SIGINT);
   kill(child, SIGTERM);
   const CliRun run = FinishCli(child, out_, err_);
   EXPECT_TRUE(run.status == 128 + SIGINT || run.status == 128 + SIGTERM) << run.status;
-  EXPECT_TRUE(Contains(run.err, "vantro-cli: ended at once: the append was undone, the catalog is as it was\n"))
+  EXPECT_TRUE(
+      Contains(run.err, "vantro-cli: ended at once: the append was undone, the catalog is as it was\n"))
       << run.err;
   EXPECT_EQ(ReadAll(catalog_), before);
   ASSERT_EQ(Import(folder_.Write("more.tst", "N 3 MORE\n"), catalog_, true).status, 0);
   EXPECT_EQ(HeaderCount(catalog_), 43u);
-  EXPECT_EQ(ReadAll(folder_.File("cat.dir")),
-            "OLD                 \r\nMORE                \r\n");
+  EXPECT_EQ(ReadAll(folder_.File("cat.dir")), "OLD                 \r\nMORE                \r\n");
 }
 
 // A filter that ends the program itself (exit() from inside the library) does not end the import
@@ -265,8 +276,9 @@ TEST_F(CliFaults, AFilterThatEndsTheProgramFailsTheImport) {
   const std::string listing = folder_.Write("exit.tst", "N 30 NEW\nEXIT\nN 3 NEW\n");
   CliRun run = Import(listing, catalog_);
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(Contains(run.err, "the program was ended from inside the filter during the import: the import "
-                                "failed\n"))
+  EXPECT_TRUE(Contains(run.err,
+                       "the program was ended from inside the filter during the import: the import "
+                       "failed\n"))
       << run.err;
   ASSERT_EQ(Import(folder_.Write("old.tst", "N 40 OLD\n"), catalog_).status, 0);
   const std::string before = ReadAll(catalog_);
@@ -300,8 +312,8 @@ TEST_F(CliFaults, FullTmpfsForAnImportAndAReport) {
   const std::string copy = folder_.File("copy.dbf");
   const std::string reportOut = disk + "/report.txt";
   ASSERT_EQ(Import(folder_.Write("five.tst", "N 5 A\n"), catalog_).status, 0);
-  const std::string script =
-      folder_.Write("r2.rpt", "device " + reportOut + "\nrecord %filename " + std::string(400, 'x') + "\\n\nclose\n");
+  const std::string script = folder_.Write(
+      "r2.rpt", "device " + reportOut + "\nrecord %filename " + std::string(400, 'x') + "\\n\nclose\n");
   const std::string inner =
       "set -u\n"
       "mount -t tmpfs -o size=200k vantro-test \"$1\" 2>&1 || exit 77\n"
@@ -315,7 +327,8 @@ TEST_F(CliFaults, FullTmpfsForAnImportAndAReport) {
       "sys.exit(subprocess.run(unshare + ['/bin/sh', '-c'] + sys.argv[1:]).returncode)\n",
       {inner, "sh", disk, copy, CliPath(), TEST_FILTER_PATH, folder_.Write("big.tst", "N 5000 BIG\n"), script,
        catalog_, folder_.File("run")});
-  if (run.status != 0) GTEST_SKIP() << "a tmpfs cannot be mounted here, not even in a namespace: " << run.out << run.err;
+  if (run.status != 0)
+    GTEST_SKIP() << "a tmpfs cannot be mounted here, not even in a namespace: " << run.out << run.err;
 
   EXPECT_EQ(ReadAll(folder_.File("run.import-status")), "1\n");
   const std::string importErr = ReadAll(folder_.File("run.import"));
@@ -430,7 +443,8 @@ TEST_F(CliOutputFaults, ACatalogInUseElsewhereIsNamedSo) {
     SCOPED_TRACE(append ? "append" : "new import");
     const CliRun run = Import(listing, catalog_, append);
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, catalog_ + ": in use by another program (it holds the file's lock)\n")) << run.err;
+    EXPECT_TRUE(Contains(run.err, catalog_ + ": in use by another program (it holds the file's lock)\n"))
+        << run.err;
   }
   close(held);
   EXPECT_EQ(ReadAll(catalog_), catalog_bytes_);
@@ -440,8 +454,8 @@ TEST_F(CliOutputFaults, ACatalogInUseElsewhereIsNamedSo) {
 TEST_F(CliOutputFaults, ReportToAPipeNobodyReads) {
   const std::string fifo = folder_.File("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const CliRun run = RunCli({"report", Script("device ask\nrecord %filename\\n\nclose\n"), catalog_, "--name", "F",
-                             "--out", fifo});
+  const CliRun run = RunCli(
+      {"report", Script("device ask\nrecord %filename\\n\nclose\n"), catalog_, "--name", "F", "--out", fifo});
   EXPECT_NE(run.status, 0);
   EXPECT_TRUE(Contains(run.err, "cannot open file")) << run.err;
   EXPECT_FALSE(Contains(run.err, "succesful")) << run.err;
