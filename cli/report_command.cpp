@@ -2,11 +2,13 @@
 // the chosen ones marked, and a report script run over them by the desktop's interpreter. Each
 // --out answers one Save dialog; the clipboard device's text goes to standard output.
 #include "catalog/catalog.h"
+#include "catalog/catalog_layout.h"
 #include "cli/catalog_search.h"
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/spool.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/scripted.h"
@@ -30,20 +32,86 @@ constexpr UINT kWatchTimer = 1;
 constexpr UINT kWatchPeriodMs = 50;
 
 // Fills the results buffer from slot 0, as the desktop search fills it with the hits it lists;
-// the hits past what it holds are only counted by the search.
+// the hits past what it holds are only counted by the search, or, for a report asked for more
+// hits than that, kept by their record numbers.
 class ResultsCollector : public HitSink {
  public:
+  explicit ResultsCollector(bool keepAll) : keepAll_(keepAll) {}
   void OnStart() override { capacity_ = ResultsCapacity(); }
-  bool OnHit(int scanSlot, long, const BYTE*) override {
-    if (count_ < capacity_) CopyHitRecord(scanSlot, count_++);
+  bool OnHit(int scanSlot, long recordIndex, const BYTE*) override {
+    if (count_ < capacity_) CopyHitRecord(scanSlot, count_);
+    if (keepAll_) recordNumbers_.push_back(recordIndex);
+    ++count_;
     return true;
   }
-  int count() const { return count_; }
+  // The hits handed over; past capacity() only when all are kept.
+  long count() const { return count_; }
   int capacity() const { return capacity_; }
+  bool overflowed() const { return count_ > capacity_; }
+  const std::vector<long>& recordNumbers() const { return recordNumbers_; }
 
  private:
+  bool keepAll_;
   int capacity_ = 0;
-  int count_ = 0;
+  long count_ = 0;
+  std::vector<long> recordNumbers_;
+};
+
+// The marked hits of a report over more hits than the results list holds: read again from the
+// catalog by record number, one record at a time, so that memory stays small whatever the count.
+// A record that cannot be read again (the catalog cut meanwhile) gives empty fields and is said
+// once the run is over.
+class CatalogRecords : public ReportRecords {
+ public:
+  bool Open(const std::string& path, std::vector<long> recordNumbers) {
+    const CatalogState& state = CatalogOpenedLast();
+    headerLength_ = long(state.header[8]) | long(state.header[9]) << 8;
+    layout_ = ScanLayout();
+    numbers_ = std::move(recordNumbers);
+    record_.resize(layout_.recordLength);
+    file_ = OpenFile(path.c_str(), OF_READ | OF_SHARE_DENY_NONE);
+    return file_ != HFILE_ERROR && layout_.recordLength != 0;
+  }
+  ~CatalogRecords() override {
+    if (file_ != HFILE_ERROR) CloseFile(file_);
+  }
+  long Count() const override { return long(numbers_.size()); }
+  bool Field(long position, int field, char* value) const override {
+    value[0] = '\0';
+    if (position < 0 || position >= Count() || field < 0 || field >= layout_.fieldCount) return false;
+    if (position != cached_ && !Load(position)) return false;
+    const int length = std::min<int>(layout_.length[field], kValueSize - 1);
+    const BYTE* bytes = record_.data() + layout_.offset[field];
+    int n = 0;
+    while (n < length && layout_.offset[field] + n < int(record_.size()) && bytes[n] != 0x00) {
+      value[n] = char(bytes[n]);
+      ++n;
+    }
+    value[n] = '\0';
+    return true;
+  }
+  // The first record that could not be read again, -1 when all could.
+  long unreadRecord() const { return unread_; }
+
+ private:
+  bool Load(long position) const {
+    cached_ = -1;
+    const long offset = headerLength_ + numbers_[size_t(position)] * long(layout_.recordLength);
+    if (ReadFileAt(file_, record_.data(), long(record_.size()), offset) != long(record_.size())) {
+      if (unread_ < 0) unread_ = numbers_[size_t(position)];
+      return false;
+    }
+    cached_ = position;
+    return true;
+  }
+
+  HFILE file_ = HFILE_ERROR;
+  long headerLength_ = 0;
+  RecordLayout layout_{};
+  std::vector<long> numbers_;
+  mutable std::vector<BYTE> record_;
+  mutable long cached_ = -1;
+  mutable long unread_ = -1;
 };
 
 // Ctrl-C during a report presses the script dialog's Cancel button. The dialog runs its script
@@ -88,8 +156,11 @@ bool ParseMarkPosition(const std::string& text, long* position) {
   return errno != ERANGE;
 }
 
-// Positions and ranges such as 0,3,5-9. Returns false when the text is not such a list.
-bool ParseMarkList(const std::string& text, std::vector<long>* marks) {
+using MarkRange = std::pair<long, long>;  // first and last position, both marked
+
+// Positions and ranges such as 0,3,5-9, as ranges; what they mark is known only once the hits are.
+// Returns false when the text is not such a list.
+bool ParseMarkList(const std::string& text, std::vector<MarkRange>* marks) {
   size_t at = 0;
   while (at <= text.size()) {
     size_t end = text.find(',', at);
@@ -103,15 +174,29 @@ bool ParseMarkList(const std::string& text, std::vector<long>* marks) {
     } else if (!ParseMarkPosition(item.substr(dash + 1), &last) || last < first) {
       return false;
     }
-    // No more than the results list can hold is ever marked; a range that reaches past it keeps
-    // its first position past it, so that the missing hit reported is the first one missing.
-    for (long i = first; i <= last && i < kMaxHits; ++i) marks->push_back(i);
-    if (last >= kMaxHits) marks->push_back(std::max(first, long(kMaxHits)));
+    marks->emplace_back(first, last);
     at = end + 1;
   }
-  std::sort(marks->begin(), marks->end());
-  marks->erase(std::unique(marks->begin(), marks->end()), marks->end());
   return true;
+}
+
+// The positions the ranges mark among `count` hits, ascending, each once; the first position
+// marked that is no hit in *missing (-1 when there is none).
+std::vector<long> MarkedPositions(const std::vector<MarkRange>& ranges, long count, long* missing) {
+  *missing = -1;
+  std::vector<MarkRange> sorted = ranges;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<long> positions;
+  long next = 0;  // the first position not marked yet
+  for (const auto& [first, last] : sorted) {
+    if (last >= count) {
+      const long firstMissing = std::max(first, count);
+      if (*missing < 0 || firstMissing < *missing) *missing = firstMissing;
+    }
+    for (long i = std::max(first, next); i <= last && i < count; ++i) positions.push_back(i);
+    next = std::max(next, last + 1);
+  }
+  return positions;
 }
 
 bool ParseRunStart(const std::string& text, std::time_t* when) {
@@ -163,8 +248,8 @@ class ReportCommand : public Command {
     app.add_option("SCRIPT", script_, "The report script (-: standard input)")->required();
     app.add_option("CATALOG", catalog_, "The catalog file (.dbf)")->required();
     DefineSearchOptions(app, options_,
-                        "Report on at most N hits (default: 500, what the results list holds, which is also "
-                        "the most; 0: every hit, when there are no more than that)");
+                        "Report on at most N hits (default: 500, what the desktop's results list holds; "
+                        "0: every hit)");
     app.add_option("--mark", mark_, "Hits to mark: all (default) or a list such as 0,3,5-9");
     app.add_option("--out", outputs_, "Answer for one 'device ask' (repeat for each; -: standard output)")
         ->allow_extra_args(false);
@@ -192,7 +277,8 @@ class ReportCommand : public Command {
   std::string time_;
   std::time_t runStart_ = 0;
   bool markAll_ = true;
-  std::vector<long> marks_;
+  std::vector<MarkRange> marks_;
+  std::unique_ptr<CatalogRecords> records_;  // set when the hits are more than the results list holds
   TemporaryFile spooledScript_;
   CliReportObserver observer_;
 };
@@ -200,7 +286,7 @@ class ReportCommand : public Command {
 int ReportCommand::Execute() {
   int status = CheckArguments();
   if (status != kExitSuccess) return status;
-  ResultsCollector results;
+  ResultsCollector results(true);
   SearchOutcome outcome;
   status = SearchHits(results, &outcome);
   if (status == kExitSuccess) status = MarkHits(results);
@@ -212,6 +298,12 @@ int ReportCommand::Execute() {
   if (!DeliverOutputs(toStandardOutput)) return kCannotWriteFile;
   ReportResult();
   if (outcome.found > results.count()) ReportHitLimit(results.count(), outcome.found, "reported");
+  if (records_ != nullptr && records_->unreadRecord() >= 0) {
+    ReportLine("record " + std::to_string(records_->unreadRecord() + 1) +
+               " could not be read again, its fields were left empty" + FileCause(catalog_, 0) +
+               ": the catalog changed during the report");
+    return kExitFailed;
+  }
   return LastScriptError();
 }
 
@@ -236,40 +328,48 @@ int ReportCommand::CheckArguments() {
 int ReportCommand::SearchHits(ResultsCollector& results, SearchOutcome* outcome) {
   const long limit = options_.limit >= 0 ? options_.limit : kMaxHits;
   *outcome = RunCatalogSearch(catalog_, options_, limit, results);
-  if (outcome->status != kExitSuccess) return kExitFailed;
-  // A report runs over the results list, as on the desktop. Asked for more hits than it holds,
-  // and with more found, it refuses rather than report on a part of them unasked.
-  if ((limit == 0 || limit > results.capacity()) && outcome->found > results.count()) {
-    ReportLine("the search found " + std::to_string(outcome->found) + " hits, more than the " +
-               std::to_string(results.capacity()) + " a report takes: narrow the search, or give --limit " +
-               std::to_string(results.capacity()) + " to report on the first ones");
-    return kExitFailed;
-  }
-  return kExitSuccess;
+  return outcome->status == kExitSuccess ? kExitSuccess : kExitFailed;
 }
 
 int ReportCommand::MarkHits(const ResultsCollector& results) {
   g_markedCount = 0;
+  SetReportRecords(nullptr);
   if (results.count() == 0) {
     ReportProgramText("No records were marked for output");
     return kExitFailed;
   }
+  std::vector<long> positions;
   if (markAll_) {
-    for (int i = 0; i < results.count() && i < kMaxMarked; ++i) g_selectionList[g_markedCount++] = WORD(i);
+    positions.resize(size_t(results.count()));
+    for (long i = 0; i < results.count(); ++i) positions[size_t(i)] = i;
   } else {
-    for (long position : marks_) {
-      if (position >= results.count()) {
-        ReportLine("--mark: there is no hit " + std::to_string(position) + "; the search found " +
-                   std::to_string(results.count()));
-        return kExitFailed;
-      }
-      if (g_markedCount < kMaxMarked) g_selectionList[g_markedCount++] = WORD(position);
+    long missing = -1;
+    positions = MarkedPositions(marks_, results.count(), &missing);
+    if (missing >= 0) {
+      ReportLine("--mark: there is no hit " + std::to_string(missing) + "; the search found " +
+                 std::to_string(results.count()));
+      return kExitFailed;
     }
   }
-  if (g_markedCount == 0) {
+  if (positions.empty()) {
     ReportProgramText("No records were marked for output");
     return kExitFailed;
   }
+  if (!results.overflowed()) {
+    // As on the desktop: the marked entries of the results list.
+    for (long position : positions) g_selectionList[g_markedCount++] = WORD(position);
+    return kExitSuccess;
+  }
+  // More hits than the results list holds: the report reads the marked ones from the catalog.
+  std::vector<long> numbers;
+  numbers.reserve(positions.size());
+  for (long position : positions) numbers.push_back(results.recordNumbers()[size_t(position)]);
+  records_ = std::make_unique<CatalogRecords>();
+  if (!records_->Open(catalog_, std::move(numbers))) {
+    ReportLine("the catalog could not be opened again for the report" + FileCause(catalog_, errno));
+    return kExitFailed;
+  }
+  SetReportRecords(records_.get());
   return kExitSuccess;
 }
 

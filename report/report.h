@@ -15,8 +15,24 @@ constexpr int kValueSize = 256;
 extern WORD g_selectionList[kMaxMarked];
 extern int g_markedCount;
 
+// The records a run goes over when they are not the marked entries of the results list: the
+// batch program hands over this way more hits than the results list holds. While one is set, the
+// record section runs once per record of it and the field placeholders read from it.
+class ReportRecords {
+ public:
+  virtual ~ReportRecords() = default;
+  virtual long Count() const = 0;
+  // Field `field` (FIELD_DRIVE ... FIELD_DESCRIPT) of record `position` (from 0) into value
+  // (kValueSize bytes), stopping before a 0x00 byte; false (value empty) when it cannot be read.
+  virtual bool Field(long position, int field, char* value) const = 0;
+};
+// null: the selection list over the results buffer again.
+void SetReportRecords(const ReportRecords* records);
+const ReportRecords* CurrentReportRecords();
+
 struct ExpansionContext {
-  DWORD recordPosition;  // index into the selection list; its low 16 bits are used
+  DWORD recordPosition;  // index into the selection list (its low 16 bits are used), or into
+                         // the ReportRecords set
   short pageNumber;
   std::time_t runStart;
 };

@@ -345,7 +345,9 @@ int DoRecord(const char* argument) {
   }
   g_run.recordSectionSeen = true;
   // Cancel is not looked at here: a record section under way is always finished.
-  for (int i = 0; i < g_markedCount; ++i) {
+  const ReportRecords* records = CurrentReportRecords();
+  const long count = records != nullptr ? records->Count() : g_markedCount;
+  for (long i = 0; i < count; ++i) {
     if (!EmitTemplateLine(argument)) return 0;
     ++g_run.recordPosition;
   }

@@ -14,6 +14,18 @@ WORD g_selectionList[kMaxMarked];
 int g_markedCount = 0;
 
 namespace {
+const ReportRecords* g_reportRecords = nullptr;
+}
+
+void SetReportRecords(const ReportRecords* records) {
+  g_reportRecords = records;
+}
+
+const ReportRecords* CurrentReportRecords() {
+  return g_reportRecords;
+}
+
+namespace {
 
 constexpr int kOutputLimit = kExpansionSize - 1;
 
@@ -98,6 +110,10 @@ int FieldOf(int number) {
 // empty (`size` included) rather than showing some other record.
 bool ReadCurrentField(const ExpansionContext& context, int field, char* value) {
   value[0] = '\0';
+  if (g_reportRecords != nullptr) {
+    if (long(context.recordPosition) >= g_reportRecords->Count()) return false;
+    return g_reportRecords->Field(long(context.recordPosition), field, value);
+  }
   WORD position = LOWORD(context.recordPosition);
   if (position >= g_markedCount || position >= kMaxMarked || g_hResultsBuffer == 0) return false;
   GetField(g_hResultsBuffer, g_selectionList[position], field, value);
@@ -144,6 +160,8 @@ int PlaceholderValue(const ExpansionContext& context, int number, int cutLength,
     case kPage:
       return std::snprintf(value, kValueSize, "%d", int(context.pageNumber));
     case kRecord:
+      // The results list's 16-bit position; a set of records handed over counts on past 65535.
+      if (g_reportRecords != nullptr) return std::snprintf(value, kValueSize, "%3lu", (unsigned long)context.recordPosition);
       return std::snprintf(value, kValueSize, "%3d", int(LOWORD(context.recordPosition)));
     default:
       break;

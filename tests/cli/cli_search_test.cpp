@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -349,24 +350,50 @@ TEST_F(CliReport, MarksAndHitsThatGiveNothingToReport) {
   }
 }
 
-// A report runs over the results list (500 hits): asked for every hit when there are more, it
-// refuses; a limit that cut the hits is the last line on standard error.
-TEST_F(CliReport, LimitZeroNeverReportsAPartUnasked) {
-  const std::string script = folder_->Write("count.rpt", "device clipboard\nrecord %filename\\n\nclose\n");
+// A report runs over the results list (500 hits) unless asked for more: --limit 0 reports on every
+// hit, read again from the catalog, in the hit list's order, marks past 500 included; a limit
+// that cut the hits is the last line on standard error.
+TEST_F(CliReport, LimitZeroReportsOnEveryHit) {
+  const std::string script =
+      folder_->Write("count.rpt", "device clipboard\nrecord %record %filename\\n\nclose\n");
+  const CliRun tsv = RunCli({"search", many_, "--name", "F", "--format", "tsv", "--no-header", "--fields", "name"});
+  ASSERT_EQ(tsv.status, 0) << tsv.err;
+  std::string expected;
+  {
+    std::istringstream lines(tsv.out);
+    std::string line;
+    for (int i = 0; std::getline(lines, line); ++i) {
+      char place[16];
+      std::snprintf(place, sizeof place, "%3d", i);
+      expected += std::string(place) + " " + line + "\n";
+    }
+  }
+  ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 600);
   CliRun run = RunCli({"report", script, many_, "--name", "F", "--limit", "0"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out == expected) << run.out.substr(0, 400);
+  EXPECT_EQ(run.err, "vantro-cli: script succesful\n");
+
+  // Marks past what the results list holds pick those hits; one past the last is named.
+  const std::string names = folder_->Write("names.rpt", "device clipboard\nrecord %filename\\n\nclose\n");
+  run = RunCli({"report", names, many_, "--name", "F", "--limit", "0", "--mark", "599,0,550-551"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "F1\nF551\nF552\nF600\n");
+  run = RunCli({"report", names, many_, "--name", "F", "--limit", "0", "--mark", "598-700"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
-            "vantro-cli: the search found 600 hits, more than the 500 a report takes: narrow the search, or give "
-            "--limit 500 to report on the first ones\n");
-  run = RunCli({"report", script, many_, "--name", "F59", "--limit", "0"});
+  EXPECT_EQ(run.err, "vantro-cli: --mark: there is no hit 600; the search found 600\n");
+
+  run = RunCli({"report", names, many_, "--name", "F59", "--limit", "0"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "F59\nF590\nF591\nF592\nF593\nF594\nF595\nF596\nF597\nF598\nF599\n");
-  run = RunCli({"report", script, many_, "--name", "F", "--limit", "3"});
+  run = RunCli({"report", names, many_, "--name", "F", "--limit", "3"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "F1\nF2\nF3\n");
   EXPECT_EQ(run.err, "vantro-cli: script succesful\nvantro-cli: only the first 3 of 600 hits reported\n");
-  run = RunCli({"report", script, many_, "--name", "F"});
+  run = RunCli({"report", names, many_, "--name", "F", "--limit", "550"});
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 550);
+  EXPECT_EQ(run.err, "vantro-cli: script succesful\nvantro-cli: only the first 550 of 600 hits reported\n");
+  run = RunCli({"report", names, many_, "--name", "F"});
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 500);
   EXPECT_EQ(run.err, "vantro-cli: script succesful\nvantro-cli: only the first 500 of 600 hits reported\n");
 }
