@@ -24,6 +24,7 @@ enum : unsigned short {
   kRule = 32,     // what rulers are drawn with, box-drawing bytes included
   kFrame = 64,    // what frames a title on both sides: rule characters and brackets
   kMarker = 128,  // marks a continuation line
+  kNameOrDot = 256,  // a name character or a dot: what a file name is made of
 };
 
 constexpr std::array<unsigned short, 256> MakeClasses() {
@@ -37,6 +38,9 @@ constexpr std::array<unsigned short, 256> MakeClasses() {
   // A damaged or national name may hold any byte above 127; the accented letters and sharp s of
   // code page 437 count as letters, the box-drawing bytes draw rulers and frames.
   for (int c = 0x80; c <= 0xFF; ++c) table[c] |= kNameChar;
+  for (int c = 0; c <= 0xFF; ++c)
+    if (table[c] & kNameChar) table[c] |= kNameOrDot;
+  table[static_cast<unsigned char>('.')] |= kNameOrDot;
   for (int c = 0x80; c <= 0xA5; ++c) table[c] |= kLetter;
   table[0xE1] |= kLetter;
   for (unsigned char c : std::string_view("-=_*~#+.:<>^'`\"|/\\")) table[c] |= kRule;
@@ -56,6 +60,13 @@ bool Is(char c, unsigned short classes) {
 
 char Lower(char c) {
   return AsciiLower(c);
+}
+
+// The text of a short field held with its NUL in an array of `capacity` bytes.
+std::string_view Measured(const char* text, std::size_t capacity) {
+  std::size_t n = 0;
+  while (n < capacity && text[n] != '\0') ++n;
+  return {text, n};
 }
 
 constexpr std::size_t kNameField = 12;
@@ -118,6 +129,40 @@ bool OneOf(std::string_view word, std::initializer_list<std::string_view> words)
   return false;
 }
 
+// A fixed set of lowercase words, looked up without regard to case. The words are kept by their
+// first letter, so a lookup compares a word with the few that start as it does, not with all.
+template <std::size_t N>
+struct WordSet {
+  std::array<std::string_view, N> words{};  // in the order of their first letters
+  std::array<unsigned char, 27> from{};     // words[from[l], from[l + 1]) start with 'a' + l
+
+  constexpr explicit WordSet(const std::string_view (&list)[N]) {
+    static_assert(N < 256);
+    std::size_t n = 0;
+    for (int l = 0; l < 26; ++l) {
+      from[std::size_t(l)] = static_cast<unsigned char>(n);
+      for (std::string_view w : list)
+        if (w[0] == 'a' + l) words[n++] = w;
+    }
+    from[26] = static_cast<unsigned char>(n);
+  }
+
+  bool Has(std::string_view word) const {
+    if (word.empty()) return false;
+    const char first = Lower(word[0]);
+    if (first < 'a' || first > 'z') return false;
+    const std::size_t l = std::size_t(first - 'a');
+    for (std::size_t i = from[l]; i < from[l + 1]; ++i) {
+      const std::string_view w = words[i];
+      if (w.size() != word.size()) continue;
+      std::size_t k = 1;
+      while (k < w.size() && Lower(word[k]) == w[k]) ++k;
+      if (k == w.size()) return true;
+    }
+    return false;
+  }
+};
+
 // ---- Values: sizes, dates, times, download counts ----
 
 struct Columns {
@@ -146,24 +191,23 @@ bool IsSizeUnit(std::string_view w) {
 // "1.234.567"), either followed by a word "bytes"; or a rounded size ("12K", "1.2M", "12 KB").
 // Advances `p` past what it took.
 bool TakeSize(const char*& p, const char* end, Columns& out) {
+  if (p == end || !Is(*p, kDigit)) return false;
   const char* wordEnd = WordEnd(p, end);
   std::string_view word(p, std::size_t(wordEnd - p));
-  char digits[16];
+  char joined[16];
+  const char* digits = word.data();  // plain digits are the word itself; grouped ones are joined
   std::size_t n = 0;
   bool exact = false;
-  std::size_t i = 0;
+  std::size_t i = 1;
   while (i < word.size() && Is(word[i], kDigit)) ++i;
-  if (i == 0) return false;
   if (i == word.size()) {
     exact = i <= 10;
-    if (exact) {
-      std::memcpy(digits, word.data(), i);
-      n = i;
-    }
+    if (exact) n = i;
   } else if (i <= 3 && (word[i] == ',' || word[i] == '.' || word[i] == '\'')) {
     // Grouped in threes with one separator throughout; anything else is no exact size.
     const char separator = word[i];
-    std::memcpy(digits, word.data(), i);
+    std::memcpy(joined, word.data(), i);
+    digits = joined;
     n = i;
     std::size_t at = i;
     bool grouped = true;
@@ -171,7 +215,7 @@ bool TakeSize(const char*& p, const char* end, Columns& out) {
       grouped =
           word[at] == separator && at + 4 <= word.size() && AllDigits(word.substr(at + 1, 3)) && n + 3 <= 10;
       if (grouped) {
-        std::memcpy(digits + n, word.data() + at + 1, 3);
+        std::memcpy(joined + n, word.data() + at + 1, 3);
         n += 3;
         at += 4;
       }
@@ -231,6 +275,10 @@ bool TakeSize(const char*& p, const char* end, Columns& out) {
 
 // A size column's mark for a file that has none to give.
 bool TakeSizePlaceholder(const char*& p, const char* end) {
+  // Dashes, or one of the words below: most words are ruled out by their first letter.
+  if (p == end) return false;
+  const char first = Lower(*p);
+  if (first != '-' && first != 'o' && first != '[' && first != 'n' && first != 'd' && first != 'm') return false;
   const char* wordEnd = WordEnd(p, end);
   std::string_view word(p, std::size_t(wordEnd - p));
   bool dashes =
@@ -291,17 +339,20 @@ bool StoreDate(std::string_view yearText, int month, int day, char* yymmdd) {
 // writes its dates so), YYYY-MM-DD, DD.MM.YY, DD.MM.YYYY, DD-Mon-YY and Mon-DD-YY. One digit for
 // a month or a day is read too.
 bool ParseDate(std::string_view w, bool dayFirst, Columns& out) {
+  // Three groups of digits or letters between two like separators; whether the first two are
+  // all digits is noted on the way.
   std::size_t a = 0;
-  while (a < w.size() && (Is(w[a], kDigit) || Is(w[a], kLetter))) ++a;
+  bool d1 = true;
+  for (; a < w.size() && Is(w[a], kDigit | kLetter); ++a) d1 = d1 && Is(w[a], kDigit);
   if (a == 0 || a == w.size()) return false;
   const char sep = w[a];
   if (sep != '-' && sep != '/' && sep != '.') return false;
   std::size_t b = a + 1;
-  while (b < w.size() && (Is(w[b], kDigit) || Is(w[b], kLetter))) ++b;
+  bool d2 = true;
+  for (; b < w.size() && Is(w[b], kDigit | kLetter); ++b) d2 = d2 && Is(w[b], kDigit);
   if (b == a + 1 || b == w.size() || w[b] != sep) return false;
   std::string_view g1 = w.substr(0, a), g2 = w.substr(a + 1, b - a - 1), g3 = w.substr(b + 1);
   if (g3.empty() || !AllDigits(g3)) return false;
-  const bool d1 = AllDigits(g1), d2 = AllDigits(g2);
   if (d1 && d2) {
     if (g1.size() == 4 && g2.size() <= 2 && g3.size() <= 2) {
       return StoreDate(g1, Number(g2), Number(g3), out.dateText);
@@ -328,6 +379,7 @@ bool ParseDate(std::string_view w, bool dayFirst, Columns& out) {
 
 // A time of day after a date: 18:34, 6:34p, 06:34pm, 18:34:56, perhaps with a word AM or PM.
 bool TakeTime(const char*& p, const char* end) {
+  if (p == end || !Is(*p, kDigit)) return false;
   const char* wordEnd = WordEnd(p, end);
   std::string_view w(p, std::size_t(wordEnd - p));
   std::size_t i = 0;
@@ -356,6 +408,8 @@ bool WordsDate(const char* p, const char* end, Columns& out, const char*& wordEn
     w = std::string_view(q, std::size_t(e - q));
     if (!w.empty() && (w.back() == ',' || w.back() == '.')) w.remove_suffix(1);
     q = e;
+    // The first word is a month or a day: any other rules the date out before more is read.
+    if (&w == &words[0] && MonthNamed(w) == 0 && !(AllDigits(w) && w.size() <= 2)) return false;
   }
   int month = MonthNamed(words[0]);
   std::string_view day = words[1];
@@ -371,22 +425,23 @@ bool WordsDate(const char* p, const char* end, Columns& out, const char*& wordEn
 
 // A day of the week written with a date ("Tue 03-15-94", "Tuesday, March 15, 1994", "03-15-94
 // Tue"): no part of the description.
+constexpr std::string_view kWeekdayList[] = {
+    "mon",    "tue",      "tues",     "wed",        "thu",     "thur",    "thurs",    "fri",
+    "sat",    "sun",      "monday",   "tuesday",    "wednesday", "thursday", "friday", "saturday",
+    "sunday", "mo",       "di",       "mi",         "do",      "fr",      "sa",       "so",
+    "montag", "dienstag", "mittwoch", "donnerstag", "freitag", "samstag", "sonntag"};
+constexpr WordSet kWeekdays(kWeekdayList);
+
 bool IsWeekday(std::string_view w) {
   if (!w.empty() && (w.back() == ',' || w.back() == '.')) w.remove_suffix(1);
-  // Most words are ruled out by their length and first letter without a comparison.
   if (w.size() < 2 || w.size() > 10) return false;
-  const char first = Lower(w[0]);
-  if (first != 'm' && first != 't' && first != 'w' && first != 'f' && first != 's' && first != 'd') return false;
-  return OneOf(w, {"mon", "tue", "tues", "wed", "thu", "thur", "thurs", "fri", "sat", "sun", "monday",
-                   "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday", "mo", "di", "mi",
-                   "do", "fr", "sa", "so", "montag", "dienstag", "mittwoch", "donnerstag", "freitag",
-                   "samstag", "sonntag"});
+  return kWeekdays.Has(w);
 }
 
 bool TakeDate(const char*& p, const char* end, bool dayFirst, Columns& out) {
   const char* start = p;
   const char* wordEnd = WordEnd(start, end);
-  if (IsWeekday(std::string_view(start, std::size_t(wordEnd - start)))) {
+  if (Is(*start, kLetter) && IsWeekday(std::string_view(start, std::size_t(wordEnd - start)))) {
     start = SkipGaps(wordEnd, end);
     if (start == end) return false;
     wordEnd = WordEnd(start, end);
@@ -417,6 +472,7 @@ bool TakeCounter(const char*& p, const char* end) {
 }
 
 bool TakePackedDate(const char*& p, const char* end, Columns& out) {
+  if (p == end || !Is(*p, kDigit)) return false;
   const char* wordEnd = WordEnd(p, end);
   std::string_view w(p, std::size_t(wordEnd - p));
   if (w.size() != 6 || !AllDigits(w) ||
@@ -674,29 +730,10 @@ constexpr std::string_view kHeadingWords[] = {"file",
                                               "uploads",
                                               "hits"};
 
-// For each first letter, the lengths of the heading words that start with it: most words are
-// ruled out by these two without a comparison.
-constexpr std::array<unsigned, 26> MakeHeadingShapes() {
-  std::array<unsigned, 26> shapes{};
-  for (std::string_view w : kHeadingWords)
-    if (w[0] >= 'a' && w[0] <= 'z' && w.size() < 32) shapes[std::size_t(w[0] - 'a')] |= 1u << w.size();
-  return shapes;
-}
-
-constexpr std::array<unsigned, 26> kHeadingShapes = MakeHeadingShapes();
+constexpr WordSet kHeadings(kHeadingWords);
 
 bool IsHeadingWord(std::string_view w) {
-  if (w.empty() || w.size() >= 32) return false;
-  const char first = Lower(w[0]);
-  if (first < 'a' || first > 'z' || (kHeadingShapes[std::size_t(first - 'a')] & (1u << w.size())) == 0)
-    return false;
-  for (std::string_view h : kHeadingWords) {
-    if (h.size() != w.size()) continue;
-    std::size_t k = 0;
-    while (k < h.size() && Lower(w[k]) == h[k]) ++k;
-    if (k == h.size()) return true;
-  }
-  return false;
+  return w.size() < 32 && kHeadings.Has(w);
 }
 
 // The small words between heading words ("Name of file", "Size in bytes").
@@ -960,8 +997,11 @@ bool TakeName(const char* p, const char* end, Line& out) {
     bool extension = false;
     if (BbsIsFileName(word.substr(0, word.size() - 1), &extension) && extension) word.remove_suffix(1);
   }
-  const std::size_t slash = word.find_last_of("/\\");
-  if (slash != std::string_view::npos) {
+  // The last slash or backslash, by a plain loop: the word is short.
+  std::size_t afterSlash = word.size();
+  while (afterSlash > 0 && word[afterSlash - 1] != '/' && word[afterSlash - 1] != '\\') --afterSlash;
+  if (afterSlash > 0) {
+    const std::size_t slash = afterSlash - 1;
     // A path before the name ("\GAMES\ARCADE\PACMAN.ZIP", "/pub/utils/list.zip"), as lists of
     // a whole disc write one: the name is its last component, the folder before it the area.
     const std::string_view name = word.substr(slash + 1);
@@ -1476,13 +1516,16 @@ void BbsListingFolder(const char* path, const char* currentFolder, char* out) {
 bool BbsIsFileName(std::string_view word, bool* withExtension) {
   if (withExtension) *withExtension = false;
   if (word.empty() || word[0] == '.') return false;
-  bool letter = false;
-  for (char c : word) {
-    if (c != '.' && !Is(c, kNameChar)) return false;
-    letter |= Is(c, kLetter);
+  // One pass: every byte a name's, a letter among them, and where the last dot stands.
+  unsigned seen = 0;
+  std::size_t dot = std::string_view::npos;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const unsigned classes = kClasses[static_cast<unsigned char>(word[i])];
+    if ((classes & kNameOrDot) == 0) return false;
+    seen |= classes;
+    if (word[i] == '.') dot = i;
   }
-  if (!letter) return false;
-  const std::size_t dot = word.rfind('.');
+  if ((seen & kLetter) == 0) return false;
   if (withExtension)
     *withExtension = dot != std::string_view::npos && dot + 1 < word.size() && word.size() - dot - 1 <= 4 &&
                      word[dot - 1] != '.';
@@ -1553,9 +1596,10 @@ void BbsFormatEntry(const BbsEntry& entry, char* record) {
   // leaves room ("thisisalongname.zip" gives "thisisal.zip"), or its first 12 characters.
   std::string_view whole(entry.name, entry.nameLength);
   char name[kNameField + 1];
+  std::size_t nameLength = 0;
   const bool fits = whole.size() <= kNameField;
   if (fits) {
-    CopyCut(whole, name, int(sizeof name));
+    nameLength = std::size_t(CopyCut(whole, name, int(sizeof name)));
   } else {
     const std::size_t dot = whole.rfind('.');
     const std::size_t extension = dot == std::string_view::npos ? 0 : whole.size() - dot - 1;
@@ -1566,9 +1610,10 @@ void BbsFormatEntry(const BbsEntry& entry, char* record) {
       std::memcpy(name, whole.data(), stem);
       name[stem] = '.';
       std::memcpy(name + stem + 1, whole.data() + dot + 1, extension);
-      name[stem + 1 + extension] = '\0';
+      nameLength = stem + 1 + extension;
+      name[nameLength] = '\0';
     } else {
-      CopyCut(whole, name, int(sizeof name));
+      nameLength = std::size_t(CopyCut(whole, name, int(sizeof name)));
     }
   }
   // The description: the whole name when it did not fit, a rounded size, then the text.
@@ -1586,7 +1631,15 @@ void BbsFormatEntry(const BbsEntry& entry, char* record) {
   add(std::string_view(entry.descript, entry.descriptLength));
   while (length > 0 && descript[length - 1] == ' ') --length;
   descript[length] = '\0';
-  FormatRecord(record, "", entry.directory, name, "", entry.size, "", entry.date, descript);
+  const std::string_view values[8] = {{},
+                                      Measured(entry.directory, sizeof entry.directory),
+                                      {name, nameLength},
+                                      {},
+                                      Measured(entry.size, sizeof entry.size),
+                                      {},
+                                      Measured(entry.date, sizeof entry.date),
+                                      {descript, length}};
+  FormatRecordValues(record, values);
 }
 
 bool BbsTakeLine(BbsState& state, const char* line, std::size_t length, char* record) {

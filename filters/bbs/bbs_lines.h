@@ -109,7 +109,8 @@ const BbsEntry* BbsEnd(BbsState& state);
 void BbsFormatEntry(const BbsEntry& entry, char* record);
 
 // BbsStep and BbsEnd as records: true and `record` filled when this line (or the end) ends an
-// entry.
+// entry. The values are taken by their lengths: the filter hands lines measured to their first
+// NUL, so none holds one.
 bool BbsTakeLine(BbsState& state, const char* line, std::size_t length, char* record);
 bool BbsFinish(BbsState& state, char* record);
 
