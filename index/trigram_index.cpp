@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -177,93 +178,6 @@ bool ReadFacts(int fd, CatalogFacts* facts) {
   return true;
 }
 
-// ---- building ------------------------------------------------------------------------------
-
-// The postings of one run of records: an open-addressing table from key to its pending group
-// numbers, flushed into the key's bitmap as they pile up. The probe touches only the compact key
-// and last-group arrays, which stay in the processor's cache.
-class Postings {
- public:
-  Postings() { Resize(1 << 15); }
-  ~Postings() {
-    for (Payload& payload : payloads_)
-      if (payload.bitmap != nullptr) roaring_bitmap_free(payload.bitmap);
-  }
-
-  void Add(uint32_t key, uint32_t group) {
-    size_t i = Spread(key) & mask_;
-    while (keys_[i] != key) {
-      if (keys_[i] == kEmpty) {
-        if ((used_ + 1) * 2 > keys_.size()) {
-          Resize(keys_.size() * 2);
-          Add(key, group);
-          return;
-        }
-        ++used_;
-        keys_[i] = key;
-        break;
-      }
-      i = (i + 1) & mask_;
-    }
-    if (last_[i] == group + 1) return;  // the group holds this trigram already
-    last_[i] = group + 1;
-    ++pairs_;
-    // Groups come in ascending order, so each is appended to the set's last container.
-    Payload& payload = payloads_[i];
-    if (payload.bitmap == nullptr) payload.bitmap = roaring_bitmap_create();
-    roaring_bitmap_add(payload.bitmap, group);
-  }
-
-  // The (key, group) pairs and the keys held: what the sets' memory grows with.
-  size_t pairs() const { return pairs_; }
-  size_t keys() const { return used_; }
-
-  // Hands every set over, in no order.
-  void Drain(std::vector<std::pair<uint32_t, roaring_bitmap_t*>>* out) {
-    out->reserve(used_);
-    for (size_t i = 0; i < keys_.size(); ++i) {
-      if (keys_[i] == kEmpty) continue;
-      if (payloads_[i].bitmap == nullptr) payloads_[i].bitmap = roaring_bitmap_create();
-      out->emplace_back(keys_[i], payloads_[i].bitmap);
-      payloads_[i].bitmap = nullptr;
-    }
-  }
-
- private:
-  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-  struct Payload {
-    roaring_bitmap_t* bitmap = nullptr;
-  };
-
-  static size_t Spread(uint32_t key) { return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 40); }
-
-  void Resize(size_t size) {
-    std::vector<uint32_t> oldKeys(size, kEmpty), oldLast(size, 0);
-    std::vector<Payload> oldPayloads(size);
-    oldKeys.swap(keys_);
-    oldLast.swap(last_);
-    oldPayloads.swap(payloads_);
-    mask_ = size - 1;
-    used_ = 0;
-    for (size_t k = 0; k < oldKeys.size(); ++k) {
-      if (oldKeys[k] == kEmpty) continue;
-      size_t i = Spread(oldKeys[k]) & mask_;
-      while (keys_[i] != kEmpty) i = (i + 1) & mask_;
-      keys_[i] = oldKeys[k];
-      last_[i] = oldLast[k];
-      payloads_[i] = std::move(oldPayloads[k]);
-      ++used_;
-    }
-  }
-
-  std::vector<uint32_t> keys_;
-  std::vector<uint32_t> last_;
-  size_t pairs_ = 0;
-  std::vector<Payload> payloads_;
-  size_t mask_ = 0;
-  size_t used_ = 0;
-};
-
 struct Mapped {
   const BYTE* data = nullptr;
   size_t size = 0;
@@ -312,15 +226,19 @@ std::string IndexPathFor(const std::string& catalogPath) {
 namespace {
 
 // ---- building in bounded runs ----------------------------------------------------------------
-// Records are indexed in chunks on worker threads. Each worker gathers postings for a bounded
-// number of records (a run), then writes the run's sets, sorted by key, to a scratch file beside
-// the index and starts afresh, so memory stays the same however large the catalog. At the end the
-// runs (and, for an extension, the old index) are merged key by key into the new index.
+// Records are indexed in chunks of 2,048 (256 groups) on worker threads. For each key a chunk
+// holds, the worker keeps a 256-bit mask of the chunk's groups that hold it: the chunk's table is
+// small enough to stay in the processor's cache, and each trigram costs one probe and one bit.
+// The masks of a bounded number of chunks (a run) are sorted by key and written to a scratch
+// file beside the index, so memory stays the same however large the catalog. At the end the runs
+// (and, for an extension, the old index) are merged key by key into the new index, in bands of
+// keys on several threads; each key's set is made with one pass over its masks.
 
-constexpr long kChunkRecords = 2048;    // records handed to a worker at a time
-constexpr long kRunRecords = 1 << 17;   // records a worker gathers at most before it writes a run
-constexpr size_t kRunPairs = 1 << 19;   // (key, group) pairs, about 1 MB of sets, likewise
-constexpr size_t kMergeBytes = 8 << 20; // the read buffers of all runs together, while merging
+constexpr long kChunkRecords = 2048;                   // records handed to a worker at a time
+constexpr long kChunkGroups = kChunkRecords / kGroup;  // 256, a bit each in a chunk's masks
+constexpr size_t kRunItems = 1 << 15;    // chunk masks a worker gathers at most before it writes a run
+constexpr size_t kMergeBytes = 8 << 20;  // the read buffers of all runs together, while merging
+constexpr unsigned kListedBits = 28;     // a mask of at most this many groups is written as their offsets
 
 // Where the indexed fields lie in a record.
 struct Layout {
@@ -348,26 +266,29 @@ class Scratch {
   }
   bool ok() const { return fd_ >= 0; }
   int fd() const { return fd_; }
-  // Appends bytes at the end; false when they could not all be written.
-  bool Append(const void* data, size_t size, uint64_t* at) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      *at = end_;
-      end_ += size;
-    }
+  // Sets `size` bytes aside at the end; returns where they start.
+  uint64_t Reserve(size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uint64_t at = end_;
+    end_ += size;
+    return at;
+  }
+  // Writes bytes at a place set aside; false when they could not all be written.
+  bool WriteAt(const void* data, size_t size, uint64_t at) {
     const char* p = static_cast<const char*>(data);
     size_t done = 0;
     while (done < size) {
-      const ssize_t put = pwrite(fd_, p + done, size - done, off_t(*at + done));
+      const ssize_t put = pwrite(fd_, p + done, size - done, off_t(at + done));
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) return false;
       done += size_t(put);
     }
     return true;
   }
-  uint64_t end() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return end_;
+  // Appends bytes at the end; false when they could not all be written.
+  bool Append(const void* data, size_t size, uint64_t* at) {
+    *at = Reserve(size);
+    return WriteAt(data, size, *at);
   }
 
  private:
@@ -376,16 +297,107 @@ class Scratch {
   uint64_t end_ = 0;
 };
 
+// The bands of keys the merge is split into, each merged on its own: for each field, the keys
+// whose trigram starts below '0', below 'A', then one band per letter and one for what follows.
+const std::vector<uint32_t>& BandStarts() {
+  static const std::vector<uint32_t> starts = [] {
+    std::vector<uint32_t> list;
+    for (const int field : kIndexedFields) {
+      const uint32_t tag = uint32_t(field) << 24;
+      list.push_back(tag);
+      list.push_back(tag | (uint32_t('0') << 16));
+      for (uint32_t c = 'A'; c <= 'Z' + 1; ++c) list.push_back(tag | (c << 16));
+    }
+    return list;
+  }();
+  return starts;
+}
+
+// A run in the scratch file, and where in it each band's keys start (one more: its end).
 struct RunSpan {
-  uint64_t offset, size;
+  uint64_t offset = 0, size = 0;
+  std::vector<uint64_t> bandAt;
 };
 
-// Folds the text of record fields into postings. `first` is the record number of records[0].
-void IndexChunk(Postings& postings, const Layout& layout, const BYTE* records, long count, long first) {
+// The keys of one chunk, each with the mask of the chunk's groups that hold it.
+class ChunkPostings {
+ public:
+  struct Mask {
+    uint64_t word[4];
+  };
+  ChunkPostings() { Resize(1 << 12); }
+
+  void Clear() {
+    for (const uint32_t at : cellsUsed_) cells_[at].key = kEmpty;
+    cellsUsed_.clear();
+    keys_.clear();
+    masks_.clear();
+  }
+
+  void Add(uint32_t key, unsigned group) {
+    size_t i = Spread(key) & mask_;
+    while (cells_[i].key != key) {
+      if (cells_[i].key == kEmpty) {
+        Insert(key, group);
+        return;
+      }
+      i = (i + 1) & mask_;
+    }
+    masks_[cells_[i].slot].word[group >> 6] |= uint64_t(1) << (group & 63);
+  }
+
+  size_t size() const { return keys_.size(); }
+  uint32_t key(size_t slot) const { return keys_[slot]; }
+  const Mask& mask(size_t slot) const { return masks_[slot]; }
+
+ private:
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+  struct Cell {
+    uint32_t key = kEmpty, slot = 0;
+  };
+  static size_t Spread(uint32_t key) { return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 40); }
+
+  // A key the chunk has not held yet.
+  __attribute__((noinline)) void Insert(uint32_t key, unsigned group) {
+    if ((keys_.size() + 1) * 2 > cells_.size()) Resize(cells_.size() * 2);
+    size_t i = Spread(key) & mask_;
+    while (cells_[i].key != kEmpty) i = (i + 1) & mask_;
+    cells_[i].key = key;
+    cells_[i].slot = uint32_t(keys_.size());
+    cellsUsed_.push_back(uint32_t(i));
+    keys_.push_back(key);
+    masks_.push_back(Mask{});
+    masks_.back().word[group >> 6] |= uint64_t(1) << (group & 63);
+  }
+
+  void Resize(size_t size) {
+    cells_.assign(size, Cell{});
+    mask_ = size - 1;
+    cellsUsed_.clear();
+    for (size_t slot = 0; slot < keys_.size(); ++slot) {
+      size_t i = Spread(keys_[slot]) & mask_;
+      while (cells_[i].key != kEmpty) i = (i + 1) & mask_;
+      cells_[i].key = keys_[slot];
+      cells_[i].slot = uint32_t(slot);
+      cellsUsed_.push_back(uint32_t(i));
+    }
+  }
+
+  std::vector<Cell> cells_;
+  size_t mask_ = 0;
+  std::vector<uint32_t> cellsUsed_;
+  std::vector<uint32_t> keys_;
+  std::vector<Mask> masks_;
+};
+
+// Folds the text of a chunk's records into its postings. `first` is the record number of
+// records[0]; all the records lie in one chunk.
+void IndexChunk(ChunkPostings& postings, const Layout& layout, const BYTE* records, long count, long first) {
   const long L = layout.recordLength;
+  const long chunkGroup = (first / kChunkRecords) * kChunkGroups;
   for (long k = 0; k < count; ++k) {
     const BYTE* record = records + k * L;
-    const uint32_t group = uint32_t((first + k) / kGroup);
+    const unsigned group = unsigned((first + k) / kGroup - chunkGroup);
     // Neighbouring records mostly share their directory: one that repeats the directory of the
     // record before it in the same group adds nothing to the group's sets.
     const bool sameDirectory = k > 0 && (first + k) % kGroup != 0 &&
@@ -399,15 +411,38 @@ void IndexChunk(Postings& postings, const Layout& layout, const BYTE* records, l
       long length = nul != nullptr ? long(nul - field) : layout.length[f];
       while (length > 0 && field[length - 1] == ' ') --length;
       if (length < 3) continue;
+      // Word by word: a trigram that holds a space is not indexed.
       const uint32_t tag = uint32_t(kIndexedFields[f]) << 24;
-      uint32_t window = (uint32_t(Fold(field[0])) << 8) | Fold(field[1]);
-      for (long p = 2; p < length; ++p) {
-        window = ((window << 8) | Fold(field[p])) & 0xFFFFFFu;
-        if (!Indexed(window)) continue;
-        postings.Add(tag | window, group);
+      long p = 0;
+      while (p + 2 < length) {
+        if (field[p] == ' ') {
+          ++p;
+          continue;
+        }
+        long end = p + 1;
+        while (end < length && field[end] != ' ') ++end;
+        if (end - p >= 3) {
+          uint32_t window = (uint32_t(Fold(field[p])) << 8) | Fold(field[p + 1]);
+          for (long q = p + 2; q < end; ++q) {
+            window = ((window << 8) | Fold(field[q])) & 0xFFFFFFu;
+            postings.Add(tag | window, group);
+          }
+        }
+        p = end;
       }
     }
   }
+}
+
+int PopCount(const ChunkPostings::Mask& mask) {
+  return __builtin_popcountll(mask.word[0]) + __builtin_popcountll(mask.word[1]) +
+         __builtin_popcountll(mask.word[2]) + __builtin_popcountll(mask.word[3]);
+}
+
+// A chunk's mask in a run: the chunk's number, the number of its groups less one, then the
+// groups' offsets in the chunk, one byte each, or (for more than kListedBits) the mask itself.
+size_t ItemBytes(unsigned groups) {
+  return 5 + (groups <= kListedBits ? groups : 32);
 }
 
 // Chunks of records in, runs in the scratch file out.
@@ -420,7 +455,8 @@ class Builder {
   }
   ~Builder() { Stop(); }
 
-  // Takes records in catalog order.
+  // Takes records in catalog order. Chunks start at multiples of kChunkRecords (the first one
+  // may be short), so that a chunk's groups are the same whichever record the run began at.
   void Add(const BYTE* records, long count) {
     const long L = layout_.recordLength;
     while (count > 0) {
@@ -429,13 +465,14 @@ class Builder {
         current_.first = next_;
         current_.count = 0;
       }
-      const long take = std::min(count, kChunkRecords - current_.count);
+      const long room = kChunkRecords - (current_.first % kChunkRecords) - current_.count;
+      const long take = std::min(count, room);
       std::memcpy(current_.data.data() + current_.count * L, records, size_t(take * L));
       current_.count += take;
       next_ += take;
       records += take * L;
       count -= take;
-      if (current_.count == kChunkRecords) Hand();
+      if (take == room) Hand();
     }
   }
   long next() const { return next_; }
@@ -444,7 +481,7 @@ class Builder {
   bool Finish(std::vector<RunSpan>* runs) {
     if (current_.count > 0) Hand();
     Stop();
-    *runs = runs_;
+    *runs = std::move(runs_);
     std::sort(runs->begin(), runs->end(), [](const RunSpan& a, const RunSpan& b) { return a.offset < b.offset; });
     return !failed_;
   }
@@ -453,6 +490,13 @@ class Builder {
   struct Chunk {
     std::vector<BYTE> data;
     long first = 0, count = 0;
+  };
+  struct Item {
+    uint32_t key;
+    uint32_t chunkAndGroups;  // the chunk's number above 8 bits, its groups less one below
+    ChunkPostings::Mask mask;
+    uint32_t chunk() const { return chunkAndGroups >> 8; }
+    unsigned groups() const { return (chunkAndGroups & 0xFF) + 1; }
   };
 
   std::vector<BYTE> TakeBuffer() {
@@ -486,8 +530,9 @@ class Builder {
   }
 
   void Work() {
-    auto postings = std::make_unique<Postings>();
-    long gathered = 0;
+    ChunkPostings postings;
+    std::vector<Item> items;
+    items.reserve(kRunItems + 4096);
     for (;;) {
       Chunk chunk;
       {
@@ -498,41 +543,102 @@ class Builder {
         queue_.pop_front();
       }
       room_.notify_one();
-      IndexChunk(*postings, layout_, chunk.data.data(), chunk.count, chunk.first);
-      gathered += chunk.count;
+      postings.Clear();
+      IndexChunk(postings, layout_, chunk.data.data(), chunk.count, chunk.first);
+      const uint32_t number = uint32_t(chunk.first / kChunkRecords);
+      for (size_t s = 0; s < postings.size(); ++s) {
+        const ChunkPostings::Mask& mask = postings.mask(s);
+        items.push_back(Item{postings.key(s), (number << 8) | uint32_t(PopCount(mask) - 1), mask});
+      }
       {
         std::lock_guard<std::mutex> lock(mutex_);
         free_.push_back(std::move(chunk.data));
       }
-      if (gathered >= kRunRecords || postings->pairs() >= kRunPairs) {
-        WriteRun(*postings);
-        postings = std::make_unique<Postings>();
-        gathered = 0;
+      if (items.size() >= kRunItems) {
+        WriteRun(items);
+        items.clear();
       }
     }
-    if (gathered > 0) WriteRun(*postings);
+    if (!items.empty()) WriteRun(items);
   }
 
-  // One run: for each key in order, its key, its set's size and the set.
-  void WriteRun(Postings& postings) {
-    std::vector<std::pair<uint32_t, roaring_bitmap_t*>> sets;
-    postings.Drain(&sets);
-    std::sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<char> out;
-    for (auto& [key, set] : sets) {
-      const size_t bytes = roaring_bitmap_portable_size_in_bytes(set);
-      const size_t at = out.size();
-      out.resize(at + 8 + bytes);
-      Put32(reinterpret_cast<BYTE*>(out.data() + at), key);
-      Put32(reinterpret_cast<BYTE*>(out.data() + at + 4), uint32_t(bytes));
-      roaring_bitmap_portable_serialize(set, out.data() + at + 8);
-      roaring_bitmap_free(set);
+  // The items' places in key order; items came chunk by chunk, and the sort is stable, so each
+  // key's chunks stay in order. Three passes of nine bits over the field's rank and the trigram.
+  static void SortByKey(const std::vector<Item>& items, std::vector<uint32_t>* order) {
+    const size_t n = items.size();
+    std::vector<uint32_t> keys(n), spare(n);
+    order->resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t field = items[i].key >> 24;
+      keys[i] = (uint32_t(field == 1 ? 0 : field == 2 ? 1 : 2) << 24) | (items[i].key & 0xFFFFFFu);
+      (*order)[i] = uint32_t(i);
     }
-    uint64_t offset = 0;
-    const bool written = scratch_->Append(out.data(), out.size(), &offset);
+    for (int shift = 0; shift < 27; shift += 9) {
+      size_t count[513] = {};
+      for (size_t i = 0; i < n; ++i) ++count[((keys[(*order)[i]] >> shift) & 511) + 1];
+      for (int d = 0; d < 512; ++d) count[d + 1] += count[d];
+      for (size_t i = 0; i < n; ++i) spare[count[(keys[(*order)[i]] >> shift) & 511]++] = (*order)[i];
+      order->swap(spare);
+    }
+  }
+
+  // One run: for each key in order, its key, the bytes of its masks, and the masks in chunk order.
+  void WriteRun(const std::vector<Item>& items) {
+    std::vector<uint32_t> order;
+    SortByKey(items, &order);
+    size_t total = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+      const Item& item = items[order[i]];
+      if (i == 0 || items[order[i - 1]].key != item.key) total += 8;
+      total += ItemBytes(item.groups());
+    }
+    const std::vector<uint32_t>& starts = BandStarts();
+    RunSpan run;
+    run.size = total;
+    run.offset = scratch_->Reserve(total);
+    run.bandAt.assign(starts.size() + 1, total);
+    size_t band = 0;
+    std::vector<BYTE> out;
+    out.reserve((1 << 18) + 64);
+    uint64_t written = 0;  // bytes of the run already in the scratch file
+    bool ok = true;
+    const auto flush = [&] {
+      ok = scratch_->WriteAt(out.data(), out.size(), run.offset + written) && ok;
+      written += out.size();
+      out.clear();
+    };
+    for (size_t i = 0; i < order.size();) {
+      const uint32_t key = items[order[i]].key;
+      size_t end = i, bytes = 0;
+      for (; end < order.size() && items[order[end]].key == key; ++end) bytes += ItemBytes(items[order[end]].groups());
+      while (band < starts.size() && starts[band] <= key) run.bandAt[band++] = written + out.size();
+      BYTE head[8];
+      Put32(head, key);
+      Put32(head + 4, uint32_t(bytes));
+      out.insert(out.end(), head, head + 8);
+      for (; i < end; ++i) {
+        const Item& item = items[order[i]];
+        const unsigned groups = item.groups();
+        BYTE at[5 + 32];
+        Put32(at, item.chunk());
+        at[4] = BYTE(groups - 1);
+        size_t n = 5;
+        if (groups <= kListedBits) {
+          for (int w = 0; w < 4; ++w)
+            for (uint64_t word = item.mask.word[w]; word != 0; word &= word - 1)
+              at[n++] = BYTE(w * 64 + __builtin_ctzll(word));
+        } else {
+          for (int w = 0; w < 4; ++w) Put64(at + 5 + 8 * w, item.mask.word[w]);
+          n = 37;
+        }
+        out.insert(out.end(), at, at + n);
+        if (out.size() >= (1 << 18)) flush();
+      }
+    }
+    if (!out.empty()) flush();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!written) failed_ = true;
-    runs_.push_back(RunSpan{offset, out.size()});
+    if (!ok || written != total) failed_ = true;
+    runs_.push_back(std::move(run));
   }
 
   const Layout layout_;
@@ -549,17 +655,19 @@ class Builder {
   bool failed_ = false;
 };
 
-// One source of the merge: a run in the scratch file, read through a small buffer, or the sets of
-// an old index being extended.
+// One source of the merge: a band of a run in the scratch file, read through a small buffer, or
+// a band of the sets of an old index being extended.
 class Source {
  public:
-  // A run.
-  Source(int fd, RunSpan span, size_t bufferBytes)
-      : fd_(fd), at_(span.offset), end_(span.offset + span.size), bufferBytes_(bufferBytes) {}
-  // An old index's directory (checked beforehand).
+  // A run's band.
+  Source(int fd, uint64_t offset, uint64_t size, size_t bufferBytes)
+      : fd_(fd), at_(offset), end_(offset + size), bufferBytes_(bufferBytes) {}
+  // Entries of an old index's directory (checked beforehand).
   Source(const BYTE* map, const BYTE* directory, long entries) : map_(map), directory_(directory), entries_(entries) {}
 
-  // Moves to the next set; false at the end or when the run cannot be read (*failed then).
+  bool old() const { return map_ != nullptr; }
+  // Moves to the next key; false at the end or when the run cannot be read (*failed then). What
+  // data() points to stays until the next call.
   bool Next(bool* failed) {
     if (map_ != nullptr) {
       if (entry_ >= entries_) return false;
@@ -633,38 +741,92 @@ bool OldSetsWhole(const BYTE* map, size_t size, long entries) {
   return true;
 }
 
-// Merges the sources key by key: the merged sets go to the end of the scratch file and their
-// directory is kept. False when a source could not be read or a set would not load.
-bool Merge(std::vector<Source>& sources, Scratch& scratch, uint64_t* setsStart, std::vector<BYTE>* directory) {
-  *setsStart = scratch.end();
+// What the merge of one band gives: its directory entries (set offsets from the band's first
+// set), and where its sets lie in the scratch file, in order.
+struct BandSets {
+  std::vector<BYTE> directory;
+  std::vector<RunSpan> pieces;
+  uint64_t bytes = 0;
+};
+
+// Merges the sources of one band key by key. False when a source could not be read, a set would
+// not load or the scratch file could not be written.
+bool MergeBand(std::vector<Source>& sources, Scratch& scratch, BandSets* band) {
   using Head = std::pair<uint32_t, size_t>;  // key, source
   std::priority_queue<Head, std::vector<Head>, std::greater<Head>> heads;
   bool failed = false;
   for (size_t i = 0; i < sources.size(); ++i)
     if (sources[i].Next(&failed)) heads.push(Head{sources[i].key(), i});
   std::vector<char> out, buffer;
-  uint64_t offset = 0;  // from setsStart
+  std::vector<size_t> parts;
+  std::vector<std::pair<uint32_t, const BYTE*>> items;  // chunk, its mask in a run
+  std::vector<uint32_t> groups;
+  groups.reserve(4096 + kChunkGroups);
+  const auto flush = [&] {
+    RunSpan piece;
+    piece.size = out.size();
+    if (!scratch.Append(out.data(), out.size(), &piece.offset)) return false;
+    band->pieces.push_back(std::move(piece));
+    out.clear();
+    return true;
+  };
   while (!heads.empty() && !failed) {
     const uint32_t key = heads.top().first;
-    roaring_bitmap_t* set = nullptr;
+    parts.clear();
     while (!heads.empty() && heads.top().first == key) {
-      Source& source = sources[heads.top().second];
-      const size_t index = heads.top().second;
+      parts.push_back(heads.top().second);
       heads.pop();
-      roaring_bitmap_t* part = roaring_bitmap_portable_deserialize_safe(source.data(), source.bytes());
-      if (part == nullptr) {
-        failed = true;
-        break;
-      }
-      if (set == nullptr) {
-        set = part;
-      } else {
-        roaring_bitmap_or_inplace(set, part);
-        roaring_bitmap_free(part);
-      }
-      if (source.Next(&failed)) heads.push(Head{source.key(), index});
     }
-    if (set == nullptr) break;
+    // An old index's set is the start (it is always source 0); the runs' masks are added to it.
+    roaring_bitmap_t* set = nullptr;
+    items.clear();
+    size_t runs = 0;
+    for (const size_t index : parts) {
+      const Source& source = sources[index];
+      if (source.old()) {
+        set = roaring_bitmap_portable_deserialize_safe(source.data(), source.bytes());
+        if (set == nullptr) failed = true;
+        continue;
+      }
+      ++runs;
+      const BYTE* p = reinterpret_cast<const BYTE*>(source.data());
+      const BYTE* end = p + source.bytes();
+      while (p < end) {
+        if (end - p < 5 || size_t(end - p) < ItemBytes(unsigned(p[4]) + 1)) {
+          failed = true;
+          break;
+        }
+        items.emplace_back(Get32(p), p);
+        p += ItemBytes(unsigned(p[4]) + 1);
+      }
+    }
+    if (failed) {
+      if (set != nullptr) roaring_bitmap_free(set);
+      break;
+    }
+    if (set == nullptr) set = roaring_bitmap_create();
+    // Each run holds a chunk once, in order; runs of different workers interleave.
+    if (runs > 1)
+      std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    groups.clear();
+    for (const auto& [chunk, item] : items) {
+      const uint32_t base = chunk * uint32_t(kChunkGroups);
+      const unsigned count = unsigned(item[4]) + 1;
+      if (count <= kListedBits) {
+        for (unsigned j = 0; j < count; ++j) groups.push_back(base + item[5 + j]);
+      } else {
+        for (int w = 0; w < 4; ++w)
+          for (uint64_t word = Get64(item + 5 + 8 * w); word != 0; word &= word - 1)
+            groups.push_back(base + uint32_t(w * 64 + __builtin_ctzll(word)));
+      }
+      if (groups.size() >= 4096) {
+        roaring_bitmap_add_many(set, groups.size(), groups.data());
+        groups.clear();
+      }
+    }
+    if (!groups.empty()) roaring_bitmap_add_many(set, groups.size(), groups.data());
+    for (const size_t index : parts)
+      if (sources[index].Next(&failed)) heads.push(Head{sources[index].key(), index});
     roaring_bitmap_run_optimize(set);
     const size_t bytes = roaring_bitmap_portable_size_in_bytes(set);
     buffer.resize(bytes);
@@ -672,33 +834,89 @@ bool Merge(std::vector<Source>& sources, Scratch& scratch, uint64_t* setsStart, 
     BYTE entry[kEntryBytes];
     Put32(entry, key);
     Put32(entry + 4, uint32_t(roaring_bitmap_get_cardinality(set)));
-    Put64(entry + 8, offset);  // from the start of the sets; made absolute when the file is written
+    Put64(entry + 8, band->bytes);  // from the band's first set; made absolute when the file is written
     Put32(entry + 16, uint32_t(bytes));
     Put32(entry + 20, uint32_t(Hash(buffer.data(), bytes, key)));
     roaring_bitmap_free(set);
-    directory->insert(directory->end(), entry, entry + kEntryBytes);
-    offset += bytes;
+    band->directory.insert(band->directory.end(), entry, entry + kEntryBytes);
+    band->bytes += bytes;
     out.insert(out.end(), buffer.begin(), buffer.end());
-    if (out.size() >= (1 << 20)) {
-      uint64_t at = 0;
-      if (!scratch.Append(out.data(), out.size(), &at)) return false;
-      out.clear();
-    }
+    if (out.size() >= (1 << 20) && !flush()) return false;
   }
-  uint64_t at = 0;
-  if (!failed && !out.empty() && !scratch.Append(out.data(), out.size(), &at)) return false;
+  if (!failed && !out.empty() && !flush()) return false;
+  return !failed;
+}
+
+// Merges every band, on up to `threads` threads. Bands are taken in turn, so a thread that drew
+// small ones takes more. oldMap: the old index being extended, or null.
+bool Merge(const std::vector<RunSpan>& runs, const BYTE* oldMap, Scratch& scratch, int threads,
+           std::vector<BandSets>* bands) {
+  const std::vector<uint32_t>& starts = BandStarts();
+  bands->assign(starts.size(), BandSets{});
+  const long oldEntries = oldMap != nullptr ? long(Get32(oldMap + 104)) : 0;
+  const BYTE* oldDirectory = oldMap != nullptr ? oldMap + kHeaderBytes : nullptr;
+  // The first entry of the old directory at or past a key.
+  const auto oldAt = [&](uint64_t key) {
+    long low = 0, high = oldEntries;
+    while (low < high) {
+      const long mid = low + (high - low) / 2;
+      if (Get32(oldDirectory + mid * kEntryBytes) < key)
+        low = mid + 1;
+      else
+        high = mid;
+    }
+    return low;
+  };
+  threads = std::max(1, std::min(threads, int(starts.size())));
+  // However many runs, their buffers together stay within kMergeBytes (a set larger than its
+  // run's buffer is read whole all the same).
+  const size_t bufferBytes = std::clamp(kMergeBytes / std::max<size_t>(1, runs.size() * size_t(threads)),
+                                        size_t(4096), size_t(1) << 16);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto work = [&] {
+    for (size_t b = next++; b < starts.size() && !failed; b = next++) {
+      std::vector<Source> sources;
+      if (oldMap != nullptr) {
+        const long from = oldAt(starts[b]);
+        const long to = b + 1 < starts.size() ? oldAt(starts[b + 1]) : oldEntries;
+        sources.emplace_back(oldMap, oldDirectory + from * kEntryBytes, to - from);
+      }
+      for (const RunSpan& run : runs)
+        if (run.bandAt[b + 1] > run.bandAt[b])
+          sources.emplace_back(scratch.fd(), run.offset + run.bandAt[b], run.bandAt[b + 1] - run.bandAt[b],
+                               bufferBytes);
+      if (!MergeBand(sources, scratch, &(*bands)[b])) failed = true;
+    }
+  };
+  {
+    const NewThreadsTakeNoStopSignals quiet;
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+  }
   return !failed;
 }
 
 // Writes the whole file: header, directory, then the merged sets copied from the scratch file.
-bool WriteIndex(HFILE file, const CatalogFacts& facts, uint64_t tailHash, std::vector<BYTE>& directory,
-                Scratch& scratch, uint64_t setsStart) {
-  const uint64_t base = uint64_t(kHeaderBytes) + directory.size();
-  const long entries = long(directory.size() / kEntryBytes);
-  for (long e = 0; e < entries; ++e) {
-    BYTE* entry = directory.data() + e * kEntryBytes;
-    Put64(entry + 8, Get64(entry + 8) + base);
+bool WriteIndex(HFILE file, const CatalogFacts& facts, uint64_t tailHash, std::vector<BandSets>& bands,
+                Scratch& scratch) {
+  std::vector<BYTE> directory;
+  size_t directoryBytes = 0;
+  for (const BandSets& band : bands) directoryBytes += band.directory.size();
+  directory.reserve(directoryBytes);
+  uint64_t at = uint64_t(kHeaderBytes) + directoryBytes;
+  for (BandSets& band : bands) {
+    for (size_t e = 0; e < band.directory.size(); e += kEntryBytes) {
+      BYTE* entry = band.directory.data() + e;
+      Put64(entry + 8, Get64(entry + 8) + at);
+    }
+    directory.insert(directory.end(), band.directory.begin(), band.directory.end());
+    std::vector<BYTE>().swap(band.directory);
+    at += band.bytes;
   }
+  const long entries = long(directory.size() / kEntryBytes);
   BYTE header[kHeaderBytes] = {};
   std::memcpy(header, kMagic, 8);
   Put32(header + 8, kVersion);
@@ -717,15 +935,19 @@ bool WriteIndex(HFILE file, const CatalogFacts& facts, uint64_t tailHash, std::v
   if (WriteFile(file, header, kHeaderBytes) != kHeaderBytes) return false;
   if (!directory.empty() && WriteFile(file, directory.data(), long(directory.size())) != long(directory.size()))
     return false;
+  std::vector<BYTE>().swap(directory);
   std::vector<char> block(1 << 20);
-  const uint64_t end = scratch.end();
-  for (uint64_t at = setsStart; at < end;) {
-    const size_t want = size_t(std::min<uint64_t>(block.size(), end - at));
-    const ssize_t got = pread(scratch.fd(), block.data(), want, off_t(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    if (WriteFile(file, block.data(), long(got)) != long(got)) return false;
-    at += uint64_t(got);
+  for (const BandSets& band : bands) {
+    for (const RunSpan& piece : band.pieces) {
+      for (uint64_t done = 0; done < piece.size;) {
+        const size_t want = size_t(std::min<uint64_t>(block.size(), piece.size - done));
+        const ssize_t got = pread(scratch.fd(), block.data(), want, off_t(piece.offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        if (WriteFile(file, block.data(), long(got)) != long(got)) return false;
+        done += uint64_t(got);
+      }
+    }
   }
   return true;
 }
@@ -776,22 +998,15 @@ IndexWrite Complete(int fd, const CatalogFacts& facts, const std::string& indexP
                     const std::vector<RunSpan>& runs, Scratch& scratch) {
   uint64_t tailHash = 0;
   if (!TailHash(fd, facts, facts.recordCount, &tailHash)) return IndexWrite::kCatalogUnreadable;
-  std::vector<Source> sources;
-  if (old != nullptr && old->data != nullptr)
-    sources.emplace_back(old->data, old->data + kHeaderBytes, long(Get32(old->data + 104)));
-  // However many runs, their buffers together stay within kMergeBytes (a set larger than its
-  // run's buffer is read whole all the same).
-  const size_t bufferBytes = std::clamp(kMergeBytes / std::max<size_t>(1, runs.size()), size_t(4096), size_t(1) << 16);
-  for (const RunSpan& run : runs) sources.emplace_back(scratch.fd(), run, bufferBytes);
-  uint64_t setsStart = 0;
-  std::vector<BYTE> directory;
-  if (!Merge(sources, scratch, &setsStart, &directory)) return IndexWrite::kWriteFailed;
+  std::vector<BandSets> bands;
+  if (!Merge(runs, old != nullptr ? old->data : nullptr, scratch, DefaultThreads(), &bands))
+    return IndexWrite::kWriteFailed;
 
   FileReplacement replacement{};
   RemoveStaleReplacements(indexPath.c_str());
   const HFILE out = CreateReplacementFile(indexPath.c_str(), &replacement);
   if (out == HFILE_ERROR) return IndexWrite::kWriteFailed;
-  bool written = WriteIndex(out, facts, tailHash, directory, scratch, setsStart);
+  bool written = WriteIndex(out, facts, tailHash, bands, scratch);
   const int writeError = errno;
   written = CloseFile(out) == 0 && written;
   if (!written) {

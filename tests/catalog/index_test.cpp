@@ -206,6 +206,25 @@ TEST_F(IndexTest, AnAppendExtendsTheIndexAndAnAppendByAnotherProgramMakesItStale
   }
 }
 
+// Appends of every shape (within a group of eight records, across a chunk's end, several
+// chunks at once) extend the old index to the very bytes an index made anew has.
+TEST_F(IndexTest, AnIndexExtendedStepByStepHasTheBytesOfOneMadeAnew) {
+  std::vector<std::string> records = Generate(5, 21);
+  Write("steps.dbf", records);
+  ASSERT_EQ(WriteCatalogIndex(PathOf("steps.dbf"), false), IndexWrite::kWritten);
+  unsigned seed = 22;
+  for (const int added : {3, 2040, 1, 9, 4100, 2048, 7}) {
+    SCOPED_TRACE("records " + std::to_string(records.size()) + " + " + std::to_string(added));
+    const std::vector<std::string> more = Generate(added, seed++);
+    records.insert(records.end(), more.begin(), more.end());
+    Write("steps.dbf", records);
+    ASSERT_EQ(WriteCatalogIndex(PathOf("steps.dbf"), true), IndexWrite::kWritten);
+    const std::string extended = ReadBytes(PathOf("steps.trg"));
+    ASSERT_EQ(WriteCatalogIndex(PathOf("steps.dbf"), false), IndexWrite::kWritten);
+    EXPECT_TRUE(ReadBytes(PathOf("steps.trg")) == extended);
+  }
+}
+
 TEST_F(IndexTest, ACatalogChangedByAnotherProgramIsCaught) {
   const std::vector<std::string> records = Generate(2000, 9);
   Write("base.dbf", records);
