@@ -135,6 +135,7 @@ template <std::size_t N>
 struct WordSet {
   std::array<std::string_view, N> words{};  // in the order of their first letters
   std::array<unsigned char, 27> from{};     // words[from[l], from[l + 1]) start with 'a' + l
+  std::array<unsigned, 26> lengths{};       // bit n set: a word of n characters starts with 'a' + l
 
   constexpr explicit WordSet(const std::string_view (&list)[N]) {
     static_assert(N < 256);
@@ -142,9 +143,18 @@ struct WordSet {
     for (int l = 0; l < 26; ++l) {
       from[std::size_t(l)] = static_cast<unsigned char>(n);
       for (std::string_view w : list)
-        if (w[0] == 'a' + l) words[n++] = w;
+        if (w[0] == 'a' + l) {
+          words[n++] = w;
+          if (w.size() < 32) lengths[std::size_t(l)] |= 1u << w.size();
+        }
     }
     from[26] = static_cast<unsigned char>(n);
+  }
+
+  // Whether a word starting with `c` can be one of them.
+  bool MayStart(char c) const {
+    const char first = Lower(c);
+    return first >= 'a' && first <= 'z' && from[std::size_t(first - 'a')] != from[std::size_t(first - 'a') + 1];
   }
 
   bool Has(std::string_view word) const {
@@ -152,6 +162,7 @@ struct WordSet {
     const char first = Lower(word[0]);
     if (first < 'a' || first > 'z') return false;
     const std::size_t l = std::size_t(first - 'a');
+    if (word.size() < 32 && (lengths[l] & (1u << word.size())) == 0) return false;
     for (std::size_t i = from[l]; i < from[l + 1]; ++i) {
       const std::string_view w = words[i];
       if (w.size() != word.size()) continue;
@@ -222,8 +233,13 @@ bool TakeSize(const char*& p, const char* end, Columns& out) {
     }
     exact = grouped && at == word.size();
   }
+  // The next word matters only as "bytes" or a unit: other words are not measured.
   const char* after = SkipGaps(wordEnd, end);
-  const char* nextEnd = WordEnd(after, end);
+  const char* nextEnd = after;
+  if (after < end) {
+    const char first = Lower(*after);
+    if (first == 'b' || first == 'k' || first == 'm' || first == 'g') nextEnd = WordEnd(after, end);
+  }
   std::string_view next(after, std::size_t(nextEnd - after));
   if (exact) {
     const char* stop = wordEnd;
@@ -341,16 +357,22 @@ bool StoreDate(std::string_view yearText, int month, int day, char* yymmdd) {
 bool ParseDate(std::string_view w, bool dayFirst, Columns& out) {
   // Three groups of digits or letters between two like separators; whether the first two are
   // all digits is noted on the way.
-  std::size_t a = 0;
-  bool d1 = true;
-  for (; a < w.size() && Is(w[a], kDigit | kLetter); ++a) d1 = d1 && Is(w[a], kDigit);
-  if (a == 0 || a == w.size()) return false;
+  // The usual "12-25-94" is recognised at once.
+  auto separator = [](char c) { return c == '-' || c == '/' || c == '.'; };
+  std::size_t a = 0, b = 0;
+  bool d1 = true, d2 = true;
+  if (w.size() >= 7 && Is(w[0], kDigit) && Is(w[1], kDigit) && separator(w[2]) && Is(w[3], kDigit) &&
+      Is(w[4], kDigit) && w[5] == w[2]) {
+    a = 2;
+    b = 5;
+  } else {
+    for (; a < w.size() && Is(w[a], kDigit | kLetter); ++a) d1 = d1 && Is(w[a], kDigit);
+    if (a == 0 || a == w.size() || !separator(w[a])) return false;
+    b = a + 1;
+    for (; b < w.size() && Is(w[b], kDigit | kLetter); ++b) d2 = d2 && Is(w[b], kDigit);
+    if (b == a + 1 || b == w.size() || w[b] != w[a]) return false;
+  }
   const char sep = w[a];
-  if (sep != '-' && sep != '/' && sep != '.') return false;
-  std::size_t b = a + 1;
-  bool d2 = true;
-  for (; b < w.size() && Is(w[b], kDigit | kLetter); ++b) d2 = d2 && Is(w[b], kDigit);
-  if (b == a + 1 || b == w.size() || w[b] != sep) return false;
   std::string_view g1 = w.substr(0, a), g2 = w.substr(a + 1, b - a - 1), g3 = w.substr(b + 1);
   if (g3.empty() || !AllDigits(g3)) return false;
   if (d1 && d2) {
@@ -452,10 +474,13 @@ bool TakeDate(const char*& p, const char* end, bool dayFirst, Columns& out) {
   out.date = true;
   p = SkipGaps(wordEnd, end);
   if (p < end && !TakeTime(p, end)) p = wordEnd;
-  // The day of the week after the date (or after its time).
+  // The day of the week after the date (or after its time); the first letter rules most words out
+  // before the word is measured.
   const char* after = SkipGaps(p, end);
-  const char* afterEnd = WordEnd(after, end);
-  if (afterEnd - after >= 3 && IsWeekday(std::string_view(after, std::size_t(afterEnd - after)))) p = afterEnd;
+  if (after < end && kWeekdays.MayStart(*after)) {
+    const char* afterEnd = WordEnd(after, end);
+    if (afterEnd - after >= 3 && IsWeekday(std::string_view(after, std::size_t(afterEnd - after)))) p = afterEnd;
+  }
   return true;
 }
 
@@ -989,27 +1014,47 @@ bool TakeName(const char* p, const char* end, Line& out) {
     out.rest = q + 1;
     return true;
   }
-  const char* wordEnd = WordEnd(p, end);
-  std::string_view word(p, std::size_t(wordEnd - p));
-  if (word.size() > 1 && word.back() == ':') word.remove_suffix(1);  // "PKZ204G.EXE: PKZip 2.04g"
-  // A mark of a new or changed file after the name: "ARJ241A.EXE*", "LHA213.EXE+".
-  if (word.size() > 1 && (word.back() == '*' || word.back() == '+')) {
-    bool extension = false;
-    if (BbsIsFileName(word.substr(0, word.size() - 1), &extension) && extension) word.remove_suffix(1);
+  // One pass finds the end of the word and, for the usual word made only of a name's bytes, all
+  // that BbsIsFileName asks.
+  const char* wordEnd = p;
+  unsigned every = ~0u, seen = 0;
+  const char* lastDot = nullptr;
+  for (; wordEnd < end; ++wordEnd) {
+    const unsigned classes = kClasses[static_cast<unsigned char>(*wordEnd)];
+    if ((classes & kGap) != 0) break;
+    every &= classes;
+    seen |= classes;
+    if (*wordEnd == '.') lastDot = wordEnd;
   }
-  // The last slash or backslash, by a plain loop: the word is short.
-  std::size_t afterSlash = word.size();
-  while (afterSlash > 0 && word[afterSlash - 1] != '/' && word[afterSlash - 1] != '\\') --afterSlash;
-  if (afterSlash > 0) {
-    const std::size_t slash = afterSlash - 1;
-    // A path before the name ("\GAMES\ARCADE\PACMAN.ZIP", "/pub/utils/list.zip"), as lists of
-    // a whole disc write one: the name is its last component, the folder before it the area.
-    const std::string_view name = word.substr(slash + 1);
-    if (!BbsIsFileName(name, &out.strong) || !out.strong) return false;
-    out.folder = LastComponent(word.substr(0, slash));
-    word = name;
-  } else if (!BbsIsFileName(word, &out.strong)) {
-    return false;
+  std::string_view word(p, std::size_t(wordEnd - p));
+  if ((every & kNameOrDot) != 0 && *p != '.') {
+    if ((seen & kLetter) == 0) {
+      out.strong = false;
+      return false;
+    }
+    const std::size_t dot = lastDot != nullptr ? std::size_t(lastDot - p) : std::string_view::npos;
+    out.strong = dot != std::string_view::npos && dot + 1 < word.size() && word.size() - dot - 1 <= 4 &&
+                 word[dot - 1] != '.';
+  } else {
+    if (word.size() > 1 && word.back() == ':') word.remove_suffix(1);  // "PKZ204G.EXE: PKZip 2.04g"
+    // A mark of a new or changed file after the name: "ARJ241A.EXE*", "LHA213.EXE+".
+    if (word.size() > 1 && (word.back() == '*' || word.back() == '+')) {
+      bool extension = false;
+      if (BbsIsFileName(word.substr(0, word.size() - 1), &extension) && extension) word.remove_suffix(1);
+    }
+    // A slash is no name character: a word that is a name holds none, so only a word that is not
+    // is looked through for the last slash or backslash.
+    if (!BbsIsFileName(word, &out.strong)) {
+      std::size_t afterSlash = word.size();
+      while (afterSlash > 0 && word[afterSlash - 1] != '/' && word[afterSlash - 1] != '\\') --afterSlash;
+      if (afterSlash == 0) return false;
+      // A path before the name ("\GAMES\ARCADE\PACMAN.ZIP", "/pub/utils/list.zip"), as lists of
+      // a whole disc write one: the name is its last component, the folder before it the area.
+      const std::string_view name = word.substr(afterSlash);
+      if (!BbsIsFileName(name, &out.strong) || !out.strong) return false;
+      out.folder = LastComponent(word.substr(0, afterSlash - 1));
+      word = name;
+    }
   }
   out.name = word;
   out.rest = wordEnd;
@@ -1191,6 +1236,8 @@ bool TitleCandidate(const Line& c, std::string_view& title) {
 
 // The column of `at` in its line, tabs reaching the next multiple of 8.
 int ColumnOf(const char* line, const char* at) {
+  // Without a tab before it, the column is the offset.
+  if (std::memchr(line, '\t', std::size_t(at - line)) == nullptr) return int(at - line);
   int column = 0;
   for (const char* p = line; p < at; ++p) column = *p == '\t' ? (column / kTab + 1) * kTab : column + 1;
   return column;
@@ -1223,8 +1270,10 @@ const BbsEntry* Close(BbsState& state) {
   state.held = false;
   BbsEntry& done = state.entries[state.current];
   while (done.descriptLength > 0 && Is(done.descript[done.descriptLength - 1], kGap)) --done.descriptLength;
-  // What a board writes for a file that was given no description is none.
-  if (OneOf(std::string_view(done.descript, done.descriptLength),
+  // What a board writes for a file that was given no description is none (each of those is 6 to
+  // 26 characters long and starts with one of a few characters).
+  const char first = done.descriptLength >= 6 && done.descriptLength <= 26 ? Lower(done.descript[0]) : '\0';
+  if ((first == '[' || first == '(' || first == '<' || first == 'n' || first == '-') && OneOf(std::string_view(done.descript, done.descriptLength),
             {"[no description]", "(no description)", "<no description>", "no description", "[none]",
              "(none)", "no description available", "[no description available]", "- no description -"}))
     done.descriptLength = 0;
@@ -1598,6 +1647,22 @@ void BbsFormatEntry(const BbsEntry& entry, char* record) {
   char name[kNameField + 1];
   std::size_t nameLength = 0;
   const bool fits = whole.size() <= kNameField;
+  const std::string_view roughSize = Measured(entry.roughSize, sizeof entry.roughSize);
+  if (fits && roughSize.empty()) {
+    // Nearly every entry: the name and the description go in as they are held.
+    std::size_t n = entry.descriptLength < kDescriptField ? entry.descriptLength : kDescriptField;
+    while (n > 0 && entry.descript[n - 1] == ' ') --n;
+    const std::string_view values[8] = {{},
+                                        Measured(entry.directory, sizeof entry.directory),
+                                        whole,
+                                        {},
+                                        Measured(entry.size, sizeof entry.size),
+                                        {},
+                                        Measured(entry.date, sizeof entry.date),
+                                        {entry.descript, n}};
+    FormatRecordValues(record, values);
+    return;
+  }
   if (fits) {
     nameLength = std::size_t(CopyCut(whole, name, int(sizeof name)));
   } else {
@@ -1627,7 +1692,7 @@ void BbsFormatEntry(const BbsEntry& entry, char* record) {
     length += n;
   };
   if (!fits) add(whole);
-  add(entry.roughSize);
+  add(roughSize);
   add(std::string_view(entry.descript, entry.descriptLength));
   while (length > 0 && descript[length - 1] == ' ') --length;
   descript[length] = '\0';

@@ -13,6 +13,26 @@ static_assert(1 + kWidths[0] + kWidths[1] + kWidths[2] + kWidths[3] + kWidths[4]
 
 // Appends a value padded with spaces to at least `width` characters (never cut, as "%-*s" does),
 // within the record's room; returns the new length of the whole record, which may exceed the room.
+// Copies `n` bytes, reading and writing only those, by a few moves of fixed size: the values of
+// a record are short, and a library call for each would cost more than the copy.
+void CopyShort(char* to, const char* from, std::size_t n) {
+  if (n >= 16) {
+    for (std::size_t k = 0; k + 16 < n; k += 16) std::memcpy(to + k, from + k, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(to, from, 2);
+    std::memcpy(to + n - 2, from + n - 2, 2);
+  } else if (n == 1) {
+    *to = *from;
+  }
+}
+
 int PutPadded(char* record, int at, std::string_view value, int width) {
   constexpr int kRoom = FILTER_RECORD_BUFFER - 1;
   const std::size_t length = value.size();
@@ -38,7 +58,7 @@ int FormatRecordValues(char* record, const std::string_view (&values)[8]) {
   int i = 0;
   for (; i < 8; ++i) {
     if (values[i].size() > kWidths[i]) break;  // the fields after it move: the general way below
-    if (!values[i].empty()) std::memcpy(record + at, values[i].data(), values[i].size());
+    CopyShort(record + at, values[i].data(), values[i].size());
     at += kWidths[i];
   }
   if (i == 8) {
