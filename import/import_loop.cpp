@@ -173,6 +173,7 @@ struct Run {
   TextStream* directoryList;
   DWORD initialCount;
   int32_t indexSize;  // as the filter gave it when it opened the listing
+  IndexFeed* indexFeed;  // the index made beside the catalog, or null
   bool writeFailed;
   ImportResult result;
 };
@@ -614,6 +615,8 @@ bool EndedWell(const Run& run) {
 void Finish(Run& run) {
   const CommitResult committed = CommitRecords();
   SetBeforeCountHook(nullptr, nullptr);
+  // Every record has reached the index's feed: its sets are merged while the catalog is closed.
+  if (run.indexFeed != nullptr) run.indexFeed->Seal();
   if (committed == kRecordsNotWritten && !run.writeFailed) WriteFailed(run);
   run.result.appended = CommittedRecordCount() - run.initialCount;
   SetRestoreAtOnce(-1, 0, 0, nullptr, 0);
@@ -751,6 +754,7 @@ ImportResult RunImportLoop(ImportObserver& observer, const LoopForm& form) {
       feed = std::make_unique<IndexFeed>(g_importCatalogPath, long(CatalogRecordLength()), lengths,
                                          long(run.initialCount));
       SetRecordsWrittenHook(FeedIndex, feed.get());
+      run.indexFeed = feed.get();
     }
     RunRecords(run);
     Finish(run);

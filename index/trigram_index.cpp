@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -234,11 +235,12 @@ namespace {
 // (and, for an extension, the old index) are merged key by key into the new index, in bands of
 // keys on several threads; each key's set is made with one pass over its masks.
 
-constexpr long kChunkRecords = 2048;                   // records handed to a worker at a time
-constexpr long kChunkGroups = kChunkRecords / kGroup;  // 256, a bit each in a chunk's masks
+constexpr long kChunkRecords = 512;                   // records handed to a worker at a time
+constexpr long kChunkGroups = kChunkRecords / kGroup;  // a bit each in a chunk's masks
+constexpr int kMaskWords = int(kChunkGroups / 64);
 constexpr size_t kRunItems = 1 << 15;    // chunk masks a worker gathers at most before it writes a run
 constexpr size_t kMergeBytes = 8 << 20;  // the read buffers of all runs together, while merging
-constexpr unsigned kListedBits = 28;     // a mask of at most this many groups is written as their offsets
+constexpr unsigned kListedBits = 8 * kMaskWords - 4;  // a mask of at most this many groups is written as their offsets
 
 // Where the indexed fields lie in a record.
 struct Layout {
@@ -319,85 +321,83 @@ struct RunSpan {
   std::vector<uint64_t> bandAt;
 };
 
-// The keys of one chunk, each with the mask of the chunk's groups that hold it.
+// The keys of one chunk, each with the mask of the chunk's groups that hold it, kept beside the
+// key in the table so that a trigram costs one place in memory.
 class ChunkPostings {
  public:
   struct Mask {
-    uint64_t word[4];
+    uint64_t word[kMaskWords];
   };
   ChunkPostings() { Resize(1 << 12); }
 
   void Clear() {
-    for (const uint32_t at : cellsUsed_) cells_[at].key = kEmpty;
-    cellsUsed_.clear();
-    keys_.clear();
-    masks_.clear();
+    for (const uint32_t at : used_) cells_[at].key = kEmpty;
+    used_.clear();
   }
 
-  void Add(uint32_t key, unsigned group) {
-    size_t i = Spread(key) & mask_;
-    while (cells_[i].key != key) {
-      if (cells_[i].key == kEmpty) {
-        Insert(key, group);
-        return;
-      }
-      i = (i + 1) & mask_;
-    }
-    masks_[cells_[i].slot].word[group >> 6] |= uint64_t(1) << (group & 63);
-  }
+  size_t size() const { return used_.size(); }
+  uint32_t key(size_t n) const { return cells_[used_[n]].key; }
+  const Mask& mask(size_t n) const { return cells_[used_[n]].mask; }
 
-  size_t size() const { return keys_.size(); }
-  uint32_t key(size_t slot) const { return keys_[slot]; }
-  const Mask& mask(size_t slot) const { return masks_[slot]; }
-
- private:
+  // The table, open addressing: a key's cell is the first one from Spread(key) on that holds it
+  // or is empty (kEmpty).
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
   struct Cell {
-    uint32_t key = kEmpty, slot = 0;
+    uint32_t key = kEmpty;
+    Mask mask = {};
   };
   static size_t Spread(uint32_t key) { return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 40); }
+  Cell* cells() { return cells_.data(); }
+  size_t tableMask() const { return mask_; }
 
   // A key the chunk has not held yet.
   __attribute__((noinline)) void Insert(uint32_t key, unsigned group) {
-    if ((keys_.size() + 1) * 2 > cells_.size()) Resize(cells_.size() * 2);
+    if ((used_.size() + 1) * 2 > cells_.size()) Resize(cells_.size() * 2);
     size_t i = Spread(key) & mask_;
     while (cells_[i].key != kEmpty) i = (i + 1) & mask_;
     cells_[i].key = key;
-    cells_[i].slot = uint32_t(keys_.size());
-    cellsUsed_.push_back(uint32_t(i));
-    keys_.push_back(key);
-    masks_.push_back(Mask{});
-    masks_.back().word[group >> 6] |= uint64_t(1) << (group & 63);
+    cells_[i].mask = Mask{};
+    cells_[i].mask.word[group >> 6] |= uint64_t(1) << (group & 63);
+    used_.push_back(uint32_t(i));
   }
 
+ private:
   void Resize(size_t size) {
-    cells_.assign(size, Cell{});
+    std::vector<Cell> old(size);
+    old.swap(cells_);
     mask_ = size - 1;
-    cellsUsed_.clear();
-    for (size_t slot = 0; slot < keys_.size(); ++slot) {
-      size_t i = Spread(keys_[slot]) & mask_;
+    for (uint32_t& at : used_) {
+      size_t i = Spread(old[at].key) & mask_;
       while (cells_[i].key != kEmpty) i = (i + 1) & mask_;
-      cells_[i].key = keys_[slot];
-      cells_[i].slot = uint32_t(slot);
-      cellsUsed_.push_back(uint32_t(i));
+      cells_[i] = old[at];
+      at = uint32_t(i);
     }
   }
 
   std::vector<Cell> cells_;
   size_t mask_ = 0;
-  std::vector<uint32_t> cellsUsed_;
-  std::vector<uint32_t> keys_;
-  std::vector<Mask> masks_;
+  std::vector<uint32_t> used_;  // the cells in use, in the order their keys came
 };
 
 // Folds the text of a chunk's records into its postings. `first` is the record number of
 // records[0]; all the records lie in one chunk.
 void IndexChunk(ChunkPostings& postings, const Layout& layout, const BYTE* records, long count, long first) {
+  static const auto kFold = [] {
+    std::array<BYTE, 256> table{};
+    for (int c = 0; c < 256; ++c) table[size_t(c)] = Fold(BYTE(c));
+    return table;
+  }();
   const long L = layout.recordLength;
   const long chunkGroup = (first / kChunkRecords) * kChunkGroups;
+  // The table is read through locals, so that the loop keeps them in registers; an insertion may
+  // move it.
+  ChunkPostings::Cell* cells = postings.cells();
+  size_t tableMask = postings.tableMask();
   for (long k = 0; k < count; ++k) {
     const BYTE* record = records + k * L;
     const unsigned group = unsigned((first + k) / kGroup - chunkGroup);
+    const unsigned word = group >> 6;
+    const uint64_t bit = uint64_t(1) << (group & 63);
     // Neighbouring records mostly share their directory: one that repeats the directory of the
     // record before it in the same group adds nothing to the group's sets.
     const bool sameDirectory = k > 0 && (first + k) % kGroup != 0 &&
@@ -405,44 +405,52 @@ void IndexChunk(ChunkPostings& postings, const Layout& layout, const BYTE* recor
                                            size_t(layout.length[0])) == 0;
     for (int f = sameDirectory ? 1 : 0; f < 3; ++f) {
       const BYTE* field = record + layout.offset[f];
-      // The field's text ends at its first 0x00, as the search reads it; trailing spaces hold no
-      // indexed trigram.
-      const BYTE* nul = static_cast<const BYTE*>(std::memchr(field, 0, size_t(layout.length[f])));
-      long length = nul != nullptr ? long(nul - field) : layout.length[f];
-      while (length > 0 && field[length - 1] == ' ') --length;
-      if (length < 3) continue;
-      // Word by word: a trigram that holds a space is not indexed.
+      const long length = layout.length[f];
       const uint32_t tag = uint32_t(kIndexedFields[f]) << 24;
-      long p = 0;
-      while (p + 2 < length) {
-        if (field[p] == ' ') {
-          ++p;
+      // The field's text ends at its first 0x00, as the search reads it. A trigram that holds a
+      // space is not indexed, so a space starts the count of a word's bytes again.
+      uint32_t window = 0;
+      int run = 0;
+      for (long q = 0; q < length; ++q) {
+        const BYTE c = field[q];
+        if (c == 0) break;
+        if (c == ' ') {
+          run = 0;
           continue;
         }
-        long end = p + 1;
-        while (end < length && field[end] != ' ') ++end;
-        if (end - p >= 3) {
-          uint32_t window = (uint32_t(Fold(field[p])) << 8) | Fold(field[p + 1]);
-          for (long q = p + 2; q < end; ++q) {
-            window = ((window << 8) | Fold(field[q])) & 0xFFFFFFu;
-            postings.Add(tag | window, group);
+        window = (window << 8) | kFold[c];
+        if (++run < 3) continue;
+        const uint32_t key = tag | (window & 0xFFFFFFu);
+        size_t i = ChunkPostings::Spread(key) & tableMask;
+        for (;;) {
+          const uint32_t held = cells[i].key;
+          if (held == key) {
+            cells[i].mask.word[word] |= bit;
+            break;
           }
+          if (held == ChunkPostings::kEmpty) {
+            postings.Insert(key, group);
+            cells = postings.cells();
+            tableMask = postings.tableMask();
+            break;
+          }
+          i = (i + 1) & tableMask;
         }
-        p = end;
       }
     }
   }
 }
 
 int PopCount(const ChunkPostings::Mask& mask) {
-  return __builtin_popcountll(mask.word[0]) + __builtin_popcountll(mask.word[1]) +
-         __builtin_popcountll(mask.word[2]) + __builtin_popcountll(mask.word[3]);
+  int count = 0;
+  for (const uint64_t word : mask.word) count += __builtin_popcountll(word);
+  return count;
 }
 
 // A chunk's mask in a run: the chunk's number, the number of its groups less one, then the
 // groups' offsets in the chunk, one byte each, or (for more than kListedBits) the mask itself.
 size_t ItemBytes(unsigned groups) {
-  return 5 + (groups <= kListedBits ? groups : 32);
+  return 5 + (groups <= kListedBits ? groups : 8 * kMaskWords);
 }
 
 // Chunks of records in, runs in the scratch file out.
@@ -619,17 +627,17 @@ class Builder {
       for (; i < end; ++i) {
         const Item& item = items[order[i]];
         const unsigned groups = item.groups();
-        BYTE at[5 + 32];
+        BYTE at[5 + 8 * kMaskWords > 5 + kListedBits ? 5 + 8 * kMaskWords : 5 + kListedBits];
         Put32(at, item.chunk());
         at[4] = BYTE(groups - 1);
         size_t n = 5;
         if (groups <= kListedBits) {
-          for (int w = 0; w < 4; ++w)
+          for (int w = 0; w < kMaskWords; ++w)
             for (uint64_t word = item.mask.word[w]; word != 0; word &= word - 1)
               at[n++] = BYTE(w * 64 + __builtin_ctzll(word));
         } else {
-          for (int w = 0; w < 4; ++w) Put64(at + 5 + 8 * w, item.mask.word[w]);
-          n = 37;
+          for (int w = 0; w < kMaskWords; ++w) Put64(at + 5 + 8 * w, item.mask.word[w]);
+          n = 5 + 8 * kMaskWords;
         }
         out.insert(out.end(), at, at + n);
         if (out.size() >= (1 << 18)) flush();
@@ -749,6 +757,74 @@ struct BandSets {
   uint64_t bytes = 0;
 };
 
+void Put16(BYTE* p, uint32_t v) {
+  p[0] = BYTE(v);
+  p[1] = BYTE(v >> 8);
+}
+
+// A block of 65,536 groups of a key's set, as the set library keeps it: its chunks' masks are
+// items [first, end).
+struct MaskBlock {
+  uint32_t number = 0, groups = 0;
+  size_t first = 0, end = 0;
+};
+constexpr uint32_t kBlockChunks = 65536 / kChunkGroups;
+constexpr uint32_t kArrayMost = 4096;  // a block with more groups is a bitmap
+
+// A key's set made from its chunks' masks (in chunk order): the blocks written out in the set
+// library's portable form (without runs) and read back with one call, so that no group is added
+// one at a time. A block of more than 4,096 groups is a bitmap, the masks copied into place; a
+// smaller one an array of the groups' low halves. That is the form the library itself gives such
+// a set, so what it makes of it (the runs it finds, the bytes it writes) is as before.
+roaring_bitmap_t* SetOfMasks(const std::vector<std::pair<uint32_t, const BYTE*>>& items,
+                             std::vector<MaskBlock>* blocks, std::vector<char>* bytes) {
+  blocks->clear();
+  for (size_t i = 0; i < items.size(); ++i) {
+    const uint32_t number = items[i].first / kBlockChunks;
+    if (blocks->empty() || blocks->back().number != number) blocks->push_back(MaskBlock{number, 0, i, i});
+    blocks->back().groups += unsigned(items[i].second[4]) + 1;
+    blocks->back().end = i + 1;
+  }
+  const size_t n = blocks->size();
+  size_t size = 8 + 8 * n;
+  for (const MaskBlock& block : *blocks) size += block.groups > kArrayMost ? 8192 : 2 * size_t(block.groups);
+  bytes->assign(size, 0);
+  BYTE* out = reinterpret_cast<BYTE*>(bytes->data());
+  Put32(out, 12346);  // the cookie of a set without runs
+  Put32(out + 4, uint32_t(n));
+  size_t at = 8 + 8 * n;
+  for (size_t k = 0; k < n; ++k) {
+    const MaskBlock& block = (*blocks)[k];
+    Put16(out + 8 + 4 * k, block.number);
+    Put16(out + 8 + 4 * k + 2, block.groups - 1);
+    Put32(out + 8 + 4 * n + 4 * k, uint32_t(at));
+    BYTE* data = out + at;
+    for (size_t i = block.first; i < block.end; ++i) {
+      const uint32_t low = (items[i].first % kBlockChunks) * uint32_t(kChunkGroups);
+      const BYTE* item = items[i].second;
+      const unsigned count = unsigned(item[4]) + 1;
+      if (block.groups > kArrayMost) {
+        if (count <= kListedBits) {
+          for (unsigned j = 0; j < count; ++j) {
+            const uint32_t bit = low + item[5 + j];
+            data[bit >> 3] = BYTE(data[bit >> 3] | (1u << (bit & 7)));
+          }
+        } else {
+          std::memcpy(data + low / 8, item + 5, 8 * kMaskWords);  // both little-endian words
+        }
+      } else if (count <= kListedBits) {
+        for (unsigned j = 0; j < count; ++j, data += 2) Put16(data, low + item[5 + j]);
+      } else {
+        for (int w = 0; w < kMaskWords; ++w)
+          for (uint64_t word = Get64(item + 5 + 8 * w); word != 0; word &= word - 1, data += 2)
+            Put16(data, low + uint32_t(w * 64 + __builtin_ctzll(word)));
+      }
+    }
+    at += block.groups > kArrayMost ? 8192 : 2 * size_t(block.groups);
+  }
+  return roaring_bitmap_portable_deserialize_safe(bytes->data(), size);
+}
+
 // Merges the sources of one band key by key. False when a source could not be read, a set would
 // not load or the scratch file could not be written.
 bool MergeBand(std::vector<Source>& sources, Scratch& scratch, BandSets* band) {
@@ -760,8 +836,7 @@ bool MergeBand(std::vector<Source>& sources, Scratch& scratch, BandSets* band) {
   std::vector<char> out, buffer;
   std::vector<size_t> parts;
   std::vector<std::pair<uint32_t, const BYTE*>> items;  // chunk, its mask in a run
-  std::vector<uint32_t> groups;
-  groups.reserve(4096 + kChunkGroups);
+  std::vector<MaskBlock> blocks;
   const auto flush = [&] {
     RunSpan piece;
     piece.size = out.size();
@@ -804,27 +879,21 @@ bool MergeBand(std::vector<Source>& sources, Scratch& scratch, BandSets* band) {
       if (set != nullptr) roaring_bitmap_free(set);
       break;
     }
-    if (set == nullptr) set = roaring_bitmap_create();
     // Each run holds a chunk once, in order; runs of different workers interleave.
     if (runs > 1)
       std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    groups.clear();
-    for (const auto& [chunk, item] : items) {
-      const uint32_t base = chunk * uint32_t(kChunkGroups);
-      const unsigned count = unsigned(item[4]) + 1;
-      if (count <= kListedBits) {
-        for (unsigned j = 0; j < count; ++j) groups.push_back(base + item[5 + j]);
-      } else {
-        for (int w = 0; w < 4; ++w)
-          for (uint64_t word = Get64(item + 5 + 8 * w); word != 0; word &= word - 1)
-            groups.push_back(base + uint32_t(w * 64 + __builtin_ctzll(word)));
-      }
-      if (groups.size() >= 4096) {
-        roaring_bitmap_add_many(set, groups.size(), groups.data());
-        groups.clear();
-      }
+    roaring_bitmap_t* fresh = SetOfMasks(items, &blocks, &buffer);
+    if (fresh == nullptr) {
+      if (set != nullptr) roaring_bitmap_free(set);
+      failed = true;
+      break;
     }
-    if (!groups.empty()) roaring_bitmap_add_many(set, groups.size(), groups.data());
+    if (set == nullptr) {
+      set = fresh;
+    } else {
+      roaring_bitmap_or_inplace(set, fresh);
+      roaring_bitmap_free(fresh);
+    }
     for (const size_t index : parts)
       if (sources[index].Next(&failed)) heads.push(Head{sources[index].key(), index});
     roaring_bitmap_run_optimize(set);
@@ -994,14 +1063,12 @@ bool OldIndexServes(int fd, const CatalogFacts& facts, const std::string& indexP
 
 // The runs (and an old index) merged and written beside the index they replace, then renamed
 // over it. fd: the catalog, open; facts: its state now.
-IndexWrite Complete(int fd, const CatalogFacts& facts, const std::string& indexPath, const Mapped* old,
-                    const std::vector<RunSpan>& runs, Scratch& scratch) {
+// The merged sets written beside the index they replace, then renamed over it. fd: the catalog,
+// open; facts: its state now.
+IndexWrite WriteMerged(int fd, const CatalogFacts& facts, const std::string& indexPath, std::vector<BandSets>& bands,
+                       Scratch& scratch) {
   uint64_t tailHash = 0;
   if (!TailHash(fd, facts, facts.recordCount, &tailHash)) return IndexWrite::kCatalogUnreadable;
-  std::vector<BandSets> bands;
-  if (!Merge(runs, old != nullptr ? old->data : nullptr, scratch, DefaultThreads(), &bands))
-    return IndexWrite::kWriteFailed;
-
   FileReplacement replacement{};
   RemoveStaleReplacements(indexPath.c_str());
   const HFILE out = CreateReplacementFile(indexPath.c_str(), &replacement);
@@ -1020,6 +1087,15 @@ IndexWrite Complete(int fd, const CatalogFacts& facts, const std::string& indexP
     return IndexWrite::kWriteFailed;
   }
   return IndexWrite::kWritten;
+}
+
+// The runs (and an old index) merged and written.
+IndexWrite Complete(int fd, const CatalogFacts& facts, const std::string& indexPath, const Mapped* old,
+                    const std::vector<RunSpan>& runs, Scratch& scratch) {
+  std::vector<BandSets> bands;
+  if (!Merge(runs, old != nullptr ? old->data : nullptr, scratch, DefaultThreads(), &bands))
+    return IndexWrite::kWriteFailed;
+  return WriteMerged(fd, facts, indexPath, bands, scratch);
 }
 
 }  // namespace
@@ -1082,10 +1158,19 @@ IndexWrite WriteCatalogIndex(const std::string& catalogPath, bool extend, int th
 struct IndexFeed::State {
   State(const Layout& fields, long start, int threads, const std::string& folder)
       : scratch(folder), builder(fields, start, threads, &scratch), layout(fields), first(start) {}
+  ~State() {
+    if (merger.joinable()) merger.join();
+  }
   Scratch scratch;
   Builder builder;
   Layout layout;
   long first;
+  bool sealed = false, built = false;
+  // The merge begun by Seal, and what it gave.
+  std::thread merger;
+  bool merging = false, merged = false;
+  std::vector<RunSpan> runs;
+  std::vector<BandSets> bands;
 };
 
 IndexFeed::IndexFeed(const std::string& catalogPath, long recordLength, const int fieldLengths[8], long first)
@@ -1115,13 +1200,26 @@ void IndexFeed::Add(const BYTE* records, long count) {
   if (state_ != nullptr && count > 0) state_->builder.Add(records, count);
 }
 
+void IndexFeed::Seal() {
+  if (state_ == nullptr || state_->sealed) return;
+  state_->sealed = true;
+  state_->built = state_->builder.Finish(&state_->runs);
+  // An extension merges the old index in, which is checked against the catalog once it is closed.
+  if (!state_->built || state_->first != 0) return;
+  State* state = state_.get();
+  const NewThreadsTakeNoStopSignals quiet;
+  state->merging = true;
+  state->merger = std::thread(
+      [state] { state->merged = Merge(state->runs, nullptr, state->scratch, DefaultThreads(), &state->bands); });
+}
+
 IndexWrite IndexFeed::Finish(bool extend) {
   // What the index was fed must be what the catalog now holds, from the record it started at;
   // anything else (no feed, a catalog cut back after a failed write, an old index that does not
   // end where the feed began) is made from the file instead.
   if (state_ == nullptr) return WriteCatalogIndex(catalogPath_, extend);
-  std::vector<RunSpan> runs;
-  const bool built = state_->builder.Finish(&runs);
+  Seal();
+  if (state_->merger.joinable()) state_->merger.join();
   const int fd = OpenCatalogFile(catalogPath_);
   CatalogFacts facts;
   if (fd < 0 || !ReadFacts(fd, &facts)) {
@@ -1131,17 +1229,20 @@ IndexWrite IndexFeed::Finish(bool extend) {
   }
   const std::string indexPath = IndexPathFor(catalogPath_);
   Mapped old;
-  bool fits = built && SameLayout(state_->layout, facts) && state_->builder.next() == facts.recordCount;
+  bool fits = state_->built && SameLayout(state_->layout, facts) && state_->builder.next() == facts.recordCount;
   if (fits && state_->first > 0) fits = extend && OldIndexServes(fd, facts, indexPath, state_->first, &old);
-  IndexWrite result;
-  if (fits) {
-    result = Complete(fd, facts, indexPath, &old, runs, state_->scratch);
-    close(fd);
-  } else {
+  if (!fits) {
     close(fd);
     state_.reset();
     return WriteCatalogIndex(catalogPath_, extend);
   }
+  IndexWrite result;
+  if (!state_->merging)
+    result = Complete(fd, facts, indexPath, &old, state_->runs, state_->scratch);
+  else
+    result = state_->merged ? WriteMerged(fd, facts, indexPath, state_->bands, state_->scratch)
+                            : IndexWrite::kWriteFailed;
+  close(fd);
   state_.reset();
   return result;
 }

@@ -41,6 +41,9 @@ class IndexFeed {
   IndexFeed& operator=(const IndexFeed&) = delete;
   // Whole records, in the order they were written.
   void Add(const BYTE* records, long count);
+  // Says that every record has been fed: for a new catalog the sets are merged on other threads
+  // from now on, while the import closes the catalog. Finish does it when this was not called.
+  void Seal();
   // Writes the index once the catalog is closed and in place. extend: the records were appended.
   IndexWrite Finish(bool extend);
 
