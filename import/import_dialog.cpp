@@ -97,12 +97,13 @@ int RunImportCommand(HWND mainWindow, BOOL append) {
   GetFilterInfo(name, &version, pattern);
   pattern[sizeof pattern - 1] = '\0';
 
-  if (FileDialog(mainWindow, pattern, g_indexPath, kOpenFileDialog) != kFileChosen) {
+  // Listings open where the last listing was chosen, catalogs where the last catalog was.
+  if (FileDialogRemembering(mainWindow, pattern, g_indexPath, kOpenFileDialog, "ListingFolder") != kFileChosen) {
     FreeFilter();
     return 0;
   }
-  if (FileDialog(mainWindow, "DBase III files (*.dbf)|*.dbf|", g_importCatalogPath,
-                 append ? kAppendToFileDialog : kSaveConvertedDialog) != kFileChosen) {
+  if (FileDialogRemembering(mainWindow, "DBase III files (*.dbf)|*.dbf|", g_importCatalogPath,
+                            append ? kAppendToFileDialog : kSaveConvertedDialog, "CatalogFolder") != kFileChosen) {
     FreeFilter();
     return 0;
   }

@@ -84,9 +84,14 @@ struct DialogTemplate {
 // matching END; SEPARATOR draws a line.
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_CHECKED = 0x0008;  // a check mark before the text
 constexpr UINT MF_POPUP = 0x0010;
 constexpr UINT MF_SEPARATOR = 0x0800;
 constexpr UINT MF_END = 0x0080;
+// The text after its first space is a file name in the file system's own bytes ("&1 /home/ann/
+// cat.dbf"): shown in the system's encoding, elided in the middle when long, whole in a tooltip.
+// The text before the space is the program's, as every menu text is.
+constexpr UINT MF_FILENAME = 0x00010000;
 struct MenuItemTemplate {
   UINT flags;
   const char* text;

@@ -33,6 +33,8 @@ PLATFORM_API void ClearRecordedMessageBoxes();
 PLATFORM_API void QueueFileDialogAnswer(const char* pathOrNull);
 PLATFORM_API const std::vector<std::string>& RecordedFileDialogTitles();
 PLATFORM_API const std::vector<std::vector<std::string>>& RecordedFileDialogTypes();
+// The folder each file dialog was to open in ("" for none), as given.
+PLATFORM_API const std::vector<std::string>& RecordedFileDialogFolders();
 PLATFORM_API void ClearScriptedQueues();
 
 // The text last handed to the clipboard (8-bit bytes, without the NUL).
@@ -66,6 +68,11 @@ PLATFORM_API BOOL OpenMenuBarPopup(HWND window, int position);
 // chosen, -1 when there is no such item. Read from the menu itself, with or without the toolkit.
 PLATFORM_API int MenuItemGrayed(HWND window, int id);
 PLATFORM_API int MenuBarItemGrayed(HWND window, int position);
+// A command's check mark (1 checked, 0 not, -1 no such command) and its text with the tooltip,
+// as the menu shows them (UTF-8, a file name elided) or, without the window system, as the menu
+// holds them.
+PLATFORM_API int MenuItemChecked(HWND window, int id);
+PLATFORM_API std::string MenuItemShownText(HWND window, int id, std::string* tip);
 // The colour of one pixel of a window's client area as it is painted now (needs the window system;
 // returns FALSE without it).
 PLATFORM_API BOOL GetWindowPixel(HWND window, int x, int y, COLORREF* color);

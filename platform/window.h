@@ -172,6 +172,14 @@ PLATFORM_API BOOL IsWindowEnabled(HWND window);
 PLATFORM_API HWND SetFocus(HWND window);
 PLATFORM_API HWND GetFocus();
 
+// Where a top-level window is: the top left corner of its inside (below the title bar the window
+// manager adds) in screen pixels, as the window system has it now. Moving a window there puts it
+// back where it was, framed or not yet. Without the window system, the place it was given.
+PLATFORM_API BOOL GetWindowPlace(HWND window, POINT* place);
+// Moves a top-level window's inside to x, y in screen pixels; its size stays. A window moved
+// before it shows is still kept wholly on the screen it opens on, frame included.
+PLATFORM_API BOOL SetWindowPlace(HWND window, int x, int y);
+
 // Window texts: get copies at most size - 1 characters and returns the length copied.
 PLATFORM_API BOOL SetWindowText(HWND window, const char* text);
 PLATFORM_API int GetWindowText(HWND window, char* buffer, int size);
@@ -237,6 +245,26 @@ PLATFORM_API HMENU CreatePopupMenu();
 // A text may name the command's key after a tab ("&Open...\tCtrl+O", "&Help\tF1"): the menu shows
 // it, and the key chooses the command wherever the window has the focus.
 PLATFORM_API BOOL AppendMenu(HMENU menu, UINT flags, std::uintptr_t idOrPopup, const char* text);
+// Changing a menu after it is built: the pop-up at `position` (from 0) of a menu, or null; the
+// number of items (separators count), or -1; an item inserted before the one at `position`
+// (MF_BYPOSITION; past the end appends) or before the command `position` (MF_BYCOMMAND); an item
+// deleted by position or by command (a pop-up's own items are searched too for a command, and a
+// pop-up deleted goes with its items). The bar shows the change at the next DrawMenuBar.
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT MF_BYPOSITION = 0x0400;
+PLATFORM_API HMENU GetSubMenu(HMENU menu, int position);
+PLATFORM_API int GetMenuItemCount(HMENU menu);
+PLATFORM_API BOOL InsertMenu(HMENU menu, UINT position, UINT flags, std::uintptr_t idOrPopup, const char* text);
+PLATFORM_API BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
+// A check mark on a command (MF_CHECKED) or none (MF_UNCHECKED); an item once given either shows
+// as one that can be checked. Greys a command (MF_GRAYED) or makes it choosable (MF_ENABLED).
+// Both find the command in the menu and its pop-ups and return its previous state (MF_CHECKED or
+// MF_UNCHECKED, MF_GRAYED or MF_ENABLED), or -1 (as UINT) when there is no such command. The
+// bar shows the change at the next DrawMenuBar.
+constexpr UINT MF_UNCHECKED = 0x0000;
+constexpr UINT MF_ENABLED = 0x0000;
+PLATFORM_API UINT CheckMenuItem(HMENU menu, UINT id, UINT check);
+PLATFORM_API UINT EnableMenuItem(HMENU menu, UINT id, UINT enable);
 PLATFORM_API BOOL DrawMenuBar(HWND window);
 PLATFORM_API HICON LoadIcon(HINSTANCE module, const char* name);
 PLATFORM_API BOOL DestroyIcon(HICON icon);
@@ -291,6 +319,7 @@ struct OPENFILENAME {
   const char* lpstrTitle;
   DWORD Flags;
   const char* lpstrDefExt;
+  const char* lpstrInitialDir;  // the folder it opens in; null, empty or gone: the current folder
 };
 // False on cancel (the file buffer is left as it was).
 PLATFORM_API BOOL GetOpenFileName(OPENFILENAME* ofn);

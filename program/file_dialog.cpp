@@ -1,7 +1,9 @@
 // The file-dialog routine: the four kinds of Open and Save dialogs the program shows.
 #include "program/file_dialog.h"
 
+#include "platform/profile.h"
 #include "platform/window.h"
+#include "program/program_state.h"
 
 #include <cstring>
 #include <string>
@@ -24,6 +26,23 @@ constexpr KindSettings kKinds[] = {
 }  // namespace
 
 int FileDialog(HWND owner, const char* filterText, char* path, int kind) {
+  return FileDialogIn(owner, filterText, path, kind, nullptr);
+}
+
+int FileDialogRemembering(HWND owner, const char* filterText, char* path, int kind, const char* folderKey) {
+  char folder[kPathSize];
+  GetPrivateProfileString("Settings", folderKey, "", folder, sizeof folder, g_iniPath);
+  const int result = FileDialogIn(owner, filterText, path, kind, folder);
+  if (result != kFileChosen) return result;
+  const std::string chosen = FolderOfPath(path);
+  // Only a folder named whole is kept; a failed write is no fault of the choice (the main window
+  // says once per run when the settings cannot be saved), so it passes quietly.
+  if (chosen.size() < sizeof folder && chosen.find_first_of("\r\n") == std::string::npos)
+    WritePrivateProfileString("Settings", folderKey, chosen.c_str(), g_iniPath);
+  return result;
+}
+
+int FileDialogIn(HWND owner, const char* filterText, char* path, int kind, const char* folder) {
   path[0] = '\0';
   if (kind < 0 || kind > 3) return kFileCancelled;
 
@@ -49,6 +68,7 @@ int FileDialog(HWND owner, const char* filterText, char* path, int kind) {
   ofn.lpstrTitle = settings.title;
   ofn.Flags = settings.flags;
   ofn.lpstrDefExt = "*";
+  ofn.lpstrInitialDir = folder;
 
   BOOL chosen = settings.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
   if (!chosen) {

@@ -19,3 +19,9 @@ enum FileDialogKind : int {
 // failed, or a kind other than 0 to 3) with it empty. `filterText` is left as it is; it may be
 // null (no file types).
 int FileDialog(HWND owner, const char* filterText, char* path, int kind);
+// The same, opening in `folder` (null or empty: the current folder, as FileDialog does).
+int FileDialogIn(HWND owner, const char* filterText, char* path, int kind, const char* folder);
+// The same, opening in the folder that the key `folderKey` of the INI file's Settings names, and
+// keeping the chosen file's folder there: each kind of file (catalogs, listings) opens where the
+// last one of its kind was chosen.
+int FileDialogRemembering(HWND owner, const char* filterText, char* path, int kind, const char* folderKey);

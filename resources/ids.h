@@ -41,6 +41,7 @@ enum : int {
   kCmdQuit = 302,
   kCmdHelp = 500,
   kCmdOpen = 600,
+  kCmdFirstRecent = 610,  // the File menu's catalogs opened last, 610 to 613, most recent first
   kCmdFirstReport = 2000,
   kCmdMatchCase = kMatchCaseBox,  // the check box's own notification
 };

@@ -1,6 +1,8 @@
 // The main window: the search criteria, the results list with the fields of the hit in focus,
 // the menu and every command. It owns the work blocks, the Match Case setting and the script
-// folder for the whole run, and writes Case, StartDate and StopDate back to the INI file. The
+// folder for the whole run, the File menu's list of the catalogs opened last and its own place
+// on screen, and writes Case, StartDate, StopDate, WindowPosition and that list back to the INI
+// file. The
 // long operations run in their own modal dialogs (search/, import/, report/); this file only
 // starts them and takes over the catalog they leave current.
 #include "shell/shell.h"
@@ -22,6 +24,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <strings.h>
 
 char g_scriptDir[kPathSize];
@@ -42,12 +46,122 @@ bool g_toldSettingsUnsaved = false;
 // Writes one setting back to the INI file. The first time in a run that the file cannot take it
 // (read-only, a folder without write permission, a full disk) the user is told; later settings
 // that fail pass quietly, so that every click on Match Case does not bring up a box.
-void SaveSetting(HWND owner, const char* key, const char* value) {
-  if (WritePrivateProfileString("Settings", key, value, g_iniPath) || g_toldSettingsUnsaved) return;
+void SaveSetting(HWND owner, const char* section, const char* key, const char* value) {
+  if (WritePrivateProfileString(section, key, value, g_iniPath) || g_toldSettingsUnsaved) return;
   g_toldSettingsUnsaved = true;
   char text[kPathSize + 80];
   std::snprintf(text, sizeof text, "The settings could not be saved in\n%s.", g_iniPath);
   MessageBox(owner, text, "VANTRO", MB_ICONEXCLAMATION | MB_OK);
+}
+
+void SaveSetting(HWND owner, const char* key, const char* value) {
+  SaveSetting(owner, "Settings", key, value);
+}
+
+// ---- The catalogs opened last ---------------------------------------------------------------------
+// The File menu lists the last four catalogs opened, most recent first, between Append and Exit,
+// kept in the INI file's Recent section as File1 to File4. Only a file that opened as a catalog
+// goes in, by its whole path, so that the list works from any folder.
+
+constexpr int kRecentCount = 4;
+char g_recent[kRecentCount][kPathSize];  // "" past the last
+bool g_recentInMenu = false;             // the list and its separator are in the File menu
+
+void ReadRecentCatalogs() {
+  int count = 0;
+  for (int i = 0; i < kRecentCount; ++i) {
+    char key[16], path[kPathSize];
+    std::snprintf(key, sizeof key, "File%d", i + 1);
+    GetPrivateProfileString("Recent", key, "", path, sizeof path, g_iniPath);
+    if (path[0] != '/') continue;  // none, or no whole path: nothing a menu item could open
+    bool twice = false;
+    for (int j = 0; j < count; ++j) twice = twice || std::strcmp(g_recent[j], path) == 0;
+    if (!twice) CopyCut(path, g_recent[count++], kPathSize);
+  }
+  for (int i = count; i < kRecentCount; ++i) g_recent[i][0] = '\0';
+}
+
+void SaveRecentCatalogs(HWND owner) {
+  for (int i = 0; i < kRecentCount; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "File%d", i + 1);
+    SaveSetting(owner, "Recent", key, g_recent[i]);
+  }
+}
+
+void ShowRecentCatalogs(HWND window) {
+  HMENU file = GetSubMenu(GetMenu(window), 0);
+  if (file == nullptr) return;
+  for (int i = 0; i < kRecentCount; ++i) DeleteMenu(file, UINT(kCmdFirstRecent + i), MF_BYCOMMAND);
+  // The list's separator stands just above Exit, the last item.
+  if (g_recentInMenu) DeleteMenu(file, UINT(GetMenuItemCount(file) - 2), MF_BYPOSITION);
+  g_recentInMenu = false;
+  for (int i = 0; i < kRecentCount && g_recent[i][0] != '\0'; ++i) {
+    // "&1 /home/ann/cat.dbf": the number chooses it from the keyboard; the platform shows the path
+    // in the system's encoding, elided in the middle when long.
+    const std::string text = "&" + std::to_string(i + 1) + " " + g_recent[i];
+    InsertMenu(file, kCmdQuit, MF_BYCOMMAND | MF_STRING | MF_FILENAME, std::uintptr_t(kCmdFirstRecent + i),
+               text.c_str());
+    g_recentInMenu = true;
+  }
+  if (g_recentInMenu) InsertMenu(file, kCmdQuit, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr);
+  DrawMenuBar(window);
+}
+
+// Puts a catalog first in the list (once), when it opens as a catalog and its path can be kept.
+void NoteRecentCatalog(HWND window, const char* path) {
+  const HFILE probe = OpenCatalog(path, FALSE);
+  if (probe < 0) return;
+  CloseCatalog(probe);
+  std::error_code error;
+  const std::string whole = std::filesystem::absolute(path, error).lexically_normal().string();
+  // The INI file keeps neither line breaks nor blanks at the ends of a value.
+  if (error || whole.empty() || whole.size() >= std::size_t(kPathSize) ||
+      whole.find_first_of("\r\n") != std::string::npos || whole.back() == ' ' || whole.back() == '\t')
+    return;
+  int from = kRecentCount - 1;  // the last one falls off, unless the path is in the list already
+  for (int i = 0; i < kRecentCount; ++i)
+    if (whole == g_recent[i]) from = i;
+  if (from == 0 && whole == g_recent[0]) return;
+  for (int i = from; i > 0; --i) std::memcpy(g_recent[i], g_recent[i - 1], kPathSize);
+  CopyCut(whole, g_recent[0], kPathSize);
+  SaveRecentCatalogs(window);
+  ShowRecentCatalogs(window);
+}
+
+void ForgetRecentCatalog(HWND window, int index) {
+  for (int i = index; i + 1 < kRecentCount; ++i) std::memcpy(g_recent[i], g_recent[i + 1], kPathSize);
+  g_recent[kRecentCount - 1][0] = '\0';
+  SaveRecentCatalogs(window);
+  ShowRecentCatalogs(window);
+}
+
+// ---- The main window's place ----------------------------------------------------------------------
+// Kept as "x,y" of its inside's top left corner in WindowPosition (the window manager frames it
+// round that); the window has no size to keep. The platform holds a restored window wholly on
+// the screen it opens on.
+
+void RestoreWindowPosition(HWND window) {
+  char value[kSettingSize];
+  GetPrivateProfileString("Settings", "WindowPosition", "", value, sizeof value, g_iniPath);
+  int x = 0, y = 0;
+  char rest = '\0';
+  if (std::sscanf(value, "%d,%d%c", &x, &y, &rest) != 2) return;
+  constexpr int kFar = 1 << 20;  // no screen is this large: a damaged value is left alone
+  if (x < -kFar || x > kFar || y < -kFar || y > kFar) return;
+  SetWindowPlace(window, x, y);
+}
+
+// The place is taken while the window is still on screen: once hidden, the window manager no
+// longer holds it in its frame.
+void EndMainWindow(HWND window) {
+  POINT place{};
+  if (IsWindowVisible(window) && GetWindowPlace(window, &place)) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%d,%d", place.x, place.y);
+    SaveSetting(window, "WindowPosition", value);
+  }
+  EndDialog(window, 1);
 }
 
 void SetMainTitle(HWND window) {
@@ -104,6 +218,7 @@ void LocalPathFromUri(char* path) {
 void TakeCurrentCatalog(HWND window) {
   SetMainTitle(window);
   FillDirectoryBox(window);
+  NoteRecentCatalog(window, g_currentCatalog);
 }
 
 void ReadScriptDir() {
@@ -149,8 +264,11 @@ BOOL OnInitDialog(HWND window, LPARAM showState) {
   GetPrivateProfileString("Settings", "StopDate", "", date, sizeof date, g_iniPath);
   SetDlgItemText(window, kToBox, date);
 
+  RestoreWindowPosition(window);
   ShowWindow(window, int(showState));
   BuildReportsMenu(window);
+  ReadRecentCatalogs();
+  ShowRecentCatalogs(window);
   // A catalog dropped from the file manager opens as one chosen with Open.
   DragAcceptFiles(window, TRUE);
 
@@ -183,7 +301,9 @@ BOOL OnCtlColor(CTLCOLORINFO* info) {
 
 void OnOpen(HWND window) {
   char path[kPathSize];
-  if (FileDialog(window, "DBase III Files (*.dbf)|*.dbf|", path, kOpenFileDialog) != kFileChosen) return;
+  if (FileDialogRemembering(window, "DBase III Files (*.dbf)|*.dbf|", path, kOpenFileDialog, "CatalogFolder") !=
+      kFileChosen)
+    return;
   CopyCut(path, g_currentCatalog, int(sizeof g_currentCatalog));
   TakeCurrentCatalog(window);
 }
@@ -206,6 +326,25 @@ void OnDropFiles(HWND window, HDROP drop) {
     char text[kPathSize + 64];
     std::snprintf(text, sizeof text, "The database (%s)\ncould not be opened.", path);
     MessageBox(window, text, "Open File", MB_ICONEXCLAMATION | MB_OK);
+    return;
+  }
+  CloseCatalog(probe);
+  CopyCut(path, g_currentCatalog, int(sizeof g_currentCatalog));
+  TakeCurrentCatalog(window);
+}
+
+// A catalog from the File menu's list is opened as a dropped one is: one that no longer opens
+// (moved, deleted, damaged) is refused with the same words and taken off the list.
+void OnRecentCatalog(HWND window, int index) {
+  if (index < 0 || index >= kRecentCount || g_recent[index][0] == '\0') return;
+  char path[kPathSize];
+  CopyCut(g_recent[index], path, int(sizeof path));
+  const HFILE probe = OpenCatalog(path, FALSE);
+  if (probe < 0) {
+    char text[kPathSize + 64];
+    std::snprintf(text, sizeof text, "The database (%s)\ncould not be opened.", path);
+    MessageBox(window, text, "Open File", MB_ICONEXCLAMATION | MB_OK);
+    ForgetRecentCatalog(window, index);
     return;
   }
   CloseCatalog(probe);
@@ -301,7 +440,7 @@ BOOL OnCommand(HWND window, int id, int notification) {
       OnClear(window);
       break;
     case kCmdQuit:
-      EndDialog(window, 1);
+      EndMainWindow(window);
       break;
     case kResultsList:
       if (notification == LBN_SELCHANGE) OnDetails(window);
@@ -317,13 +456,14 @@ BOOL OnCommand(HWND window, int id, int notification) {
       break;
     default:
       if (id >= kCmdFirstReport && id < kCmdFirstReport + kMaxKeys) OnReport(window, id);
+      if (id >= kCmdFirstRecent && id < kCmdFirstRecent + kRecentCount) OnRecentCatalog(window, id - kCmdFirstRecent);
       break;
   }
   return TRUE;
 }
 
 BOOL OnClose(HWND window) {
-  if (!g_searchRunning) EndDialog(window, 1);
+  if (!g_searchRunning) EndMainWindow(window);
   return TRUE;
 }
 

@@ -27,6 +27,7 @@ std::vector<MessageBoxRecord> g_messageBoxes;
 std::deque<std::optional<std::string>> g_fileAnswers;
 std::vector<std::string> g_fileDialogTitles;
 std::vector<std::vector<std::string>> g_fileDialogTypes;
+std::vector<std::string> g_fileDialogFolders;
 std::vector<std::string> g_helpRequests;
 
 bool g_clipboardOpen = false;
@@ -81,6 +82,7 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   if (g_scripted) {
     g_fileDialogTitles.push_back(title);
     g_fileDialogTypes.push_back(std::move(types));
+    g_fileDialogFolders.push_back(ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "");
     if (g_fileAnswers.empty()) return FALSE;
     std::optional<std::string> answer = g_fileAnswers.front();
     g_fileAnswers.pop_front();
@@ -209,12 +211,16 @@ const std::vector<std::string>& RecordedFileDialogTitles() {
 const std::vector<std::vector<std::string>>& RecordedFileDialogTypes() {
   return g_fileDialogTypes;
 }
+const std::vector<std::string>& RecordedFileDialogFolders() {
+  return g_fileDialogFolders;
+}
 void ClearScriptedQueues() {
   g_messageBoxAnswers.clear();
   g_responder = nullptr;
   g_fileAnswers.clear();
   g_fileDialogTitles.clear();
   g_fileDialogTypes.clear();
+  g_fileDialogFolders.clear();
   g_helpRequests.clear();
 }
 std::string ScriptedClipboardText() {
@@ -281,6 +287,43 @@ int MenuBarItemGrayed(HWND window, int position) {
   const PlatformMenuItem& item = w->menu->items[std::size_t(position)];
   if (item.flags & MF_SEPARATOR) return -1;
   return (item.flags & MF_GRAYED) ? 1 : 0;
+}
+
+namespace {
+
+const PlatformMenuItem* FindItem(HMENU menu, int id, int depth = 0) {
+  if (!menu || depth > 16) return nullptr;
+  for (const PlatformMenuItem& item : menu->items) {
+    if (item.flags & MF_SEPARATOR) continue;
+    if (item.flags & MF_POPUP) {
+      if (const PlatformMenuItem* inner = FindItem(reinterpret_cast<HMENU>(item.id), id, depth + 1)) return inner;
+    } else if (int(item.id) == id) {
+      return &item;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int MenuItemChecked(HWND window, int id) {
+  HWND w = TopLevelOf(window);
+  if (!w || !w->menu) return -1;
+  bool checked = false;
+  if (g_views && g_views->menuItem(w, id, nullptr, nullptr, &checked)) return checked ? 1 : 0;
+  const PlatformMenuItem* item = FindItem(w->menu, id);
+  if (!item) return -1;
+  return (item->flags & MF_CHECKED) ? 1 : 0;
+}
+
+std::string MenuItemShownText(HWND window, int id, std::string* tip) {
+  if (tip) tip->clear();
+  HWND w = TopLevelOf(window);
+  if (!w || !w->menu) return std::string();
+  std::string shown;
+  if (g_views && g_views->menuItem(w, id, &shown, tip, nullptr)) return shown;
+  const PlatformMenuItem* item = FindItem(w->menu, id);
+  return item ? item->text : std::string();
 }
 
 BOOL GetWindowPixel(HWND window, int x, int y, COLORREF* color) {

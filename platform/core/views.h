@@ -33,6 +33,9 @@ struct WindowViews {
   void (*focus)(HWND window);
   void (*colors)(HWND window);
   void (*menuBar)(HWND window);
+  // A top-level window's inside moved to w->x, w->y; where its inside is now (false: no view).
+  void (*place)(HWND window);
+  bool (*placeOf)(HWND window, POINT* place);
   void (*icon)(HWND window);
   void (*invalidate)(HWND window, const RECT* rect);  // null: the whole client area
   void (*defaultLook)(HWND button);
@@ -53,6 +56,9 @@ struct WindowViews {
   bool (*hasIcon)(HWND window);
   std::string (*title)(HWND window);
   std::string (*shownText)(HWND control, std::string* tip);  // a text control's, in UTF-8
+  // A menu command as its menu shows it (UTF-8 text, tooltip, check mark); false when the window
+  // has no menu bar on screen or the command is not in it.
+  bool (*menuItem)(HWND window, int id, std::string* shown, std::string* tip, bool* checked);
   bool (*buttonDefaultLook)(HWND button, bool* look);  // false when the button has no view
   // Painting through the painter of the paint event under way.
   void (*fillRect)(ViewPainter* painter, const RECT& rect, COLORREF color);

@@ -87,6 +87,7 @@ inline void ViewEnable(HWND w) { PLATFORM_VIEW_CALL(enable, (w)); }
 inline void ViewFocus(HWND w) { PLATFORM_VIEW_CALL(focus, (w)); }
 inline void ViewColors(HWND w) { PLATFORM_VIEW_CALL(colors, (w)); }
 inline void ViewMenuBar(HWND w) { PLATFORM_VIEW_CALL(menuBar, (w)); }
+inline void ViewPlace(HWND w) { PLATFORM_VIEW_CALL(place, (w)); }
 inline void ViewIcon(HWND w) { PLATFORM_VIEW_CALL(icon, (w)); }
 inline void ViewInvalidate(HWND w, const RECT* rect) { PLATFORM_VIEW_CALL(invalidate, (w, rect)); }
 inline void ViewDefaultLook(HWND b) { PLATFORM_VIEW_CALL(defaultLook, (b)); }

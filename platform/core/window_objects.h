@@ -87,6 +87,7 @@ struct PlatformMenuItem {
   UINT flags;
   std::string text;
   std::uintptr_t id;  // command number, or the HMENU of a pop-up
+  bool checkable = false;  // given a check state by CheckMenuItem (MF_CHECKED in flags: checked)
 };
 
 struct PlatformMenu {

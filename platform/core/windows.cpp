@@ -743,6 +743,23 @@ BOOL ShowWindow(HWND window, int showState) {
   return wasVisible;
 }
 
+BOOL GetWindowPlace(HWND window, POINT* place) {
+  HWND w = ValidWindow(window);
+  if (!w || !w->topLevel || !place) return FALSE;
+  if (g_views && g_views->placeOf(w, place)) return TRUE;
+  *place = POINT{w->x, w->y};
+  return TRUE;
+}
+
+BOOL SetWindowPlace(HWND window, int x, int y) {
+  HWND w = ValidWindow(window);
+  if (!w || !w->topLevel) return FALSE;
+  w->x = x;
+  w->y = y;
+  ViewPlace(w);
+  return TRUE;
+}
+
 BOOL IsWindowVisible(HWND window) {
   for (HWND w = ValidWindow(window); w; w = w->topLevel ? nullptr : w->parent)
     if (!w->visible) return FALSE;

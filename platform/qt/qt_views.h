@@ -10,6 +10,7 @@
 
 class QColor;
 class QPainter;
+class QPoint;
 class QString;
 class QWidget;
 
@@ -107,6 +108,8 @@ QWidget* ViewWidgetOf(HWND window);  // the top-level widget of a window, for ow
 // the screen it opens on (its top left corner first, when it is larger than the screen). Once
 // shown, it is looked at again when the window manager has framed it.
 void KeepOnScreen(QWidget* window);
+// Where a top-level window's inside is on screen now, in the toolkit's pixels.
+QPoint InsideOnScreen(QWidget* window);
 void KeepOnScreenWhenShown(QWidget* window);
 // A window's title as the window system gets it: an empty caption stays empty, where the toolkit
 // would put the program's name in its place.

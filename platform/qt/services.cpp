@@ -136,9 +136,10 @@ BOOL FileDialogView(OPENFILENAME* ofn, bool save, const std::string& title,
   QFileDialog dialog(ParentFor(ofn->hwndOwner), ToQt(title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
-  // No initial folder is given: the dialog opens in the program's current folder, not in the
-  // folder the toolkit remembers from the last dialog.
-  dialog.setDirectory(QDir::currentPath());
+  // The folder the program names, else the program's current folder; never the folder the
+  // toolkit remembers from the last dialog.
+  const QString folder = ofn->lpstrInitialDir ? QFile::decodeName(ofn->lpstrInitialDir) : QString();
+  dialog.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath());
   QStringList filters;
   for (const std::string& type : types) filters << QString::fromStdString(type);
   if (!filters.isEmpty()) {

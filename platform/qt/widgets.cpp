@@ -42,6 +42,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include <cstdlib>
 #include <strings.h>
 
 namespace {
@@ -560,6 +561,9 @@ QPoint PlaceOf(HWND w, HWND owner) {
   return place;
 }
 
+// A file name in a menu is elided to about this many characters.
+constexpr int kMenuFileNameChars = 60;
+
 void BuildMenu(QMenu* target, QMenuBar* bar, HMENU menu, HWND owner) {
   for (const PlatformMenuItem& item : menu->items) {
     if (item.flags & MF_SEPARATOR) {
@@ -575,10 +579,33 @@ void BuildMenu(QMenu* target, QMenuBar* bar, HMENU menu, HWND owner) {
       sub->menuAction()->setEnabled(!(item.flags & MF_GRAYED));
       continue;
     }
-    // "&Open...\tCtrl+O": the text, and after the tab the key that chooses the command.
-    const std::size_t tab = item.text.find('\t');
-    const QString text = ToQt(item.text.substr(0, tab));
+    // "&Open...\tCtrl+O": the text, and after the tab the key that chooses the command. A file
+    // name item ("&1 /home/ann/cat.dbf") has no key: its text after the first space is the name.
+    const bool fileName = (item.flags & MF_FILENAME) != 0;
+    const std::size_t tab = fileName ? std::string::npos : item.text.find('\t');
+    QString text = ToQt(item.text.substr(0, tab));
+    QString whole;
+    if (fileName) {
+      const std::size_t space = item.text.find(' ');
+      whole = FileNameText(space == std::string::npos ? item.text : item.text.substr(space + 1));
+      // Elided in the middle to a width a menu can show; a tab would read as a key's name and
+      // an "&" as a mnemonic, so neither is taken from the name.
+      QString shown = whole;
+      shown.replace(u'\t', u' ');
+      const QFontMetrics metrics(target ? target->font() : bar->font());
+      shown = metrics.elidedText(shown, Qt::ElideMiddle, metrics.averageCharWidth() * kMenuFileNameChars);
+      shown.replace(QStringLiteral("&"), QStringLiteral("&&"));
+      text = space == std::string::npos ? shown : ToQt(item.text.substr(0, space)) + u' ' + shown;
+    }
     QAction* action = target ? target->addAction(text) : bar->addAction(text);
+    if (fileName) {
+      action->setToolTip(whole);
+      if (target) target->setToolTipsVisible(true);
+    }
+    if (item.checkable) {
+      action->setCheckable(true);
+      action->setChecked(item.flags & MF_CHECKED);
+    }
     if (tab != std::string::npos) {
       action->setShortcut(QKeySequence(QString::fromLatin1(item.text.substr(tab + 1).c_str())));
       action->setShortcutContext(Qt::WindowShortcut);
@@ -586,7 +613,10 @@ void BuildMenu(QMenu* target, QMenuBar* bar, HMENU menu, HWND owner) {
     action->setEnabled(!(item.flags & MF_GRAYED));
     action->setData(qulonglong(item.id));
     int id = int(item.id);
-    QObject::connect(action, &QAction::triggered, action, [owner, id] {
+    const bool checked = item.flags & MF_CHECKED;
+    QObject::connect(action, &QAction::triggered, action, [action, owner, id, checked] {
+      // The mark is the program's to change: the toolkit's own toggle is taken back.
+      if (action->isCheckable()) action->setChecked(checked);
       if (ValidWindow(owner) && owner->enabled) PostQueued(owner, WM_COMMAND, WPARAM(WORD(id)), 0);
     });
   }
@@ -1121,6 +1151,24 @@ void ViewMenuBar(HWND w) {
   frame->Arrange();
 }
 
+void ViewPlace(HWND w) {
+  if (!w->widget || !w->topLevel) return;
+  // A top-level widget's position is that of its frame, as far as the toolkit knows the frame:
+  // not at all before the window manager has framed it on X11, so that the window manager then
+  // frames it round the inside.
+  QWidget* window = w->widget;
+  const QPoint inside = PlaceOf(w, ValidWindow(w->parent));
+  window->move(inside - (window->geometry().topLeft() - window->frameGeometry().topLeft()));
+  if (window->isVisible()) KeepOnScreenWhenShown(window);
+}
+
+bool ViewPlaceOf(HWND w, POINT* place) {
+  if (!w->widget || !w->topLevel) return false;
+  const QPoint inside = InsideOnScreen(w->widget);
+  *place = POINT{inside.x(), inside.y()};
+  return true;
+}
+
 void ViewIcon(HWND w) {
   if (!w->widget || !w->topLevel) return;
   w->widget->setWindowIcon(IconOf(w->icon));
@@ -1288,10 +1336,40 @@ QMargins FrameMarginsOf(QWidget* window) {
 
 }  // namespace
 
+QPoint InsideOnScreen(QWidget* window) {
+  QPoint inside = window->geometry().topLeft();
+#ifdef VANTRO_HAVE_XCB
+  // The toolkit learns where the window manager puts a window from its notices, and just after
+  // the window is framed it may hold a place that is not the window's (0,0, inside the frame):
+  // the X server is asked instead.
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection || !window->isVisible() || !window->windowHandle()) return inside;
+  const xcb_window_t id = xcb_window_t(window->winId());
+  // Until it is on screen the window is where the toolkit will put it, not where the X server has it.
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr);
+  const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attributes);
+  if (viewable) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, screen->root, 0, 0), nullptr);
+    if (reply) {
+      // In the toolkit's own pixels, which are the screen's divided by a scale factor.
+      const qreal ratio = window->devicePixelRatioF();
+      inside = QPoint(qRound(reply->dst_x / ratio), qRound(reply->dst_y / ratio));
+      std::free(reply);
+    }
+  }
+#endif
+  return inside;
+}
+
 void KeepOnScreen(QWidget* window) {
   if (!window || !window->isWindow() || window->isMaximized() || window->isMinimized()) return;
   const QMargins margins = FrameMarginsOf(window);
-  const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+  const QRect inside(InsideOnScreen(window), window->size());
   QRect outer = inside.marginsAdded(margins);
   // The screen it opens on: the one under its middle, else under its top left corner.
   QScreen* screen = QGuiApplication::screenAt(outer.center());
@@ -1313,8 +1391,9 @@ void KeepOnScreen(QWidget* window) {
   if (outer.bottom() > area.bottom()) dy = area.bottom() - outer.bottom();
   if (outer.top() + dy < area.top()) dy = area.top() - outer.top();
   if (dx == 0 && dy == 0) return;
-  // A top-level widget's position is that of its frame, once it has one; before that, its inside.
-  window->move(window->pos() + QPoint(dx, dy));
+  // A top-level widget's position is that of its frame, as far as the toolkit knows the frame.
+  const QPoint known = window->geometry().topLeft() - window->frameGeometry().topLeft();
+  window->move(inside.topLeft() - known + QPoint(dx, dy));
 }
 
 void KeepOnScreenWhenShown(QWidget* window) {
@@ -1370,6 +1449,18 @@ std::string ShownTextOf(HWND w, std::string* tip) {
   return std::string();
 }
 
+bool MenuItemView(HWND w, int id, std::string* shown, std::string* tip, bool* checked) {
+  Frame* frame = FrameOf(w);
+  if (!frame || !frame->bar) return false;
+  bool reachable = false;
+  QAction* action = FindAction(frame->bar->actions(), id, &reachable);
+  if (!action) return false;
+  if (shown) *shown = action->text().toStdString();
+  if (tip) *tip = action->toolTip() == action->text() ? std::string() : action->toolTip().toStdString();
+  if (checked) *checked = action->isChecked();
+  return true;
+}
+
 bool ButtonDefaultLook(HWND b, bool* look) {
   auto* push = b->widget ? qobject_cast<QPushButton*>(b->widget) : nullptr;
   if (!push) return false;
@@ -1398,6 +1489,8 @@ const WindowViews kQtViews{
     .focus = ViewFocus,
     .colors = ViewColors,
     .menuBar = ViewMenuBar,
+    .place = ViewPlace,
+    .placeOf = ViewPlaceOf,
     .icon = ViewIcon,
     .invalidate = ViewInvalidate,
     .defaultLook = ViewDefaultLook,
@@ -1416,6 +1509,7 @@ const WindowViews kQtViews{
     .hasIcon = HasIcon,
     .title = TitleOf,
     .shownText = ShownTextOf,
+    .menuItem = MenuItemView,
     .buttonDefaultLook = ButtonDefaultLook,
     .fillRect = FillRectView,
     .drawText = DrawTextView,

@@ -163,6 +163,25 @@ TEST_F(ImportFlowTest, ImportMakesTheNewCatalogCurrent) {
   EXPECT_EQ(fs::file_size(catalog), std::uintmax_t(kCatalogHeaderLength + 3 * kCatalogRecordLength));
 }
 
+// The listing's dialog opens where the last listing was chosen, the catalog's where the last
+// catalog was (as Open's does); each keeps the folder of its choice, and the new catalog goes
+// first in the File menu's list.
+TEST_F(ImportFlowTest, FileDialogsOpenWhereTheLastListingAndCatalogWere) {
+  fs::create_directories(dir_ / "cats");
+  const fs::path catalog = dir_ / "cats" / "new.dbf";
+  UseIni("[Settings]\nListingFolder=/srv/listings\nCatalogFolder=/srv/catalogs\n[Filters]\n" + plugin_.string() +
+         "=Halvex IDX index\n");
+  QueueFileDialogAnswer(listing_.c_str());
+  QueueFileDialogAnswer(catalog.c_str());
+  std::string title;
+  LRESULT directories = 0;
+  ImportFromMainWindow(&title, &directories);
+  EXPECT_EQ(RecordedFileDialogFolders(), (std::vector<std::string>{"/srv/listings", "/srv/catalogs"}));
+  EXPECT_EQ(IniValue("Settings", "ListingFolder"), dir_.string());
+  EXPECT_EQ(IniValue("Settings", "CatalogFolder"), (dir_ / "cats").string());
+  EXPECT_EQ(IniValue("Recent", "File1"), catalog.string());
+}
+
 TEST_F(ImportFlowTest, CancelledCatalogChoiceChangesNothing) {
   QueueFileDialogAnswer(listing_.c_str());
   QueueFileDialogAnswer(nullptr);

@@ -386,3 +386,154 @@ TEST_F(MainWindowTest, DialogsOpenedFromTheMainWindowAreOwnedByItAndCarryTheIcon
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+using namespace MainIds;
+
+// The File menu's list of catalogs as the menu shows it: the texts of commands 610 to 613 and
+// whether a fifth is there.
+std::vector<std::string> RecentMenu(HWND main) {
+  std::vector<std::string> shown;
+  for (int id = kCmdFirstRecent; id < kCmdFirstRecent + 5; ++id)
+    if (MenuItemGrayed(main, id) >= 0) shown.push_back(MenuItemShownText(main, id, nullptr));
+  return shown;
+}
+
+std::vector<std::string> RecentInIni() {
+  std::vector<std::string> kept;
+  for (const char* key : {"File1", "File2", "File3", "File4"}) kept.push_back(IniValue("Recent", key));
+  return kept;
+}
+
+class RecentCatalogsTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    UseIni("[Settings]\nCase=off\n");
+    for (const char* name : {"c1.dbf", "c2.dbf", "c3.dbf", "c4.dbf", "c5.dbf"})
+      catalogs_.push_back(MakeCatalog(name, {Record("util", "ONE.ZIP", "930101", "One")}));
+  }
+  std::string Item(int number, int catalog) const {
+    return "&" + std::to_string(number) + " " + catalogs_[std::size_t(catalog)].string();
+  }
+  std::vector<fs::path> catalogs_;
+};
+
+// Opened with Open, dropped or picked from the list, a catalog goes first, once; the fifth pushes
+// the oldest out; a file that is no catalog never goes in. The list outlives the run.
+TEST_F(RecentCatalogsTest, FileMenuListsTheLastFourCatalogsOpenedMostRecentFirst) {
+  const fs::path listing = dir_ / "INDEX.TXT";
+  WriteText(listing, "not a catalog\n");
+  for (int i = 0; i < 4; ++i) QueueFileDialogAnswer(catalogs_[std::size_t(i)].c_str());
+  QueueFileDialogAnswer(listing.c_str());
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalogs_[4].c_str());  // started with c5
+  std::vector<std::string> atStart, afterOpens, afterDrop;
+  RunMainWindow([&](HWND main) {
+    atStart = RecentMenu(main);
+    for (int i = 0; i < 5; ++i) Command(main, kCmdOpen);
+    afterOpens = RecentMenu(main);
+    DropFiles(main, {catalogs_[2].string()});
+    Settle();
+    afterDrop = RecentMenu(main);
+  });
+  EXPECT_EQ(atStart, (std::vector<std::string>{Item(1, 4)}));
+  EXPECT_EQ(afterOpens, (std::vector<std::string>{Item(1, 3), Item(2, 2), Item(3, 1), Item(4, 0)}));
+  EXPECT_EQ(afterDrop, (std::vector<std::string>{Item(1, 2), Item(2, 3), Item(3, 1), Item(4, 0)}));
+  EXPECT_EQ(RecentInIni(), (std::vector<std::string>{catalogs_[2].string(), catalogs_[3].string(),
+                                                     catalogs_[1].string(), catalogs_[0].string()}));
+
+  // The next run shows the list kept; &3 opens c2 and puts it first.
+  g_currentCatalog[0] = '\0';
+  QueueFileDialogAnswer(nullptr);  // the Open a start without a catalog asks for
+  std::vector<std::string> nextRun, afterPick;
+  std::string title;
+  RunMainWindow([&](HWND main) {
+    PumpUntil([] { return !RecordedFileDialogTitles().empty(); });
+    nextRun = RecentMenu(main);
+    EXPECT_TRUE(ChooseMenuItem(main, kCmdFirstRecent + 2));
+    Settle();
+    afterPick = RecentMenu(main);
+    title = WindowTitle(main);
+  });
+  EXPECT_EQ(nextRun, afterDrop);
+  EXPECT_EQ(afterPick, (std::vector<std::string>{Item(1, 1), Item(2, 2), Item(3, 3), Item(4, 0)}));
+  EXPECT_EQ(title, std::string("Vantro " VANTRO_VERSION " - ") + catalogs_[1].string());
+}
+
+// A catalog of the list that no longer opens (deleted, or no catalog now) is refused with the
+// words Open and a drop use, taken off the list, and the current catalog stays.
+TEST_F(RecentCatalogsTest, ACatalogThatNoLongerOpensIsRefusedAndDropped) {
+  fs::remove(catalogs_[1]);
+  WriteText(catalogs_[2], "now a text file\n");
+  UseIni("[Recent]\nFile1=" + catalogs_[1].string() + "\nFile2=" + catalogs_[2].string() + "\nFile3=" +
+         catalogs_[0].string() + "\nFile4=relative.dbf\n");
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalogs_[4].c_str());
+  std::vector<std::string> atStart, afterPicks;
+  RunMainWindow([&](HWND main) {
+    atStart = RecentMenu(main);
+    ChooseMenuItem(main, kCmdFirstRecent + 1);  // &2, the deleted c2
+    Settle();
+    ChooseMenuItem(main, kCmdFirstRecent + 1);  // &2 now, the text file c3
+    Settle();
+    afterPicks = RecentMenu(main);
+  });
+  // A name without its folder is no entry; the start's catalog goes first.
+  EXPECT_EQ(atStart, (std::vector<std::string>{Item(1, 4), Item(2, 1), Item(3, 2), Item(4, 0)}));
+  EXPECT_EQ(afterPicks, (std::vector<std::string>{Item(1, 4), Item(2, 0)}));
+  EXPECT_EQ(RecentInIni(), (std::vector<std::string>{catalogs_[4].string(), catalogs_[0].string(), "", ""}));
+  EXPECT_STREQ(g_currentCatalog, catalogs_[4].c_str());
+  auto boxes = BoxesCaptioned("Open File");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "The database (" + catalogs_[1].string() + ")\ncould not be opened.");
+  EXPECT_EQ(boxes[1].text, "The database (" + catalogs_[2].string() + ")\ncould not be opened.");
+  EXPECT_EQ(boxes[0].flags, UINT(MB_ICONEXCLAMATION | MB_OK));
+}
+
+// Open starts in the folder of the catalog chosen last, and keeps the folder of the one chosen.
+TEST_F(RecentCatalogsTest, OpenStartsInTheFolderOfTheCatalogChosenLast) {
+  fs::create_directories(dir_ / "old");
+  fs::create_directories(dir_ / "new");
+  const fs::path chosen = MakeCatalog("new/cat.dbf", {Record("util", "ONE.ZIP", "930101", "One")});
+  UseIni("[Settings]\nCatalogFolder=" + (dir_ / "old").string() + "\n");
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalogs_[0].c_str());
+  QueueFileDialogAnswer(chosen.c_str());
+  QueueFileDialogAnswer(nullptr);
+  RunMainWindow([&](HWND main) {
+    Command(main, kCmdOpen);
+    Command(main, kCmdOpen);
+  });
+  EXPECT_EQ(RecordedFileDialogFolders(), (std::vector<std::string>{(dir_ / "old").string(), (dir_ / "new").string()}));
+  EXPECT_EQ(IniValue("Settings", "CatalogFolder"), (dir_ / "new").string());
+}
+
+// The main window opens where it was when the last run ended; a value that is no place is left
+// alone and the window opens at its usual place.
+TEST_F(RecentCatalogsTest, TheWindowOpensWhereTheLastRunLeftIt) {
+  std::snprintf(g_currentCatalog, sizeof g_currentCatalog, "%s", catalogs_[0].c_str());
+  UseIni("[Settings]\nWindowPosition=x\n");
+  POINT usual{}, restored{};
+  RunMainWindow([&](HWND main) { GetWindowPlace(main, &usual); });
+  for (const char* damaged : {"", "12", "12,13,14", "5000000,5", "a,b"}) {
+    SCOPED_TRACE(damaged);
+    UseIni(std::string("[Settings]\nWindowPosition=") + damaged + "\n");
+    POINT place{};
+    RunMainWindow([&](HWND main) { GetWindowPlace(main, &place); });
+    EXPECT_EQ(place.x, usual.x);
+    EXPECT_EQ(place.y, usual.y);
+  }
+  UseIni("[Settings]\nWindowPosition=" + std::to_string(usual.x + 31) + "," + std::to_string(usual.y + 17) + "\n");
+  RunMainWindow([&](HWND main) {
+    GetWindowPlace(main, &restored);
+    SetWindowPlace(main, usual.x + 5, usual.y + 7);  // moved
+    Settle();
+  });
+  EXPECT_EQ(restored.x, usual.x + 31);
+  EXPECT_EQ(restored.y, usual.y + 17);
+  EXPECT_EQ(IniValue("Settings", "WindowPosition"),
+            std::to_string(usual.x + 5) + "," + std::to_string(usual.y + 7));
+}
+
+}  // namespace
+}  // namespace shelltest

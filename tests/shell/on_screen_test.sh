@@ -6,7 +6,8 @@
 # while Database Information is open leaves the keys with the dialog. The import and the search
 # progress dialogs stay above the main window and keep the activation when it is clicked, before
 # and after Minimize and restore. Ctrl+Q ends the program. At twice the scale, the main window,
-# the help and the search dialog open wholly on the screen.
+# the help and the search dialog open wholly on the screen. The main window opens where the last
+# run left it, and on the screen when that place is off it.
 # Skipped (exit 77) when Xvfb, openbox, xdotool, xprop or xwininfo is missing.
 # Usage: on_screen_test.sh VANTRO VANTRO_CLI SOURCE_DIR TEST_FILTER SLOW_READS
 #   TEST_FILTER: the tests' filter library (its listing says which records, how slowly);
@@ -332,5 +333,44 @@ wait_for 60 search_gone || fail "Cancel did not end the search"
 xdotool windowactivate --sync "$main" >/dev/null 2>&1
 xdotool key --clearmodifiers ctrl+q
 wait_for 60 program_ended || fail "Ctrl+Q did not end the program at scale 2"
+
+# The main window opens where the last run left it; a place kept from a larger screen opens
+# wholly on this one.
+set_position() {
+  sed -i '/^WindowPosition=/d' "$work/vantro.ini"
+  sed -i "s/^\[Settings\]\$/[Settings]\nWindowPosition=$1/" "$work/vantro.ini"
+}
+inside_at() { inside_of "$main" && [ "$IX" = "$1" ] && [ "$IY" = "$2" ]; }
+quit_program() {
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  xdotool key --clearmodifiers ctrl+q
+  wait_for 60 program_ended || fail "Ctrl+Q did not end the program"
+}
+set_position 3000,-500
+catalog="$work/demo.dbf"
+start_program
+wait_for 30 wholly_on_screen "$main" || fail "a place kept off the screen did not open on it: $(where "$main")"
+quit_program
+# Placed by its inside, as the window manager frames it: the same place run after run.
+set_position 400,300
+for run in 1 2; do
+  start_program
+  wait_for 30 inside_at 400 300 || fail "the main window did not open where the last run left it: $(where "$main")"
+  quit_program
+  # The File menu's list: its number opens the catalog opened the time before this one.
+  if [ $run = 1 ]; then
+    start_program
+    xdotool windowactivate --sync "$main" >/dev/null 2>&1
+    before=$(visible_windows)
+    xdotool key --clearmodifiers alt+f
+    wait_for 60 menu_open || fail "Alt+F did not open the File menu"
+    xdotool key 2
+    wait_for 60 big_current || fail "File 2 did not open the catalog opened before: $(grep File "$work/vantro.ini")"
+    quit_program
+    catalog="$work/demo.dbf"
+  fi
+  grep -qx 'WindowPosition=400,300' "$work/vantro.ini" ||
+    fail "the main window's place moved between runs: $(grep WindowPosition "$work/vantro.ini")"
+done
 echo "PASS"
 

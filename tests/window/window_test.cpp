@@ -1047,3 +1047,71 @@ TEST_F(WindowTest, MenuItemKeyAfterATabBecomesItsShortcut) {
 }
 
 }  // namespace
+
+// A menu changed after it is built: items inserted and deleted by position and by command, a
+// check mark and a greyed item, and a file name shown in the system's encoding, elided in the
+// middle with the whole name in the tooltip and its "&" taken literally. A choice leaves the mark
+// to the program.
+TEST_F(WindowTest, MenusChangeAtRunTimeAndShowCheckMarksAndFileNames) {
+  const std::string longName = "/home/ann/\xc3\xbc/" + std::string(150, 'x') + "/Cat & Dog.dbf";
+  UINT wasChecked = 9, checkedAgain = 9, missingCheck = 0, wasGreyed = 9;
+  int countAfterInsert = 0, countAfterDelete = 0;
+  int checkedShown = -2, checkedAfterChoice = -2, missingShown = -2;
+  std::string shortShown, shortTip, longShown, longTip;
+  int greyedShown = -2;
+  g_handler = [&](HWND d, UINT m, WPARAM w, LPARAM l) -> BOOL {
+    if (m == WM_INITDIALOG) {
+      HMENU file = GetSubMenu(GetMenu(d), 0);
+      EXPECT_EQ(GetSubMenu(GetMenu(d), 5), nullptr);
+      EXPECT_EQ(GetSubMenu(file, 0), nullptr);  // a command, no pop-up
+      EXPECT_TRUE(InsertMenu(file, 202, MF_BYCOMMAND | MF_STRING | MF_FILENAME, 301, "&1 /tmp/a.dbf"));
+      EXPECT_TRUE(InsertMenu(file, 202, MF_BYCOMMAND | MF_STRING | MF_FILENAME, 302, ("&2 " + longName).c_str()));
+      EXPECT_TRUE(InsertMenu(file, 1, MF_BYPOSITION | MF_STRING, 303, "Gone"));
+      EXPECT_TRUE(InsertMenu(file, 99, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr));  // past the end: last
+      EXPECT_FALSE(InsertMenu(file, 999, MF_BYCOMMAND | MF_STRING, 304, "Nowhere"));
+      countAfterInsert = GetMenuItemCount(file);
+      EXPECT_TRUE(DeleteMenu(GetMenu(d), 303, MF_BYCOMMAND));  // found inside the pop-up
+      EXPECT_TRUE(DeleteMenu(file, UINT(GetMenuItemCount(file) - 1), MF_BYPOSITION));
+      EXPECT_FALSE(DeleteMenu(file, 303, MF_BYCOMMAND));
+      countAfterDelete = GetMenuItemCount(file);
+      wasChecked = CheckMenuItem(file, 201, MF_CHECKED);
+      checkedAgain = CheckMenuItem(GetMenu(d), 201, MF_CHECKED);
+      missingCheck = CheckMenuItem(file, 999, MF_CHECKED);
+      wasGreyed = EnableMenuItem(file, 301, MF_GRAYED);
+      DrawMenuBar(d);
+      return TRUE;
+    }
+    return EndOnUser(d, m, w, l);
+  };
+  RunWhenDialogShows("probe", [&](HWND d) {
+    checkedShown = MenuItemChecked(d, 201);
+    missingShown = MenuItemChecked(d, 999);
+    greyedShown = MenuItemGrayed(d, 301);
+    shortShown = MenuItemShownText(d, 301, &shortTip);
+    longShown = MenuItemShownText(d, 302, &longTip);
+    ChooseMenuItem(d, 201);
+    checkedAfterChoice = MenuItemChecked(d, 201);
+    PostMessage(d, WM_USER, 0, 0);
+  });
+  EXPECT_EQ(RunProbe(), 5);
+  EXPECT_EQ(countAfterInsert, 7);  // Open, Gone, separator, &1, &2, Exit, separator
+  EXPECT_EQ(countAfterDelete, 5);
+  EXPECT_EQ(wasChecked, MF_UNCHECKED);
+  EXPECT_EQ(checkedAgain, MF_CHECKED);
+  EXPECT_EQ(missingCheck, UINT(-1));
+  EXPECT_EQ(wasGreyed, MF_ENABLED);
+  EXPECT_EQ(checkedShown, 1);
+  EXPECT_EQ(missingShown, -1);
+  EXPECT_EQ(greyedShown, 1);
+  EXPECT_EQ(checkedAfterChoice, 1);
+  EXPECT_EQ(SeenCommands(), (std::vector<WPARAM>{201}));
+  EXPECT_EQ(shortShown, "&1 /tmp/a.dbf");
+  EXPECT_EQ(shortTip, "/tmp/a.dbf");
+  // The whole name, in UTF-8, in the tooltip; the menu shows its head and tail around an
+  // ellipsis, the file's own name whole, with "&" doubled so that it shows as itself.
+  EXPECT_EQ(longTip, longName);
+  EXPECT_EQ(longShown.rfind("&2 /home/ann/", 0), 0u) << longShown;
+  EXPECT_NE(longShown.find("\xe2\x80\xa6"), std::string::npos) << longShown;
+  EXPECT_LT(longShown.size(), longName.size());
+  EXPECT_EQ(longShown.substr(longShown.size() - 15), "/Cat && Dog.dbf");
+}
