@@ -263,8 +263,11 @@ class Scratch {
       if (fd_ >= 0) unlink(name.c_str());
     }
   }
-  ~Scratch() {
+  ~Scratch() { Close(); }
+  // Gives the file (and its pages) back.
+  void Close() {
     if (fd_ >= 0) close(fd_);
+    fd_ = -1;
   }
   bool ok() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -541,6 +544,7 @@ class Builder {
     ChunkPostings postings;
     std::vector<Item> items;
     items.reserve(kRunItems + 4096);
+    std::vector<BYTE> out;
     for (;;) {
       Chunk chunk;
       {
@@ -563,11 +567,11 @@ class Builder {
         free_.push_back(std::move(chunk.data));
       }
       if (items.size() >= kRunItems) {
-        WriteRun(items);
+        WriteRun(items, &out);
         items.clear();
       }
     }
-    if (!items.empty()) WriteRun(items);
+    if (!items.empty()) WriteRun(items, &out);
   }
 
   // The items' places in key order; items came chunk by chunk, and the sort is stable, so each
@@ -590,62 +594,50 @@ class Builder {
     }
   }
 
-  // One run: for each key in order, its key, the bytes of its masks, and the masks in chunk order.
-  void WriteRun(const std::vector<Item>& items) {
+  // One run: for each key in order, its key, the bytes of its masks, and the masks in chunk
+  // order. It is made whole in memory (at most kRunItems masks) and written with one call.
+  void WriteRun(const std::vector<Item>& items, std::vector<BYTE>* out) {
     std::vector<uint32_t> order;
     SortByKey(items, &order);
-    size_t total = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-      const Item& item = items[order[i]];
-      if (i == 0 || items[order[i - 1]].key != item.key) total += 8;
-      total += ItemBytes(item.groups());
-    }
     const std::vector<uint32_t>& starts = BandStarts();
     RunSpan run;
-    run.size = total;
-    run.offset = scratch_->Reserve(total);
-    run.bandAt.assign(starts.size() + 1, total);
+    run.bandAt.assign(starts.size() + 1, 0);
     size_t band = 0;
-    std::vector<BYTE> out;
-    out.reserve((1 << 18) + 64);
-    uint64_t written = 0;  // bytes of the run already in the scratch file
-    bool ok = true;
-    const auto flush = [&] {
-      ok = scratch_->WriteAt(out.data(), out.size(), run.offset + written) && ok;
-      written += out.size();
-      out.clear();
-    };
-    for (size_t i = 0; i < order.size();) {
-      const uint32_t key = items[order[i]].key;
-      size_t end = i, bytes = 0;
-      for (; end < order.size() && items[order[end]].key == key; ++end) bytes += ItemBytes(items[order[end]].groups());
-      while (band < starts.size() && starts[band] <= key) run.bandAt[band++] = written + out.size();
-      BYTE head[8];
-      Put32(head, key);
-      Put32(head + 4, uint32_t(bytes));
-      out.insert(out.end(), head, head + 8);
-      for (; i < end; ++i) {
-        const Item& item = items[order[i]];
-        const unsigned groups = item.groups();
-        BYTE at[5 + 8 * kMaskWords > 5 + kListedBits ? 5 + 8 * kMaskWords : 5 + kListedBits];
-        Put32(at, item.chunk());
-        at[4] = BYTE(groups - 1);
-        size_t n = 5;
-        if (groups <= kListedBits) {
-          for (int w = 0; w < kMaskWords; ++w)
-            for (uint64_t word = item.mask.word[w]; word != 0; word &= word - 1)
-              at[n++] = BYTE(w * 64 + __builtin_ctzll(word));
-        } else {
-          for (int w = 0; w < kMaskWords; ++w) Put64(at + 5 + 8 * w, item.mask.word[w]);
-          n = 5 + 8 * kMaskWords;
-        }
-        out.insert(out.end(), at, at + n);
-        if (out.size() >= (1 << 18)) flush();
+    out->resize(items.size() * (5 + 8 * kMaskWords) + 8 * items.size());
+    BYTE* const base = out->data();
+    BYTE* at = base;
+    BYTE* head = nullptr;
+    uint32_t key = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+      const Item& item = items[order[i]];
+      if (head == nullptr || item.key != key) {
+        if (head != nullptr) Put32(head + 4, uint32_t(at - head - 8));
+        key = item.key;
+        while (band < starts.size() && starts[band] <= key) run.bandAt[band++] = uint64_t(at - base);
+        head = at;
+        Put32(head, key);
+        at += 8;
+      }
+      const unsigned groups = item.groups();
+      Put32(at, item.chunk());
+      at[4] = BYTE(groups - 1);
+      if (groups <= kListedBits) {
+        BYTE* list = at + 5;
+        for (int w = 0; w < kMaskWords; ++w)
+          for (uint64_t word = item.mask.word[w]; word != 0; word &= word - 1)
+            *list++ = BYTE(w * 64 + __builtin_ctzll(word));
+        at = list;
+      } else {
+        for (int w = 0; w < kMaskWords; ++w) Put64(at + 5 + 8 * w, item.mask.word[w]);
+        at += 5 + 8 * kMaskWords;
       }
     }
-    if (!out.empty()) flush();
+    if (head != nullptr) Put32(head + 4, uint32_t(at - head - 8));
+    run.size = uint64_t(at - base);
+    while (band <= starts.size()) run.bandAt[band++] = run.size;
+    const bool ok = scratch_->Append(base, size_t(run.size), &run.offset);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!ok || written != total) failed_ = true;
+    if (!ok) failed_ = true;
     runs_.push_back(std::move(run));
   }
 
@@ -753,9 +745,18 @@ bool OldSetsWhole(const BYTE* map, size_t size, long entries) {
 // set), and where its sets lie in the scratch file, in order.
 struct BandSets {
   std::vector<BYTE> directory;
-  std::vector<RunSpan> pieces;
+  struct Piece {
+    uint64_t offset = 0, size = 0;  // in the scratch file, or
+    std::vector<char> held;         // kept in memory
+  };
+  std::vector<Piece> pieces;
   uint64_t bytes = 0;
 };
+
+// The merged sets kept in memory rather than in the scratch file, all bands together: an index
+// of a catalog of a million records or so is then written from memory, and one of a larger
+// catalog takes no more than this beside the runs.
+std::atomic<size_t> g_heldBytes{12 << 20};
 
 void Put16(BYTE* p, uint32_t v) {
   p[0] = BYTE(v);
@@ -827,7 +828,7 @@ roaring_bitmap_t* SetOfMasks(const std::vector<std::pair<uint32_t, const BYTE*>>
 
 // Merges the sources of one band key by key. False when a source could not be read, a set would
 // not load or the scratch file could not be written.
-bool MergeBand(std::vector<Source>& sources, Scratch& scratch, BandSets* band) {
+bool MergeBand(std::vector<Source>& sources, Scratch& scratch, std::atomic<size_t>* held, BandSets* band) {
   using Head = std::pair<uint32_t, size_t>;  // key, source
   std::priority_queue<Head, std::vector<Head>, std::greater<Head>> heads;
   bool failed = false;
@@ -838,9 +839,14 @@ bool MergeBand(std::vector<Source>& sources, Scratch& scratch, BandSets* band) {
   std::vector<std::pair<uint32_t, const BYTE*>> items;  // chunk, its mask in a run
   std::vector<MaskBlock> blocks;
   const auto flush = [&] {
-    RunSpan piece;
+    BandSets::Piece piece;
     piece.size = out.size();
-    if (!scratch.Append(out.data(), out.size(), &piece.offset)) return false;
+    if (held->fetch_add(out.size()) + out.size() <= g_heldBytes) {
+      piece.held.swap(out);
+    } else {
+      held->fetch_sub(out.size());
+      if (!scratch.Append(out.data(), out.size(), &piece.offset)) return false;
+    }
     band->pieces.push_back(std::move(piece));
     out.clear();
     return true;
@@ -941,7 +947,7 @@ bool Merge(const std::vector<RunSpan>& runs, const BYTE* oldMap, Scratch& scratc
   // run's buffer is read whole all the same).
   const size_t bufferBytes = std::clamp(kMergeBytes / std::max<size_t>(1, runs.size() * size_t(threads)),
                                         size_t(4096), size_t(1) << 16);
-  std::atomic<size_t> next{0};
+  std::atomic<size_t> next{0}, held{0};
   std::atomic<bool> failed{false};
   const auto work = [&] {
     for (size_t b = next++; b < starts.size() && !failed; b = next++) {
@@ -955,7 +961,7 @@ bool Merge(const std::vector<RunSpan>& runs, const BYTE* oldMap, Scratch& scratc
         if (run.bandAt[b + 1] > run.bandAt[b])
           sources.emplace_back(scratch.fd(), run.offset + run.bandAt[b], run.bandAt[b + 1] - run.bandAt[b],
                                bufferBytes);
-      if (!MergeBand(sources, scratch, &(*bands)[b])) failed = true;
+      if (!MergeBand(sources, scratch, &held, &(*bands)[b])) failed = true;
     }
   };
   {
@@ -1007,7 +1013,11 @@ bool WriteIndex(HFILE file, const CatalogFacts& facts, uint64_t tailHash, std::v
   std::vector<BYTE>().swap(directory);
   std::vector<char> block(1 << 20);
   for (const BandSets& band : bands) {
-    for (const RunSpan& piece : band.pieces) {
+    for (const BandSets::Piece& piece : band.pieces) {
+      if (!piece.held.empty()) {
+        if (WriteFile(file, piece.held.data(), long(piece.size)) != long(piece.size)) return false;
+        continue;
+      }
       for (uint64_t done = 0; done < piece.size;) {
         const size_t want = size_t(std::min<uint64_t>(block.size(), piece.size - done));
         const ssize_t got = pread(scratch.fd(), block.data(), want, off_t(piece.offset + done));
@@ -1099,6 +1109,10 @@ IndexWrite Complete(int fd, const CatalogFacts& facts, const std::string& indexP
 }
 
 }  // namespace
+
+void SetIndexHeldBytes(size_t bytes) {
+  g_heldBytes = bytes;
+}
 
 IndexWrite WriteCatalogIndex(const std::string& catalogPath, bool extend, int threads) {
   const int fd = OpenCatalogFile(catalogPath);
@@ -1209,8 +1223,14 @@ void IndexFeed::Seal() {
   State* state = state_.get();
   const NewThreadsTakeNoStopSignals quiet;
   state->merging = true;
-  state->merger = std::thread(
-      [state] { state->merged = Merge(state->runs, nullptr, state->scratch, DefaultThreads(), &state->bands); });
+  state->merger = std::thread([state] {
+    state->merged = Merge(state->runs, nullptr, state->scratch, DefaultThreads(), &state->bands);
+    // Sets all kept in memory need the runs no longer: their pages are given back meanwhile.
+    bool spilled = false;
+    for (const BandSets& band : state->bands)
+      for (const BandSets::Piece& piece : band.pieces) spilled = spilled || piece.held.empty();
+    if (state->merged && !spilled) state->scratch.Close();
+  });
 }
 
 IndexWrite IndexFeed::Finish(bool extend) {

@@ -8,6 +8,7 @@
 
 #include "platform/types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,6 +60,10 @@ enum class IndexState {
   kStale,    // made for another state of the catalog
   kDamaged,  // not an index, or one whose bytes do not hold together
 };
+
+// How many bytes of merged sets a build keeps in memory before it writes them to its scratch
+// file (12 MiB unless set).
+void SetIndexHeldBytes(size_t bytes);
 
 // The fields an index covers: Directory, Name and Descript.
 constexpr int kIndexedFields[3] = {1, 2, 7};

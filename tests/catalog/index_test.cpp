@@ -139,8 +139,8 @@ TEST_F(IndexTest, IndexFindsWhatTheScanFindsRecordForRecord) {
   EXPECT_GT(used, 100);
 }
 
-// Past a worker's run (131,072 records) the sets are written in several runs and merged: one
-// worker or the default number, the index serves as the scan does.
+// Past a worker's run the sets are written in several runs and merged: one worker or the default
+// number, the index serves as the scan does.
 TEST_F(IndexTest, AnIndexMergedFromSeveralRunsFindsWhatTheScanFinds) {
   const std::vector<std::string> records = Generate(140000, 17);
   Write("runs.dbf", records);
@@ -158,6 +158,13 @@ TEST_F(IndexTest, AnIndexMergedFromSeveralRunsFindsWhatTheScanFinds) {
     }
     EXPECT_GT(used, 5);
   }
+  // Merged sets that do not all fit in memory go through the scratch file, to the same bytes.
+  const std::string inMemory = ReadBytes(PathOf("runs.trg"));
+  SetIndexHeldBytes(4096);
+  const IndexWrite spilled = WriteCatalogIndex(PathOf("runs.dbf"), false);
+  SetIndexHeldBytes(size_t(12) << 20);
+  ASSERT_EQ(spilled, IndexWrite::kWritten);
+  EXPECT_TRUE(ReadBytes(PathOf("runs.trg")) == inMemory);
 }
 
 TEST_F(IndexTest, ShortCriteriaAndCommonWordsScan) {
