@@ -136,6 +136,7 @@ struct WordSet {
   std::array<std::string_view, N> words{};  // in the order of their first letters
   std::array<unsigned char, 27> from{};     // words[from[l], from[l + 1]) start with 'a' + l
   std::array<unsigned, 26> lengths{};       // bit n set: a word of n characters starts with 'a' + l
+  std::array<unsigned, 26> seconds{};       // bit k set: a word starts with 'a' + l, 'a' + k
 
   constexpr explicit WordSet(const std::string_view (&list)[N]) {
     static_assert(N < 256);
@@ -146,15 +147,17 @@ struct WordSet {
         if (w[0] == 'a' + l) {
           words[n++] = w;
           if (w.size() < 32) lengths[std::size_t(l)] |= 1u << w.size();
+          if (w.size() >= 2 && w[1] >= 'a' && w[1] <= 'z') seconds[std::size_t(l)] |= 1u << (w[1] - 'a');
         }
     }
     from[26] = static_cast<unsigned char>(n);
   }
 
-  // Whether a word starting with `c` can be one of them.
-  bool MayStart(char c) const {
-    const char first = Lower(c);
-    return first >= 'a' && first <= 'z' && from[std::size_t(first - 'a')] != from[std::size_t(first - 'a') + 1];
+  // Whether a word of two characters or more starting with `c0` `c1` can be one of them.
+  bool MayStart(char c0, char c1) const {
+    const char first = Lower(c0), second = Lower(c1);
+    if (first < 'a' || first > 'z' || second < 'a' || second > 'z') return false;
+    return (seconds[std::size_t(first - 'a')] & (1u << (second - 'a'))) != 0;
   }
 
   bool Has(std::string_view word) const {
@@ -329,6 +332,21 @@ bool ValidDate(int year, int month, int day) {
   return month != 2 || day < 29 || LeapYear(year);
 }
 
+// "00" to "99", for writing a date without dividing.
+struct TwoDigits {
+  char text[100][2];
+};
+constexpr TwoDigits MakeTwoDigits() {
+  TwoDigits t{};
+  for (int n = 0; n < 100; ++n) {
+    t.text[n][0] = char('0' + n / 10);
+    t.text[n][1] = char('0' + n % 10);
+  }
+  return t;
+}
+constexpr TwoDigits kTwoDigitTable = MakeTwoDigits();
+constexpr const char (&kTwoDigits)[100][2] = kTwoDigitTable.text;
+
 bool StoreDate(std::string_view yearText, int month, int day, char* yymmdd) {
   int year = Number(yearText);
   if (yearText.size() == 4) {
@@ -339,14 +357,10 @@ bool StoreDate(std::string_view yearText, int month, int day, char* yymmdd) {
     return false;
   }
   if (!ValidDate(year, month, day)) return false;
-  const int yy = year % 100;
-  const char digits[] = {char('0' + yy / 10),
-                         char('0' + yy % 10),
-                         char('0' + month / 10),
-                         char('0' + month % 10),
-                         char('0' + day / 10),
-                         char('0' + day % 10),
-                         '\0'};
+  const char* yy = kTwoDigits[year % 100];
+  const char* mm = kTwoDigits[month];
+  const char* dd = kTwoDigits[day];
+  const char digits[] = {yy[0], yy[1], mm[0], mm[1], dd[0], dd[1], '\0'};
   std::memcpy(yymmdd, digits, sizeof digits);
   return true;
 }
@@ -477,7 +491,7 @@ bool TakeDate(const char*& p, const char* end, bool dayFirst, Columns& out) {
   // The day of the week after the date (or after its time); the first letter rules most words out
   // before the word is measured.
   const char* after = SkipGaps(p, end);
-  if (after < end && kWeekdays.MayStart(*after)) {
+  if (after + 1 < end && kWeekdays.MayStart(after[0], after[1])) {
     const char* afterEnd = WordEnd(after, end);
     if (afterEnd - after >= 3 && IsWeekday(std::string_view(after, std::size_t(afterEnd - after)))) p = afterEnd;
   }
@@ -675,6 +689,7 @@ struct Line {
   std::string_view ext;         // kEntry: the extension a DOS listing writes in a column of its own
   bool strong = false;          // kEntry: the name has an extension
   const char* rest = nullptr;   // kEntry: what follows the name
+  const char* afterGap = nullptr;  // kEntry: past the gaps after `rest`, where already found; else null
   std::string_view area;        // kTitle and kArea: the area's name
   std::string_view folder;      // kEntry: the folder of a name written with its path
   bool folderLine = false;      // kEntry: a DOS listing's line of a folder ("GAMES  <DIR>"), no file
@@ -997,6 +1012,7 @@ void DosName(const char* p, const char* end, Line& out) {
   out.ext = e;
   out.strong = true;
   out.rest = extEnd;
+  out.afterGap = nullptr;
   if (folder) out.folderLine = true;
 }
 
@@ -1012,6 +1028,7 @@ bool TakeName(const char* p, const char* end, Line& out) {
     out.strong =
         dot != std::string_view::npos && dot > 0 && dot + 1 < name.size() && name.size() - dot - 1 <= 4;
     out.rest = q + 1;
+    out.afterGap = nullptr;
     return true;
   }
   // One pass finds the end of the word and, for the usual word made only of a name's bytes, all
@@ -1058,9 +1075,11 @@ bool TakeName(const char* p, const char* end, Line& out) {
   }
   out.name = word;
   out.rest = wordEnd;
+  out.afterGap = nullptr;
   if (!out.strong && word.size() <= 8 && word.size() == std::size_t(wordEnd - p)) DosName(p, end, out);
   if (out.ext.empty()) {
     const char* after = SkipGaps(wordEnd, end);
+    out.afterGap = after;
     out.folderLine = after < end && *after == '<' &&
                      OneOf(std::string_view(after, std::size_t(WordEnd(after, end) - after)), {"<dir>", "<sub-dir>"});
   }
@@ -1317,7 +1336,7 @@ Allowed LeadAllowed(const BbsLayout& layout) {
 bool ReadEntry(BbsState& state, const Line& c, const char* line) {
   const BbsLayout& layout = state.layout;
   Columns columns;
-  const char* rest = SkipGaps(c.rest, c.end);
+  const char* rest = c.afterGap != nullptr ? c.afterGap : SkipGaps(c.rest, c.end);
   const char* descript = TakeLeadColumns(rest, c.end, LeadAllowed(layout), columns);
   const char* descriptEnd = c.end;
   if ((layout.trailingDate || layout.trailingSize) && descript < descriptEnd) {
@@ -1408,7 +1427,7 @@ void CountEntry(BbsSurvey& survey, const Line& c, const char* line) {
   ++shape.entries;
   Columns columns;
   const Allowed any = {true, true, true, survey.dayFirstDates > 0 && survey.monthFirstDates == 0};
-  const char* rest = SkipGaps(c.rest, c.end);
+  const char* rest = c.afterGap != nullptr ? c.afterGap : SkipGaps(c.rest, c.end);
   const char* descript = TakeLeadColumns(rest, c.end, any, columns);
   if (columns.size || columns.rough) ++shape.leadSize;
   if (columns.date) ++shape.leadDate;
