@@ -3,6 +3,8 @@
 
 #include "filters/common/filter_record.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -41,9 +43,38 @@ const DelimiterTables& Delimiters() {
   return kTables;
 }
 
+// Eight bytes at a time: a word of the line, and the bytes of it that equal `c`, found by the
+// usual carry trick. Only the lowest marked byte is exact (a borrow may mark one above it), and
+// only the lowest is asked for.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+std::uint64_t ZeroBytes(std::uint64_t x) {
+  return (x - kOnes) & ~x & kHighs;
+}
+
+// Where the value at `p` ends: at a comma, at a double quote when `quote`, or at the NUL that ends
+// the line. `limit` is one past the line's NUL: no byte at or past it is read.
+const char* ValueEnd(const char* p, const char* limit, bool quote, const bool* stop) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kCommas = kOnes * ',', kQuotes = kOnes * '"';
+    while (limit - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      const std::uint64_t hits =
+          ZeroBytes(word) | ZeroBytes(word ^ kCommas) | (quote ? ZeroBytes(word ^ kQuotes) : 0);
+      if (hits != 0) return p + std::countr_zero(hits) / 8;
+      p += 8;
+    }
+  }
+  while (!stop[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
 }  // namespace
 
-bool HalvexTakeLine(const char* line, char* record) {
+bool HalvexTakeLine(const char* line, std::size_t lineLength, char* record) {
+  const char* const limit = line + lineLength + 1;
   const char* start[kValueCount];
   std::size_t length[kValueCount];
   const char* cursor = line;
@@ -59,8 +90,7 @@ bool HalvexTakeLine(const char* line, char* record) {
     if (i == kValueCount - 1) {
       cursor = strchrnul(cursor, kDelimiters[i][0]);
     } else {
-      const bool* stop = tables.stop[i];
-      while (!stop[static_cast<unsigned char>(*cursor)]) ++cursor;
+      cursor = ValueEnd(cursor, limit, i < 3, tables.stop[i]);
     }
     length[i] = std::size_t(cursor - start[i]);
     if (*cursor != '\0') ++cursor;

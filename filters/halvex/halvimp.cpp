@@ -20,7 +20,7 @@ FilterResult ReadRecord(TextStream* listing, FilterWindow hWnd, char* pr) {
   // A listing that cannot be read on is no fault of the index: the host names the cause.
   if (length < 0) return FILTER_READ_ERROR;
   if (length == 0) return 0;
-  if (HalvexTakeLine(line, pr)) return 1;
+  if (HalvexTakeLine(line, std::size_t(length), pr)) return 1;
   // The host takes the 0 as the end of the index: what came before stays in the catalog.
   MessageBox(hWnd, "Severe ERROR in index file", "Halvex .IDX Import", MB_OK | MB_ICONSTOP);
   return 0;

@@ -12,7 +12,7 @@ namespace {
 
 std::optional<std::string> Take(const std::string& line) {
   char record[FILTER_RECORD_BUFFER] = "untouched";
-  if (!HalvexTakeLine(line.c_str(), record)) {
+  if (!HalvexTakeLine(line.c_str(), line.size(), record)) {
     EXPECT_STREQ(record, "untouched") << "a faulty line must leave the record alone";
     return std::nullopt;
   }
@@ -90,6 +90,29 @@ TEST(HalvexLines, OverlongValuesLengthenTheRecord) {
   ASSERT_TRUE(quotedType);
   EXPECT_EQ(quotedType->size(), std::size_t(FILTER_RECORD_LENGTH + 2));
   EXPECT_NE(quotedType->find("\"B\"930101"), std::string::npos);
+}
+
+// Values are found eight bytes at a time where the line holds eight more: every length of the
+// directory and the size puts their ends at every place in such a block, and the line ends at its
+// first NUL even where bytes follow it.
+TEST(HalvexLines, ValuesEndWhereverTheyStandAndANulEndsTheLine) {
+  for (std::size_t d = 1; d <= 20; ++d) {
+    for (std::size_t z = 1; z <= 7; ++z) {
+      const std::string dir = std::string("abcdefghijklmnopqrst").substr(0, d);
+      const std::string size = std::string("1234567").substr(0, z);
+      const std::string line = "\"1\",\"" + dir + "\",\"N.ZIP\",1.0," + size + ",B,930101,\"A tool\"\n";
+      EXPECT_EQ(Take(line), Record(Idx(dir, "N.ZIP", "1.0", size, "B", "930101", "A tool"))) << line;
+    }
+  }
+  const std::string line = "\"1\",\"msdos/util\",\"TOOL.ZIP\",1.0,12345,B,930512,\"A tool\"\n";
+  for (std::size_t at : {std::size_t(5), std::size_t(9), std::size_t(20), std::size_t(33)}) {
+    std::string cut = line;
+    cut[at] = '\0';
+    EXPECT_EQ(Take(cut), std::nullopt) << "NUL at " << at;
+  }
+  std::string inDescription = line;
+  inDescription[inDescription.find("tool")] = '\0';
+  EXPECT_EQ(Take(inDescription), Record(Idx("msdos/util", "TOOL.ZIP", "1.0", "12345", "B", "930512", "A ")));
 }
 
 TEST(HalvexLines, LinesLackingAValueAreFaulty) {
