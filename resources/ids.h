@@ -39,6 +39,7 @@ enum : int {
   kCmdGo = 300,
   kCmdClear = 301,
   kCmdQuit = 302,
+  kCmdSearchAsYouType = 303,
   kCmdHelp = 500,
   kCmdOpen = 600,
   kCmdFirstRecent = 610,  // the File menu's catalogs opened last, 610 to 613, most recent first

@@ -78,6 +78,10 @@ const MenuItemTemplate kMainMenuItems[] = {
     {MF_SEPARATOR, nullptr, 0},
     {MF_STRING, "&About...", kCmdAbout},
     {MF_END, nullptr, 0},
+    {MF_POPUP, "&Options", 0},
+    // Greyed while the catalog has no index a search would use.
+    {MF_STRING | MF_GRAYED, "Search as you &type", kCmdSearchAsYouType},
+    {MF_END, nullptr, 0},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "search/search_dialog.h"
 
 #include "catalog/catalog.h"
+#include "index/trigram_index.h"
 #include "platform/window.h"
 #include "search/search_engine.h"
 #include "program/program_state.h"
@@ -30,6 +31,29 @@ using MainIds::kToBox;
 
 HWND g_searchOwner = nullptr;
 
+// The criteria and the dates as the main window holds them.
+void ReadCriteria(HWND owner, Criteria criteria) {
+  GetDlgItemText(owner, kDirectoryBox, criteria[1], kCriterionSize);
+  GetDlgItemText(owner, kFilenameBox, criteria[2], kCriterionSize);
+  GetDlgItemText(owner, kDescriptionBox, criteria[7], kCriterionSize);
+  GetDlgItemText(owner, kFromBox, g_dateFrom, sizeof g_dateFrom);
+  GetDlgItemText(owner, kToBox, g_dateTo, sizeof g_dateTo);
+}
+
+void ShowOpenError(HWND owner) {
+  char text[kPathSize + 64];
+  std::snprintf(text, sizeof text, "The database (%s)\ncould not be opened.", g_currentCatalog);
+  MessageBox(owner, text, "Error", MB_ICONEXCLAMATION | MB_OK);
+}
+
+// A catalog that could not be read to its end gave only part of its hits: the user is told so.
+void ShowReadError(HWND owner, int error) {
+  char text[kPathSize + 160];
+  std::snprintf(text, sizeof text, "The database (%s)\ncould not be read to its end:\n%s\nThe hits shown are not all.",
+                g_currentCatalog, std::strerror(error));
+  MessageBox(owner, text, "Error", MB_ICONEXCLAMATION | MB_OK);
+}
+
 BOOL OnInitDialog(HWND dialog) {
   g_searchOwner = GetParent(dialog);
   // Searching from a posted command lets the dialog show and paint first.
@@ -43,19 +67,13 @@ void OnStart(HWND dialog) {
   HFILE catalog = OpenCatalog(g_currentCatalog, FALSE);
   if (catalog < 0) {
     g_searchRunning = 0;
-    char text[kPathSize + 64];
-    std::snprintf(text, sizeof text, "The database (%s)\ncould not be opened.", g_currentCatalog);
-    MessageBox(owner, text, "Error", MB_ICONEXCLAMATION | MB_OK);
+    ShowOpenError(owner);
     EndDialog(dialog, 0);
     return;
   }
 
   Criteria criteria = {};
-  GetDlgItemText(owner, kDirectoryBox, criteria[1], kCriterionSize);
-  GetDlgItemText(owner, kFilenameBox, criteria[2], kCriterionSize);
-  GetDlgItemText(owner, kDescriptionBox, criteria[7], kCriterionSize);
-  GetDlgItemText(owner, kFromBox, g_dateFrom, sizeof g_dateFrom);
-  GetDlgItemText(owner, kToBox, g_dateTo, sizeof g_dateTo);
+  ReadCriteria(owner, criteria);
 
   // The catalog is opened first, so a catalog that cannot be read is reported before the dates.
   if (!IsDateText(g_dateFrom) || !IsDateText(g_dateTo)) {
@@ -70,26 +88,12 @@ void OnStart(HWND dialog) {
   const int readError = CatalogReadError();
   CloseCatalog(catalog);
   g_searchRunning = 0;
-  // A catalog that could not be read to its end gave only part of its hits: the user is told so.
   if (readError != 0) {
-    char text[kPathSize + 160];
-    std::snprintf(text, sizeof text, "The database (%s)\ncould not be read to its end:\n%s\nThe hits shown are not all.",
-                  g_currentCatalog, std::strerror(readError));
-    MessageBox(owner, text, "Error", MB_ICONEXCLAMATION | MB_OK);
+    ShowReadError(owner, readError);
     EndDialog(dialog, 1);
     return;
   }
-  // The search stops when the results buffer is full: at 500 hits, or sooner for a catalog whose
-  // records are longer than 120 bytes. Both say so in the same words, with the number of hits
-  // the buffer holds.
-  const int capacity = ResultsCapacity();
-  if (hits >= capacity) {
-    char text[128];
-    std::snprintf(text, sizeof text,
-                  "Only the first %d records will\nbe shown.  You have to narrow down\nyour search.\n",
-                  capacity);
-    MessageBox(owner, text, "Vantro", MB_ICONINFORMATION | MB_OK);
-  }
+  if (hits >= ResultsCapacity()) ShowCapMessage(owner);
   EndDialog(dialog, 1);
 }
 
@@ -218,4 +222,54 @@ int SearchCatalog(HFILE catalog, Criteria criteria, HWND resultsList, HWND found
   SearchCatalogIndexed(g_currentCatalog, catalog, criteria, desktop, nullptr);
   desktop.Finish();
   return desktop.hits();
+}
+
+// The search stops when the results buffer is full: at 500 hits, or sooner for a catalog whose
+// records are longer than 120 bytes. Both say so in the same words, with the number of hits the
+// buffer holds.
+void ShowCapMessage(HWND owner) {
+  char text[128];
+  std::snprintf(text, sizeof text, "Only the first %d records will\nbe shown.  You have to narrow down\nyour search.\n",
+                ResultsCapacity());
+  MessageBox(owner, text, "Vantro", MB_ICONINFORMATION | MB_OK);
+}
+
+bool CatalogHasUsableIndex(const char* catalogPath) {
+  if (catalogPath == nullptr || catalogPath[0] == '\0') return false;
+  IndexState state = IndexState::kMissing;
+  return CatalogIndex::Open(catalogPath, &state) != nullptr && state == IndexState::kUsable;
+}
+
+TypedSearch SearchAsTyped(HWND owner, bool tell) {
+  HWND list = GetDlgItem(owner, kResultsList);
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  Criteria criteria = {};
+  ReadCriteria(owner, criteria);
+  if (criteria[1][0] == '\0' && criteria[2][0] == '\0' && criteria[7][0] == '\0') return TypedSearch::kNoCriteria;
+  // A date half typed is no date yet: the search waits for the rest. Go... says what is wrong.
+  if (!IsDateText(g_dateFrom) || !IsDateText(g_dateTo)) {
+    if (tell) MessageBox(owner, "Dates have to be enter as:\nYYMMDD", "Error", MB_ICONEXCLAMATION | MB_OK);
+    return TypedSearch::kBadDates;
+  }
+  HFILE catalog = OpenCatalog(g_currentCatalog, FALSE);
+  if (catalog < 0) {
+    ShowOpenError(owner);
+    return TypedSearch::kFailed;
+  }
+  g_searchRunning = 1;
+  const int hits = SearchCatalog(catalog, criteria, list, nullptr, nullptr);
+  const bool cancelled = g_searchRunning == 0;
+  const int readError = CatalogReadError();
+  CloseCatalog(catalog);
+  g_searchRunning = 0;
+  if (cancelled) {
+    // Part of the hits of criteria that are no longer there.
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    return TypedSearch::kCancelled;
+  }
+  if (readError != 0) {
+    ShowReadError(owner, readError);
+    return TypedSearch::kFailed;
+  }
+  return hits >= ResultsCapacity() ? TypedSearch::kCapped : TypedSearch::kDone;
 }

@@ -215,10 +215,113 @@ void LocalPathFromUri(char* path) {
   *to = '\0';
 }
 
+// ---- Search as you type ----------------------------------------------------------------------------
+// With the Options menu's "Search as you type" on (SearchAsYouType in the INI file) and an index
+// beside the catalog that matches it, the results follow the criteria: 300 ms after the last
+// change of a criterion, a date or Match Case, the window searches by itself, without the search
+// dialog, for the hits Go... would give. A change while that search runs cancels it and starts the
+// wait again. Without an index the item is greyed and everything is as with the item off.
+
+constexpr UINT kTypedSearchTimer = 1;
+constexpr UINT kTypedSearchDelay = 300;  // ms: a pause in typing, not every keystroke
+
+bool g_typedSearchOn = false;      // the menu item's setting
+bool g_typedSearchUsable = false;  // the current catalog has an index a search would use
+bool g_typedSearchActive = false;  // a search of the typed criteria is running (and pumping)
+bool g_typedSearchAgain = false;   // the criteria changed while it ran
+bool g_toldCapWhileTyping = false;
+// What the user asked for while a search of typed criteria ran: done once it has ended.
+WPARAM g_pendingCommand = 0;
+HDROP g_pendingDrop = nullptr;
+bool g_pendingClose = false;
+
+bool TypedSearchOn() {
+  return g_typedSearchOn && g_typedSearchUsable;
+}
+
+void ShowTypedSearchItem(HWND window) {
+  g_typedSearchUsable = CatalogHasUsableIndex(g_currentCatalog);
+  HMENU bar = GetMenu(window);
+  CheckMenuItem(bar, kCmdSearchAsYouType, g_typedSearchOn ? MF_CHECKED : MF_UNCHECKED);
+  EnableMenuItem(bar, kCmdSearchAsYouType, g_typedSearchUsable ? MF_ENABLED : MF_GRAYED);
+  DrawMenuBar(window);
+}
+
+void CriteriaChanged(HWND window) {
+  if (!TypedSearchOn()) return;
+  if (g_typedSearchActive) g_searchRunning = 0;  // the running search ends at its next pump
+  SetTimer(window, kTypedSearchTimer, kTypedSearchDelay);
+}
+
+bool IsCriterionChange(int id, int notification) {
+  return ((id == kFilenameBox || id == kDescriptionBox || id == kFromBox || id == kToBox) &&
+          notification == EN_CHANGE) ||
+         (id == kDirectoryBox && notification == CBN_EDITCHANGE);
+}
+
+void OnClear(HWND window);
+
+// Runs the search of the criteria as they stand. `asked`: Go... (or Enter) asked for it, so a date
+// that is no date is told, and so is a cut at 500 hits each time; while typing, the cut is told
+// once until a search finds fewer again.
+void RunTypedSearch(HWND window, bool asked) {
+  KillTimer(window, kTypedSearchTimer);
+  do {
+    g_typedSearchAgain = false;
+    OnClear(window);
+    g_typedSearchActive = true;
+    const TypedSearch result = SearchAsTyped(window, asked);
+    g_typedSearchActive = false;
+    if (result == TypedSearch::kCapped) {
+      if (asked || !g_toldCapWhileTyping) ShowCapMessage(window);
+      g_toldCapWhileTyping = true;
+    } else if (result == TypedSearch::kDone || result == TypedSearch::kNoCriteria) {
+      g_toldCapWhileTyping = false;
+    } else if (result == TypedSearch::kFailed) {
+      ShowTypedSearchItem(window);  // a catalog gone, or its index with it, greys the item
+    }
+  } while (g_typedSearchAgain && TypedSearchOn());
+  // What was asked for meanwhile, in the order a user would expect: the command, then a drop.
+  if (g_pendingCommand != 0) {
+    const WPARAM command = g_pendingCommand;
+    g_pendingCommand = 0;
+    PostMessage(window, WM_COMMAND, command, 0);
+  }
+  if (g_pendingDrop != nullptr) {
+    const HDROP drop = g_pendingDrop;
+    g_pendingDrop = nullptr;
+    PostMessage(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  }
+  if (g_pendingClose) {
+    g_pendingClose = false;
+    PostMessage(window, WM_CLOSE, 0, 0);
+  }
+}
+
+void OnTypedSearchTimer(HWND window) {
+  KillTimer(window, kTypedSearchTimer);
+  if (g_typedSearchActive) {
+    // Due again while the last one still runs (it was cancelled): it runs once that has ended.
+    g_typedSearchAgain = true;
+    g_searchRunning = 0;
+    return;
+  }
+  if (TypedSearchOn()) RunTypedSearch(window, false);
+}
+
+void OnSearchAsYouType(HWND window) {
+  g_typedSearchOn = !g_typedSearchOn;
+  SaveSetting(window, "SearchAsYouType", g_typedSearchOn ? "on" : "off");
+  ShowTypedSearchItem(window);
+  // Turned on, the results follow the criteria as they are now.
+  if (TypedSearchOn()) SetTimer(window, kTypedSearchTimer, kTypedSearchDelay);
+}
+
 void TakeCurrentCatalog(HWND window) {
   SetMainTitle(window);
   FillDirectoryBox(window);
   NoteRecentCatalog(window, g_currentCatalog);
+  ShowTypedSearchItem(window);
 }
 
 void ReadScriptDir() {
@@ -255,6 +358,8 @@ BOOL OnInitDialog(HWND window, LPARAM showState) {
   GetPrivateProfileString("Settings", "Case", "", value, sizeof value, g_iniPath);
   g_matchCase = strcasecmp(value, "on") == 0 ? 1 : 0;
   CheckDlgButton(window, kMatchCaseBox, UINT(g_matchCase));
+  GetPrivateProfileString("Settings", "SearchAsYouType", "", value, sizeof value, g_iniPath);
+  g_typedSearchOn = strcasecmp(value, "on") == 0;
 
   ReadScriptDir();
 
@@ -269,6 +374,7 @@ BOOL OnInitDialog(HWND window, LPARAM showState) {
   BuildReportsMenu(window);
   ReadRecentCatalogs();
   ShowRecentCatalogs(window);
+  ShowTypedSearchItem(window);
   // A catalog dropped from the file manager opens as one chosen with Open.
   DragAcceptFiles(window, TRUE);
 
@@ -311,6 +417,13 @@ void OnOpen(HWND window) {
 void OnDropFiles(HWND window, HDROP drop) {
   char path[kPathSize];
   // Only the first of several files is taken, as Open takes one.
+  if (g_typedSearchActive) {
+    // Taken once the search of the typed criteria, cancelled now, has ended.
+    if (g_pendingDrop != nullptr) DragFinish(g_pendingDrop);
+    g_pendingDrop = drop;
+    g_searchRunning = 0;
+    return;
+  }
   UINT length = DragQueryFile(drop, 0, path, sizeof path);
   UINT full = DragQueryFile(drop, 0, nullptr, 0);
   DragFinish(drop);
@@ -353,6 +466,11 @@ void OnRecentCatalog(HWND window, int index) {
 }
 
 void OnGo(HWND window) {
+  // Following the criteria, the list holds the last search's hits already: Go... searches again.
+  if (TypedSearchOn()) {
+    RunTypedSearch(window, true);
+    return;
+  }
   if (SendDlgItemMessage(window, kResultsList, LB_GETCOUNT, 0, 0) > 0) {
     MessageBox(window, "The previous search has to be\ncleared before a new search can start.\n", "Search",
                MB_ICONEXCLAMATION | MB_OK);
@@ -366,6 +484,7 @@ int DetailFieldCount() {
 }
 
 void OnClear(HWND window) {
+  KillTimer(window, kTypedSearchTimer);
   for (int i = 0; i < DetailFieldCount(); ++i) SetDlgItemText(window, kFirstDetail + i, "");
   SendDlgItemMessage(window, kResultsList, LB_RESETCONTENT, 0, 0);
 }
@@ -417,8 +536,28 @@ void OnImport(HWND window, int command) {
 }
 
 BOOL OnCommand(HWND window, int id, int notification) {
+  if (g_typedSearchActive) {
+    // A search of the typed criteria pumps messages in this window: typing goes on (and cancels
+    // it), a hit can be looked at, and anything else cancels it and is done once it has ended.
+    if (IsCriterionChange(id, notification)) {
+      CriteriaChanged(window);
+    } else if (id == kMatchCaseBox) {
+      OnMatchCase(window);
+      CriteriaChanged(window);
+    } else if (id == kResultsList) {
+      if (notification == LBN_SELCHANGE) OnDetails(window);
+    } else {
+      g_pendingCommand = MAKELPARAM(WORD(id), WORD(notification));
+      g_searchRunning = 0;
+    }
+    return TRUE;
+  }
   // A running search pumps messages; nothing the main window does may disturb it.
   if (g_searchRunning) return TRUE;
+  if (IsCriterionChange(id, notification)) {
+    CriteriaChanged(window);
+    return TRUE;
+  }
   switch (id) {
     case kCmdAbout:
       DialogBoxParam(g_hInstance, "About", window, ABOUTPROC, 0);
@@ -453,6 +592,10 @@ BOOL OnCommand(HWND window, int id, int notification) {
       break;
     case kCmdMatchCase:
       OnMatchCase(window);
+      CriteriaChanged(window);
+      break;
+    case kCmdSearchAsYouType:
+      OnSearchAsYouType(window);
       break;
     default:
       if (id >= kCmdFirstReport && id < kCmdFirstReport + kMaxKeys) OnReport(window, id);
@@ -463,7 +606,12 @@ BOOL OnCommand(HWND window, int id, int notification) {
 }
 
 BOOL OnClose(HWND window) {
-  if (!g_searchRunning) EndMainWindow(window);
+  if (g_typedSearchActive) {
+    g_pendingClose = true;
+    g_searchRunning = 0;
+  } else if (!g_searchRunning) {
+    EndMainWindow(window);
+  }
   return TRUE;
 }
 
@@ -501,6 +649,9 @@ BOOL MAINPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return OnSysCommand(window, wParam);
     case WM_CLOSE:
       return OnClose(window);
+    case WM_TIMER:
+      if (wParam == kTypedSearchTimer) OnTypedSearchTimer(window);
+      return TRUE;
     case WM_DROPFILES:
       OnDropFiles(window, reinterpret_cast<HDROP>(wParam));
       return TRUE;
