@@ -103,7 +103,7 @@ struct AppendState {
 AppendState g_append = {-1, 0, 0, 0, 0, 0, 0};
 BYTE g_appendBlock[kAppendBlockSize];
 void (*g_beforeCount)(void*) = nullptr;
-void (*g_written)(void*, const BYTE*, long) = nullptr;
+void (*g_written)(void*, long, const BYTE*, long) = nullptr;
 void* g_writtenContext = nullptr;
 void* g_beforeCountContext = nullptr;
 
@@ -149,10 +149,11 @@ bool WriteWaitingRecords() {
     a.error = ErrorOr(writeError, EIO);
     if (stored != whole) TruncateFile(a.file, a.committedEnd + whole);
   }
+  const long at = a.committedEnd;
   a.committedEnd += whole;
   a.committed += DWORD(whole / a.recordLength);
   a.waiting = 0;
-  if (g_written != nullptr && whole > 0) g_written(g_writtenContext, g_appendBlock, whole / a.recordLength);
+  if (g_written != nullptr && whole > 0) g_written(g_writtenContext, at, g_appendBlock, whole / a.recordLength);
   return complete;  // CommitRecords puts the handle back at the commit point after the count
 }
 
@@ -235,7 +236,7 @@ void SetBeforeCountHook(void (*hook)(void* context), void* context) {
   g_beforeCountContext = context;
 }
 
-void SetRecordsWrittenHook(void (*hook)(void* context, const BYTE* records, long count), void* context) {
+void SetRecordsWrittenHook(void (*hook)(void* context, long offset, const BYTE* records, long count), void* context) {
   g_written = hook;
   g_writtenContext = context;
 }

@@ -155,9 +155,9 @@ CommitResult CommitRecords();
 // Called each time waiting records have reached the file and before the count is rewritten to
 // cover them, so that what goes with them (the directory list) is on disk first. Null: none.
 void SetBeforeCountHook(void (*hook)(void* context), void* context);
-// Called with the records of each block as they reach the file whole, in order (the index beside
-// the catalog is made from them). Null: none.
-void SetRecordsWrittenHook(void (*hook)(void* context, const BYTE* records, long count), void* context);
+// Called with the records of each block as they reach the file whole, in order, and the offset in
+// the file where they start (the index beside the catalog is made from them). Null: none.
+void SetRecordsWrittenHook(void (*hook)(void* context, long offset, const BYTE* records, long count), void* context);
 // Records stored and counted so far, those kept at BeginAppend included.
 DWORD CommittedRecordCount();
 // The system's error number of the last failed write or cut of the append (0: none).

@@ -719,8 +719,8 @@ void ExitDuringImport() {
   _exit(1);
 }
 
-void FeedIndex(void* context, const BYTE* records, long count) {
-  static_cast<IndexFeed*>(context)->Add(records, count);
+void FeedIndex(void* context, long offset, const BYTE* records, long count) {
+  static_cast<IndexFeed*>(context)->Add(offset, records, count);
 }
 
 ImportResult RunImportLoop(ImportObserver& observer, const LoopForm& form) {
@@ -751,8 +751,10 @@ ImportResult RunImportLoop(ImportObserver& observer, const LoopForm& form) {
       // A new catalog has our schema's fields; an append, those of the catalog it opened.
       for (int f = 0; f < 8; ++f)
         lengths[f] = form.append ? CatalogFieldLength(f) : int(kCatalogSchema[f][kDescriptorLength]);
+      const char* written = run.catalogOut.way == Way::kReplacing ? run.catalogOut.replacement.temporary
+                                                                   : g_importCatalogPath;
       feed = std::make_unique<IndexFeed>(g_importCatalogPath, long(CatalogRecordLength()), lengths,
-                                         long(run.initialCount));
+                                         long(run.initialCount), written);
       SetRecordsWrittenHook(FeedIndex, feed.get());
       run.indexFeed = feed.get();
     }

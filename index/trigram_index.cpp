@@ -303,7 +303,8 @@ class Scratch {
 };
 
 // The bands of keys the merge is split into, each merged on its own: for each field, the keys
-// whose trigram starts below '0', below 'A', then one band per letter and one for what follows.
+// whose trigram starts below '0', below 'A', then two bands per letter (the second byte below 'M'
+// and from it on) and one for what follows.
 const std::vector<uint32_t>& BandStarts() {
   static const std::vector<uint32_t> starts = [] {
     std::vector<uint32_t> list;
@@ -311,7 +312,11 @@ const std::vector<uint32_t>& BandStarts() {
       const uint32_t tag = uint32_t(field) << 24;
       list.push_back(tag);
       list.push_back(tag | (uint32_t('0') << 16));
-      for (uint32_t c = 'A'; c <= 'Z' + 1; ++c) list.push_back(tag | (c << 16));
+      for (uint32_t c = 'A'; c <= 'Z'; ++c) {
+        list.push_back(tag | (c << 16));
+        list.push_back(tag | (c << 16) | (uint32_t('M') << 8));
+      }
+      list.push_back(tag | (uint32_t('Z' + 1) << 16));
     }
     return list;
   }();
@@ -486,6 +491,27 @@ class Builder {
       if (take == room) Hand();
     }
   }
+  // Records already in the file the workers read themselves (UseFile): the caller copies nothing.
+  void AddWritten(long count) {
+    while (count > 0) {
+      if (!open_) {
+        current_.first = next_;
+        current_.count = 0;
+        open_ = true;
+      }
+      const long room = kChunkRecords - (current_.first % kChunkRecords) - current_.count;
+      const long take = std::min(count, room);
+      current_.count += take;
+      next_ += take;
+      count -= take;
+      if (take == room) Hand();
+    }
+  }
+  // The file AddWritten's records are read from, and where its record 0 starts.
+  void UseFile(int fd, long base) {
+    fd_ = fd;
+    base_ = base;
+  }
   long next() const { return next_; }
 
   // Waits for every run; false when one could not be written.
@@ -527,6 +553,7 @@ class Builder {
     room_.wait(lock, [this] { return queue_.size() < 2 * threads_.size() || threads_.empty(); });
     queue_.push_back(std::move(current_));
     current_ = Chunk{};
+    open_ = false;
     work_.notify_one();
   }
 
@@ -544,7 +571,7 @@ class Builder {
     ChunkPostings postings;
     std::vector<Item> items;
     items.reserve(kRunItems + 4096);
-    std::vector<BYTE> out;
+    std::vector<BYTE> out, own;
     for (;;) {
       Chunk chunk;
       {
@@ -555,14 +582,25 @@ class Builder {
         queue_.pop_front();
       }
       room_.notify_one();
+      const BYTE* records = chunk.data.data();
+      if (chunk.data.empty()) {
+        const long bytes = chunk.count * layout_.recordLength;
+        own.resize(size_t(bytes));
+        if (ReadAt(fd_, own.data(), bytes, base_ + chunk.first * layout_.recordLength) != bytes) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          failed_ = true;
+          continue;
+        }
+        records = own.data();
+      }
       postings.Clear();
-      IndexChunk(postings, layout_, chunk.data.data(), chunk.count, chunk.first);
+      IndexChunk(postings, layout_, records, chunk.count, chunk.first);
       const uint32_t number = uint32_t(chunk.first / kChunkRecords);
       for (size_t s = 0; s < postings.size(); ++s) {
         const ChunkPostings::Mask& mask = postings.mask(s);
         items.push_back(Item{postings.key(s), (number << 8) | uint32_t(PopCount(mask) - 1), mask});
       }
-      {
+      if (!chunk.data.empty()) {
         std::lock_guard<std::mutex> lock(mutex_);
         free_.push_back(std::move(chunk.data));
       }
@@ -645,6 +683,9 @@ class Builder {
   long next_;
   Scratch* scratch_;
   Chunk current_;
+  bool open_ = false;  // current_ holds records given to AddWritten
+  int fd_ = -1;
+  long base_ = 0;
   std::mutex mutex_;
   std::condition_variable work_, room_;
   std::deque<Chunk> queue_;
@@ -947,10 +988,18 @@ bool Merge(const std::vector<RunSpan>& runs, const BYTE* oldMap, Scratch& scratc
   // run's buffer is read whole all the same).
   const size_t bufferBytes = std::clamp(kMergeBytes / std::max<size_t>(1, runs.size() * size_t(threads)),
                                         size_t(4096), size_t(1) << 16);
+  // The largest bands first, so that no thread is left with a large one at the end.
+  std::vector<std::pair<uint64_t, size_t>> order(starts.size());
+  for (size_t b = 0; b < starts.size(); ++b) {
+    order[b] = {0, b};
+    for (const RunSpan& run : runs) order[b].first += run.bandAt[b + 1] - run.bandAt[b];
+  }
+  std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
   std::atomic<size_t> next{0}, held{0};
   std::atomic<bool> failed{false};
   const auto work = [&] {
-    for (size_t b = next++; b < starts.size() && !failed; b = next++) {
+    for (size_t taken = next++; taken < order.size() && !failed; taken = next++) {
+      const size_t b = order[taken].second;
       std::vector<Source> sources;
       if (oldMap != nullptr) {
         const long from = oldAt(starts[b]);
@@ -1175,6 +1224,16 @@ struct IndexFeed::State {
   ~State() {
     if (merger.joinable()) merger.join();
   }
+  // The catalog being written, open for the workers' reads; closed after they have stopped (it
+  // comes before the builder, so it goes after it).
+  struct Reader {
+    int fd = -1;
+    long base = 0;
+    bool broken = false;  // a block did not lie where the records before it ended
+    ~Reader() {
+      if (fd >= 0) close(fd);
+    }
+  } reader;
   Scratch scratch;
   Builder builder;
   Layout layout;
@@ -1187,8 +1246,9 @@ struct IndexFeed::State {
   std::vector<BandSets> bands;
 };
 
-IndexFeed::IndexFeed(const std::string& catalogPath, long recordLength, const int fieldLengths[8], long first)
-    : catalogPath_(catalogPath) {
+IndexFeed::IndexFeed(const std::string& catalogPath, long recordLength, const int fieldLengths[8], long first,
+                     const std::string& writtenPath)
+    : catalogPath_(catalogPath), writtenPath_(writtenPath) {
   Layout layout;
   layout.recordLength = recordLength;
   long offset = 1;
@@ -1210,8 +1270,28 @@ IndexFeed::IndexFeed(const std::string& catalogPath, long recordLength, const in
 
 IndexFeed::~IndexFeed() = default;
 
-void IndexFeed::Add(const BYTE* records, long count) {
-  if (state_ != nullptr && count > 0) state_->builder.Add(records, count);
+void IndexFeed::Add(long offset, const BYTE* records, long count) {
+  if (state_ == nullptr || count <= 0 || state_->reader.broken) return;
+  State::Reader& reader = state_->reader;
+  const long L = state_->layout.recordLength;
+  if (reader.fd < 0) {
+    // The workers read the records from the file, so that the import's thread copies none. The
+    // file opened by its name must be the one written: its first block reads back as given.
+    reader.fd = open(writtenPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<BYTE> check(size_t(count * L));
+    if (reader.fd < 0 || ReadAt(reader.fd, check.data(), count * L, offset) != count * L ||
+        std::memcmp(check.data(), records, check.size()) != 0) {
+      reader.broken = true;
+      return;
+    }
+    reader.base = offset - state_->builder.next() * L;
+    state_->builder.UseFile(reader.fd, reader.base);
+  }
+  if (offset != reader.base + state_->builder.next() * L) {
+    reader.broken = true;
+    return;
+  }
+  state_->builder.AddWritten(count);
 }
 
 void IndexFeed::Seal() {
@@ -1249,7 +1329,8 @@ IndexWrite IndexFeed::Finish(bool extend) {
   }
   const std::string indexPath = IndexPathFor(catalogPath_);
   Mapped old;
-  bool fits = state_->built && SameLayout(state_->layout, facts) && state_->builder.next() == facts.recordCount;
+  bool fits = state_->built && !state_->reader.broken && SameLayout(state_->layout, facts) &&
+              state_->builder.next() == facts.recordCount;
   if (fits && state_->first > 0) fits = extend && OldIndexServes(fd, facts, indexPath, state_->first, &old);
   if (!fits) {
     close(fd);

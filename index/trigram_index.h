@@ -35,13 +35,16 @@ IndexWrite WriteCatalogIndex(const std::string& catalogPath, bool extend, int th
 class IndexFeed {
  public:
   // recordLength and fieldLengths (the first eight fields): the catalog's layout; first: the
-  // record number of the first record Add will be given (the records kept before an append).
-  IndexFeed(const std::string& catalogPath, long recordLength, const int fieldLengths[8], long first);
+  // record number of the first record Add will be given (the records kept before an append);
+  // writtenPath: the file the records are written to meanwhile (a new catalog's temporary file).
+  IndexFeed(const std::string& catalogPath, long recordLength, const int fieldLengths[8], long first,
+            const std::string& writtenPath);
   ~IndexFeed();
   IndexFeed(const IndexFeed&) = delete;
   IndexFeed& operator=(const IndexFeed&) = delete;
-  // Whole records, in the order they were written.
-  void Add(const BYTE* records, long count);
+  // Whole records, in the order they were written, once they are in the file, and where they
+  // start in it. The worker threads read them back from the file.
+  void Add(long offset, const BYTE* records, long count);
   // Says that every record has been fed: for a new catalog the sets are merged on other threads
   // from now on, while the import closes the catalog. Finish does it when this was not called.
   void Seal();
@@ -50,7 +53,7 @@ class IndexFeed {
 
  private:
   struct State;
-  std::string catalogPath_;
+  std::string catalogPath_, writtenPath_;
   std::unique_ptr<State> state_;
 };
 
