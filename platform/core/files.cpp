@@ -18,6 +18,9 @@
 
 #include <cerrno>
 #include <climits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -489,34 +492,54 @@ TextStream* OpenTextStream(const char* path, const char* mode) {
 
 int ReadTextLineCounted(TextStream* stream, char* buffer, int size) {
   if (!stream || !stream->reading || !buffer || size <= 0) return 0;
-  int count = 0;
-  // Each pass takes what the buffer holds up to the line feed or the room left, whichever comes
-  // first, and drops the carriage returns in it.
-  while (count < size - 1) {
+  // Bytes are taken one after another until a line feed has been stored or the room is full; a
+  // carriage return is taken and dropped. Sixteen bytes that hold neither are moved at once, and
+  // a block that holds one is moved whole as far as the first.
+  char* out = buffer;
+  char* const full = buffer + size - 1;
+  bool fed = false;
+  while (out < full && !fed) {
     if (stream->next == stream->filled && !Refill(stream)) break;
-    const char* from = stream->buffer.get() + stream->next;
-    long span = stream->filled - stream->next;
-    if (span > size - 1 - count) span = size - 1 - count;
-    const char* feed = static_cast<const char*>(std::memchr(from, '\n', size_t(span)));
-    if (feed != nullptr) span = feed - from + 1;
-    stream->next += span;
-    const char* end = from + span;
-    while (from < end) {
-      const char* cr = static_cast<const char*>(std::memchr(from, '\r', size_t(end - from)));
-      const char* stop = cr != nullptr ? cr : end;
-      std::memcpy(buffer + count, from, size_t(stop - from));
-      count += int(stop - from);
-      if (cr != nullptr && cr + 2 == end && end[-1] == '\n') {
-        // The usual line end, CR LF: the line feed is all that is left.
-        buffer[count++] = '\n';
+    const char* const from = stream->buffer.get() + stream->next;
+    const char* const end = stream->buffer.get() + stream->filled;
+    const char* p = from;
+#if defined(__SSE2__)
+    const __m128i feeds = _mm_set1_epi8('\n'), returns = _mm_set1_epi8('\r');
+    while (end - p >= 16 && full - out >= 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const unsigned marks = unsigned(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, feeds), _mm_cmpeq_epi8(block, returns))));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+      if (marks == 0) {
+        p += 16;
+        out += 16;
+        continue;
+      }
+      // What lies past the first mark was stored too, but counts for nothing: it is stored again
+      // or lies past the line's end.
+      const int first = __builtin_ctz(marks);
+      p += first;
+      out += first;
+      break;
+    }
+#endif
+    while (p < end && out < full) {
+      const char c = *p++;
+      if (c == '\r') continue;
+      *out++ = c;
+      if (c == '\n') {
+        fed = true;
         break;
       }
-      from = cr != nullptr ? cr + 1 : end;
+#if defined(__SSE2__)
+      // Past the mark (a lone carriage return) the line goes on: back to the blocks.
+      if (end - p >= 16 && full - out >= 16) break;
+#endif
     }
-    if (feed != nullptr) break;
+    stream->next += p - from;
   }
-  buffer[count] = '\0';
-  return count;
+  *out = '\0';
+  return int(out - buffer);
 }
 
 char* ReadTextLine(TextStream* stream, char* buffer, int size) {

@@ -402,6 +402,50 @@ TEST_F(FilesTest, TextLineLongerThanTheStreamBuffer) {
   CloseTextStream(in);
 }
 
+// Lines are moved in blocks where they hold no line end: whatever the bytes, the buffer's size
+// and where the stream's own buffer ends, the pieces and positions are those of a reading byte
+// by byte (carriage returns dropped, a line feed ends a piece, a full buffer ends it too).
+TEST_F(FilesTest, TextLinesInBlocksReadAsByteByByte) {
+  std::srand(1993);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\0', ' ', '\x81'};
+  for (int round = 0; round < 60; ++round) {
+    // Long runs without a line end, stray and paired line ends, NUL bytes, and a file longer
+    // than the stream's 64 KiB buffer now and then.
+    std::string text;
+    const std::size_t length = round % 10 == 0 ? 70000 + std::size_t(std::rand() % 5000) : std::size_t(std::rand() % 600);
+    while (text.size() < length) {
+      const int run = std::rand() % 4 == 0 ? std::rand() % 90 : 1;
+      const char c = alphabet[std::size_t(std::rand()) % sizeof alphabet];
+      for (int k = 0; k < run; ++k) text += run > 1 ? char('a' + k % 26) : c;
+      if (std::rand() % 5 == 0) text += "\r\n";
+    }
+    const std::string path = Path(("blocks" + std::to_string(round) + ".txt").c_str());
+    Put(path, text);
+    const int size = 2 + std::rand() % 260;
+    TextStream* in = OpenTextStream(path.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    std::size_t at = 0;
+    std::vector<char> piece(std::size_t(size) + 16, '#');
+    for (;;) {
+      std::string expected;
+      while (at < text.size() && expected.size() < std::size_t(size - 1)) {
+        const char c = text[at++];
+        if (c == '\r') continue;
+        expected += c;
+        if (c == '\n') break;
+      }
+      const int n = ReadTextLineCounted(in, piece.data(), size);
+      ASSERT_EQ(std::string(piece.data(), std::size_t(n)), expected) << "round " << round << ", size " << size;
+      ASSERT_EQ(piece[std::size_t(n)], '\0');
+      for (std::size_t k = std::size_t(size); k < piece.size(); ++k) ASSERT_EQ(piece[k], '#') << "past the buffer";
+      if (n == 0) break;
+      ASSERT_EQ(TextStreamPosition(in), long(at)) << "round " << round;
+    }
+    EXPECT_EQ(at, text.size());
+    CloseTextStream(in);
+  }
+}
+
 TEST_F(FilesTest, TextStreamRefusalsAndSharing) {
   const std::string path = Path("listing.txt");
   Put(path, "line\r\n");
