@@ -29,6 +29,9 @@ constexpr UINT WM_COMMAND = 0x0111;     // LOWORD(wParam): id; HIWORD(wParam): n
                                         // lParam: the value of a command, or the control's window
 constexpr UINT WM_SYSCOMMAND = 0x0112;  // wParam: SC_*
 constexpr UINT WM_CTLCOLOR = 0x0019;    // lParam: CTLCOLORINFO*, filled by the procedure
+// The desktop's colours changed (a light or dark scheme chosen while the program runs). Every
+// top-level window gets it; each dialog is then asked WM_CTLCOLOR again and repainted.
+constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 constexpr UINT WM_KEYDOWN = 0x0100;     // wParam: VK_*
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
@@ -203,9 +206,21 @@ PLATFORM_API BOOL EndDialog(HWND dialog, int result);
 struct CTLCOLORINFO {
   HWND control;
   int controlId;
-  COLORREF textColor;  // preset to black
+  COLORREF textColor;  // preset to the desktop's text colour, GetSysColor(COLOR_WINDOWTEXT)
   HBRUSH background;   // preset to null (the platform's default)
 };
+
+// The desktop's own colours, as its light or dark scheme has them now: the background of fields,
+// lists and document windows and the text on it, the face of dialogs and buttons and their text,
+// and greyed text. A brush of one of them is the platform's (never deleted) and always paints in
+// the colour the desktop has at the time.
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+PLATFORM_API COLORREF GetSysColor(int index);
+PLATFORM_API HBRUSH GetSysColorBrush(int index);
 
 // ---- Painting -----------------------------------------------------------------------------------
 struct PAINTSTRUCT {

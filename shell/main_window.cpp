@@ -399,9 +399,15 @@ BOOL OnPaint(HWND window) {
 }
 
 BOOL OnCtlColor(CTLCOLORINFO* info) {
-  // Everything on white; the labels (the texts without a number) in grey.
-  info->background = GetStockBrush(WHITE_BRUSH);
-  if (info->controlId == -1) info->textColor = RGB(128, 128, 128);
+  // Everything on the desktop's window background (white in a light scheme, dark in a dark one);
+  // the labels (the texts without a number) halfway between its text and that background: the
+  // grey of 128 on white, and as readable on a dark background.
+  info->background = GetSysColorBrush(COLOR_WINDOW);
+  if (info->controlId == -1) {
+    const COLORREF text = GetSysColor(COLOR_WINDOWTEXT), back = GetSysColor(COLOR_WINDOW);
+    auto half = [&](int shift) { return BYTE((((text >> shift) & 0xFF) + ((back >> shift) & 0xFF) + 1) / 2); };
+    info->textColor = RGB(half(0), half(8), half(16));
+  }
   return TRUE;
 }
 

@@ -79,7 +79,7 @@ LRESULT OnPaint(HWND window) {
   char text[16];
   std::snprintf(text, sizeof text, "%d %%", picture.percent);
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 0));
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   DrawText(dc, text, -1, &client, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
   EndPaint(window, &paint);
   return 1;
@@ -135,7 +135,7 @@ BOOL RegisterBarClass(HINSTANCE instance) {
   barClass.hInstance = instance;
   barClass.hIcon = nullptr;
   barClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  barClass.hbrBackground = GetStockBrush(WHITE_BRUSH);
+  barClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);  // follows the desktop's scheme
   barClass.lpszMenuName = nullptr;
   barClass.lpszClassName = kBarClassName;
   return RegisterClass(&barClass);

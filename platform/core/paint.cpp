@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 struct PlatformPaintDC {
   HWND window;
@@ -59,6 +60,48 @@ BOOL GetClientRect(HWND window, RECT* rect) {
 
 HBRUSH CreateSolidBrush(COLORREF color) {
   return new PlatformBrush{color, false};
+}
+
+namespace {
+
+// A light desktop's colours, for a program without the toolkit and for what a desktop does not say.
+COLORREF DefaultSysColor(int index) {
+  switch (index) {
+    case COLOR_WINDOW:
+      return RGB(255, 255, 255);
+    case COLOR_BTNFACE:
+      return RGB(239, 239, 239);
+    case COLOR_GRAYTEXT:
+      return RGB(128, 128, 128);
+    default:
+      return RGB(0, 0, 0);
+  }
+}
+
+constexpr int kSysColors[] = {COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNFACE, COLOR_GRAYTEXT, COLOR_BTNTEXT};
+PlatformBrush g_sysBrushes[std::size(kSysColors)] = {
+    {RGB(255, 255, 255), true}, {RGB(0, 0, 0), true}, {RGB(239, 239, 239), true},
+    {RGB(128, 128, 128), true}, {RGB(0, 0, 0), true}};
+
+}  // namespace
+
+COLORREF GetSysColor(int index) {
+  COLORREF color = DefaultSysColor(index);
+  if (g_views && !g_views->sysColor(index, &color)) color = DefaultSysColor(index);
+  return color;
+}
+
+HBRUSH GetSysColorBrush(int index) {
+  for (std::size_t i = 0; i < std::size(kSysColors); ++i) {
+    if (kSysColors[i] != index) continue;
+    g_sysBrushes[i].color = GetSysColor(index);
+    return &g_sysBrushes[i];
+  }
+  return nullptr;
+}
+
+void RefreshSysColorBrushes() {
+  for (std::size_t i = 0; i < std::size(kSysColors); ++i) g_sysBrushes[i].color = GetSysColor(kSysColors[i]);
 }
 
 HBRUSH GetStockBrush(int which) {

@@ -27,6 +27,7 @@ const WindowModelCalls kModelCalls{
     .onClose = OnUserClose,
     .onStateChange = OnUserStateChange,
     .onMousePress = OnUserMousePress,
+    .onSystemColors = OnSystemColorsChanged,
 };
 
 }  // namespace

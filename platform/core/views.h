@@ -33,6 +33,7 @@ struct WindowViews {
   void (*focus)(HWND window);
   void (*colors)(HWND window);
   void (*menuBar)(HWND window);
+  bool (*sysColor)(int index, COLORREF* color);  // false: not one the desktop says
   // A top-level window's inside moved to w->x, w->y; where its inside is now (false: no view).
   void (*place)(HWND window);
   bool (*placeOf)(HWND window, POINT* place);
@@ -95,6 +96,7 @@ struct WindowModelCalls {
   void (*onClose)(HWND window);
   void (*onStateChange)(HWND window, bool minimized, bool maximized);
   void (*onMousePress)(HWND window, bool right);
+  void (*onSystemColors)();  // the desktop's palette changed
 };
 
 // Called once by the views when the toolkit has started; from then on the core shows its windows

@@ -45,6 +45,9 @@ bool OnUserKey(HWND window, WPARAM virtualKey, bool shift);  // true when the ke
 void OnUserClose(HWND window);
 void OnUserStateChange(HWND window, bool minimized, bool maximized);
 void OnUserMousePress(HWND window, bool right);
+// The desktop's palette changed: every top-level window is told, every dialog's colours asked again.
+void OnSystemColorsChanged();
+void RefreshSysColorBrushes();  // the system colours' brushes take the desktop's colours now
 HWND CaptureWindow();
 void NoteViewFocus(HWND window);  // the toolkit moved the focus
 void ForgetIcon(HICON icon);

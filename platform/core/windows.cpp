@@ -1053,6 +1053,18 @@ void OnUserStateChange(HWND window, bool minimized, bool maximized) {
   PostQueued(w, WM_SYSCOMMAND, minimized ? SC_MINIMIZE : maximized ? SC_MAXIMIZE : SC_RESTORE, 0);
 }
 
+void OnSystemColorsChanged() {
+  RefreshSysColorBrushes();
+  std::vector<HWND> windows(g_live.begin(), g_live.end());
+  for (HWND w : windows)
+    if (ValidWindow(w) && w->topLevel) CallProcedure(w, WM_SYSCOLORCHANGE, 0, 0);
+  for (HWND w : windows) {
+    if (!ValidWindow(w)) continue;
+    if (w->topLevel && w->kind == WindowKind::Dialog) AskControlColors(w);
+    if (ValidWindow(w)) InvalidateRect(w, nullptr, TRUE);
+  }
+}
+
 void OnUserMousePress(HWND window, bool right) {
   HWND target = CaptureWindow();
   if (!target) target = ValidWindow(window);

@@ -58,6 +58,9 @@ inline void OnUserDrop(HWND w, std::vector<std::string> paths) {
 inline void OnUserListSelection(HWND l, const std::vector<char>& selected, int caret) {
   g_model->onListSelection(l, selected, caret);
 }
+inline void OnSystemColors() {
+  g_model->onSystemColors();
+}
 inline void OnUserListDoubleClick(HWND l) {
   g_model->onListDoubleClick(l);
 }

@@ -34,6 +34,7 @@
 #include <QKeySequence>
 #include <QWidget>
 #include <QWindow>
+#include <QStyleHints>
 
 #include <QFile>
 
@@ -254,7 +255,10 @@ class BlackRect : public QWidget {
   using QWidget::QWidget;
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+  // In the text's colour: black in a light scheme, and still seen in a dark one.
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(rect(), palette().color(QPalette::Active, QPalette::WindowText));
+  }
 };
 
 // The background brush a dialog procedure chose for a control through WM_CTLCOLOR, if any.
@@ -706,6 +710,42 @@ void NoteExposure(QWindow* window) {
   OnUserStateChange(w, false, w->maximized);
 }
 
+// The desktop's light or dark scheme, as the platform theme gives it in the application's
+// palette (the toolkit sends a palette change when the theme changes). The windows are told once
+// the toolkit is done with its own widgets, and once for several changes in one turn.
+bool g_colorsPending = false;
+void FollowDesktopColors() {
+  if (g_colorsPending) return;
+  g_colorsPending = true;
+  QTimer::singleShot(0, QCoreApplication::instance(), [] {
+    g_colorsPending = false;
+    OnSystemColors();
+  });
+}
+
+bool SysColorView(int index, COLORREF* color) {
+  const QPalette palette = QApplication::palette();
+  switch (index) {
+    case COLOR_WINDOW:
+      *color = FromColor(palette.color(QPalette::Active, QPalette::Base));
+      return true;
+    case COLOR_WINDOWTEXT:
+      *color = FromColor(palette.color(QPalette::Active, QPalette::Text));
+      return true;
+    case COLOR_BTNFACE:
+      *color = FromColor(palette.color(QPalette::Active, QPalette::Window));
+      return true;
+    case COLOR_BTNTEXT:
+      *color = FromColor(palette.color(QPalette::Active, QPalette::WindowText));
+      return true;
+    case COLOR_GRAYTEXT:
+      *color = FromColor(palette.color(QPalette::Disabled, QPalette::Text));
+      return true;
+    default:
+      return false;
+  }
+}
+
 class InputFilter : public QObject {
  public:
   using QObject::QObject;
@@ -724,6 +764,9 @@ class InputFilter : public QObject {
         return Blocked(object);
       case QEvent::Expose:
         if (auto* window = qobject_cast<QWindow*>(object)) NoteExposure(window);
+        return false;
+      case QEvent::ApplicationPaletteChange:
+        if (object == QCoreApplication::instance()) FollowDesktopColors();
         return false;
       case QEvent::WindowActivate:
         if (auto* widget = qobject_cast<QWidget*>(object); widget && widget->isWindow()) PassActivationOn(widget);
@@ -1489,6 +1532,7 @@ const WindowViews kQtViews{
     .focus = ViewFocus,
     .colors = ViewColors,
     .menuBar = ViewMenuBar,
+    .sysColor = SysColorView,
     .place = ViewPlace,
     .placeOf = ViewPlaceOf,
     .icon = ViewIcon,
@@ -1527,6 +1571,12 @@ void InitializeWindowSystem(int& argc, char** argv) {
   if (!g_app) g_app = new QApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   g_app->installEventFilter(new InputFilter(g_app));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+  // Where the toolkit reports the desktop's light or dark setting, a change of it is followed
+  // too (the palette change that comes with it is then one more of the same notice).
+  QObject::connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, g_app,
+                   [] { FollowDesktopColors(); });
+#endif
   g_wake = new QTimer(g_app);
   g_wake->setSingleShot(true);
   g_wake->setTimerType(Qt::PreciseTimer);
