@@ -306,7 +306,14 @@ void OnTypedSearchTimer(HWND window) {
     g_searchRunning = 0;
     return;
   }
-  if (TypedSearchOn()) RunTypedSearch(window, false);
+  if (!TypedSearchOn()) return;
+  // Never under a dialog of the window (an import writing the catalog, a report, a search of
+  // its own): the criteria are searched once it has closed.
+  if (g_searchRunning || !IsWindowEnabled(window)) {
+    SetTimer(window, kTypedSearchTimer, kTypedSearchDelay);
+    return;
+  }
+  RunTypedSearch(window, false);
 }
 
 void OnSearchAsYouType(HWND window) {

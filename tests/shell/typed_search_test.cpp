@@ -179,6 +179,26 @@ TEST_F(TypedSearchTest, AChangeWhileASearchRunsCancelsIt) {
   EXPECT_EQ(afterClear, 0);
 }
 
+// The pause after typing ends under a dialog of the window (here Database Information; an import
+// or a report would be writing or reading meanwhile): the search waits until it has closed.
+TEST_F(TypedSearchTest, NoSearchRunsUnderADialogOfTheWindow) {
+  StartWith(indexed_, "SearchAsYouType=on\n");
+  LRESULT underDialog = -1, afterDialog = -1;
+  RunMainWindow([&](HWND main) {
+    TypeText(main, kDescriptionBox, "hess");
+    RunWhenDialogShows("DBinfo", [&](HWND info) {
+      SendMessage(main, WM_TIMER, 1, 0);  // the pause after typing is over
+      underDialog = ListCount(main);
+      ClickControl(info, DbInfoIds::kCmdOk);
+    });
+    Command(main, kCmdDbInfo);
+    PumpUntil([&] { return ListCount(main) == 14; });
+    afterDialog = ListCount(main);
+  });
+  EXPECT_EQ(underDialog, 0);
+  EXPECT_EQ(afterDialog, 14);
+}
+
 // The 500-hit limit holds as typed, in the same words; while typing, a cut is told once, until a
 // search finds fewer again. Go... tells it each time, as it always has.
 TEST_F(TypedSearchTest, TheFiveHundredHitLimitHoldsAndIsToldOncePerRun) {
