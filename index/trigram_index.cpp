@@ -235,7 +235,7 @@ namespace {
 // (and, for an extension, the old index) are merged key by key into the new index, in bands of
 // keys on several threads; each key's set is made with one pass over its masks.
 
-constexpr long kChunkRecords = 512;                   // records handed to a worker at a time
+constexpr long kChunkRecords = 2048;                  // records handed to a worker at a time
 constexpr long kChunkGroups = kChunkRecords / kGroup;  // a bit each in a chunk's masks
 constexpr int kMaskWords = int(kChunkGroups / 64);
 constexpr size_t kRunItems = 1 << 15;    // chunk masks a worker gathers at most before it writes a run
@@ -968,7 +968,6 @@ bool MergeBand(std::vector<Source>& sources, Scratch& scratch, std::atomic<size_
 bool Merge(const std::vector<RunSpan>& runs, const BYTE* oldMap, Scratch& scratch, int threads,
            std::vector<BandSets>* bands) {
   const std::vector<uint32_t>& starts = BandStarts();
-  bands->assign(starts.size(), BandSets{});
   const long oldEntries = oldMap != nullptr ? long(Get32(oldMap + 104)) : 0;
   const BYTE* oldDirectory = oldMap != nullptr ? oldMap + kHeaderBytes : nullptr;
   // The first entry of the old directory at or past a key.
@@ -988,29 +987,38 @@ bool Merge(const std::vector<RunSpan>& runs, const BYTE* oldMap, Scratch& scratc
   // run's buffer is read whole all the same).
   const size_t bufferBytes = std::clamp(kMergeBytes / std::max<size_t>(1, runs.size() * size_t(threads)),
                                         size_t(4096), size_t(1) << 16);
-  // The largest bands first, so that no thread is left with a large one at the end.
-  std::vector<std::pair<uint64_t, size_t>> order(starts.size());
+  // The bands are merged in stretches of neighbouring bands of about the same size, two for each
+  // thread, taken in turn: each run's part of a stretch is read in few large reads.
+  std::vector<uint64_t> below(starts.size() + 1, 0);  // the runs' bytes of the bands before b
   for (size_t b = 0; b < starts.size(); ++b) {
-    order[b] = {0, b};
-    for (const RunSpan& run : runs) order[b].first += run.bandAt[b + 1] - run.bandAt[b];
+    below[b + 1] = below[b];
+    for (const RunSpan& run : runs) below[b + 1] += run.bandAt[b + 1] - run.bandAt[b];
   }
-  std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+  const size_t stretches = std::min(starts.size(), size_t(2 * threads));
+  std::vector<size_t> from(stretches + 1, starts.size());
+  from[0] = 0;
+  for (size_t k = 1, b = 0; k < stretches; ++k) {
+    while (b < starts.size() && below[b] * stretches < below.back() * k) ++b;
+    from[k] = std::max(b, from[k - 1]);
+  }
+  bands->assign(stretches, BandSets{});
   std::atomic<size_t> next{0}, held{0};
   std::atomic<bool> failed{false};
   const auto work = [&] {
-    for (size_t taken = next++; taken < order.size() && !failed; taken = next++) {
-      const size_t b = order[taken].second;
+    for (size_t k = next++; k < stretches && !failed; k = next++) {
+      const size_t lo = from[k], hi = from[k + 1];
+      if (lo == hi) continue;
       std::vector<Source> sources;
       if (oldMap != nullptr) {
-        const long from = oldAt(starts[b]);
-        const long to = b + 1 < starts.size() ? oldAt(starts[b + 1]) : oldEntries;
-        sources.emplace_back(oldMap, oldDirectory + from * kEntryBytes, to - from);
+        const long first = oldAt(starts[lo]);
+        const long last = hi < starts.size() ? oldAt(starts[hi]) : oldEntries;
+        sources.emplace_back(oldMap, oldDirectory + first * kEntryBytes, last - first);
       }
       for (const RunSpan& run : runs)
-        if (run.bandAt[b + 1] > run.bandAt[b])
-          sources.emplace_back(scratch.fd(), run.offset + run.bandAt[b], run.bandAt[b + 1] - run.bandAt[b],
+        if (run.bandAt[hi] > run.bandAt[lo])
+          sources.emplace_back(scratch.fd(), run.offset + run.bandAt[lo], run.bandAt[hi] - run.bandAt[lo],
                                bufferBytes);
-      if (!MergeBand(sources, scratch, &held, &(*bands)[b])) failed = true;
+      if (!MergeBand(sources, scratch, &held, &(*bands)[k])) failed = true;
     }
   };
   {
