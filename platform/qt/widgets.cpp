@@ -1176,7 +1176,14 @@ void ViewColors(HWND w) {
   // desktop's button face.
   const bool field =
       w->kind == WindowKind::Edit || w->kind == WindowKind::ListBox || w->kind == WindowKind::ComboBox;
-  if (w->hasBackground && field) pal.setColor(QPalette::Base, ToColor(w->background));
+  if (w->hasBackground && field) {
+    pal.setColor(QPalette::Base, ToColor(w->background));
+  } else if (field) {
+    // Without a brush (any longer: a new scheme may drop it), the desktop's own.
+    const QPalette desktop = QApplication::palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      pal.setColor(group, QPalette::Base, desktop.color(group, QPalette::Base));
+  }
   w->widget->setPalette(pal);
   w->widget->update();
 }

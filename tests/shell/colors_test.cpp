@@ -5,7 +5,9 @@
 #include "shell_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 
 namespace shelltest {
@@ -37,6 +39,16 @@ QColor LabelText(const char* text) {
   return QColor();
 }
 
+// The background the main window's Description field is filled with.
+QColor FieldBase() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->windowTitle().startsWith(QStringLiteral("Vantro 2")))
+      for (QLineEdit* edit : top->findChildren<QLineEdit*>())
+        if (!qobject_cast<QComboBox*>(edit->parentWidget()) && edit->width() > 300)
+          return edit->palette().color(QPalette::Active, QPalette::Base);
+  return QColor();
+}
+
 class ColorsTest : public ShellTest {
  protected:
   void SetUp() override {
@@ -56,13 +68,14 @@ class ColorsTest : public ShellTest {
 
 TEST_F(ColorsTest, WindowsFollowTheDesktopsLightOrDarkScheme) {
   COLORREF lightBack = 0, darkBack = 0, lightBackAgain = 0;
-  QColor lightLabel, darkLabel, dialogText;
+  QColor lightLabel, darkLabel, darkField, dialogText;
   RunMainWindow([&](HWND main) {
     GetWindowPixel(main, 2, 2, &lightBack);
     lightLabel = LabelText("Directory");
     QApplication::setPalette(DarkPalette());  // the desktop turned dark while the program runs
-    PumpUntil([&] { return GetWindowPixel(main, 2, 2, &darkBack) && darkBack == RGB(35, 35, 35); });
+    PumpUntil([&] { return GetWindowPixel(main, 2, 2, &darkBack) && darkBack == RGB(53, 53, 53); });
     darkLabel = LabelText("Directory");
+    darkField = FieldBase();
     RunWhenDialogShows("DBinfo", [&](HWND info) {
       dialogText = LabelText("Filename:");
       ClickControl(info, DbInfoIds::kCmdOk);
@@ -74,10 +87,11 @@ TEST_F(ColorsTest, WindowsFollowTheDesktopsLightOrDarkScheme) {
   // A light desktop: white, with labels in the grey of 128, as the window always was.
   EXPECT_EQ(lightBack, RGB(255, 255, 255));
   EXPECT_EQ(lightLabel, QColor(128, 128, 128));
-  // Dark: the desktop's background, labels halfway between its text and background, a dialog's
-  // texts in the desktop's text colour.
-  EXPECT_EQ(darkBack, RGB(35, 35, 35));
-  EXPECT_EQ(darkLabel, QColor(133, 133, 133));
+  // Dark: the dialogs' background, with the fields on their own darker one so that they show;
+  // labels halfway between the text and the background; a dialog's texts in the text colour.
+  EXPECT_EQ(darkBack, RGB(53, 53, 53));
+  EXPECT_EQ(darkField, QColor(35, 35, 35));
+  EXPECT_EQ(darkLabel, QColor(142, 142, 142));
   EXPECT_EQ(dialogText, QColor(230, 230, 230));
   EXPECT_EQ(lightBackAgain, RGB(255, 255, 255));
 }
