@@ -945,26 +945,26 @@ bool MergeBand(std::vector<Source>& sources, Scratch& scratch, std::atomic<size_
       if (sources[index].Next(&failed)) heads.push(Head{sources[index].key(), index});
     roaring_bitmap_run_optimize(set);
     const size_t bytes = roaring_bitmap_portable_size_in_bytes(set);
-    buffer.resize(bytes);
-    roaring_bitmap_portable_serialize(set, buffer.data());
+    const size_t at = out.size();
+    if (out.capacity() < at + bytes) out.reserve(std::max(at + bytes, size_t(1 << 20) + (1 << 16)));
+    out.resize(at + bytes);
+    roaring_bitmap_portable_serialize(set, out.data() + at);
     BYTE entry[kEntryBytes];
     Put32(entry, key);
     Put32(entry + 4, uint32_t(roaring_bitmap_get_cardinality(set)));
     Put64(entry + 8, band->bytes);  // from the band's first set; made absolute when the file is written
     Put32(entry + 16, uint32_t(bytes));
-    Put32(entry + 20, uint32_t(Hash(buffer.data(), bytes, key)));
+    Put32(entry + 20, uint32_t(Hash(out.data() + at, bytes, key)));
     roaring_bitmap_free(set);
     band->directory.insert(band->directory.end(), entry, entry + kEntryBytes);
     band->bytes += bytes;
-    out.insert(out.end(), buffer.begin(), buffer.end());
     if (out.size() >= (1 << 20) && !flush()) return false;
   }
   if (!failed && !out.empty() && !flush()) return false;
   return !failed;
 }
 
-// Merges every band, on up to `threads` threads. Bands are taken in turn, so a thread that drew
-// small ones takes more. oldMap: the old index being extended, or null.
+// Merges every band, on up to `threads` threads. oldMap: the old index being extended, or null.
 bool Merge(const std::vector<RunSpan>& runs, const BYTE* oldMap, Scratch& scratch, int threads,
            std::vector<BandSets>* bands) {
   const std::vector<uint32_t>& starts = BandStarts();
@@ -987,14 +987,14 @@ bool Merge(const std::vector<RunSpan>& runs, const BYTE* oldMap, Scratch& scratc
   // run's buffer is read whole all the same).
   const size_t bufferBytes = std::clamp(kMergeBytes / std::max<size_t>(1, runs.size() * size_t(threads)),
                                         size_t(4096), size_t(1) << 16);
-  // The bands are merged in stretches of neighbouring bands of about the same size, two for each
+  // The bands are merged in stretches of neighbouring bands of about the same size, four for each
   // thread, taken in turn: each run's part of a stretch is read in few large reads.
   std::vector<uint64_t> below(starts.size() + 1, 0);  // the runs' bytes of the bands before b
   for (size_t b = 0; b < starts.size(); ++b) {
     below[b + 1] = below[b];
     for (const RunSpan& run : runs) below[b + 1] += run.bandAt[b + 1] - run.bandAt[b];
   }
-  const size_t stretches = std::min(starts.size(), size_t(2 * threads));
+  const size_t stretches = std::min(starts.size(), size_t(4 * threads));
   std::vector<size_t> from(stretches + 1, starts.size());
   from[0] = 0;
   for (size_t k = 1, b = 0; k < stretches; ++k) {
