@@ -25,6 +25,7 @@ enum : unsigned short {
   kFrame = 64,    // what frames a title on both sides: rule characters and brackets
   kMarker = 128,  // marks a continuation line
   kNameOrDot = 256,  // a name character or a dot: what a file name is made of
+  kLetterOrDot = 512,  // what a name of heading words ("Filename.Ext") is made of
 };
 
 constexpr std::array<unsigned short, 256> MakeClasses() {
@@ -40,7 +41,9 @@ constexpr std::array<unsigned short, 256> MakeClasses() {
   for (int c = 0x80; c <= 0xFF; ++c) table[c] |= kNameChar;
   for (int c = 0; c <= 0xFF; ++c)
     if (table[c] & kNameChar) table[c] |= kNameOrDot;
-  table[static_cast<unsigned char>('.')] |= kNameOrDot;
+  table[static_cast<unsigned char>('.')] |= kNameOrDot | kLetterOrDot;
+  for (int c = 0; c <= 0xFF; ++c)
+    if (table[c] & kLetter) table[c] |= kLetterOrDot;
   for (int c = 0x80; c <= 0xA5; ++c) table[c] |= kLetter;
   table[0xE1] |= kLetter;
   for (unsigned char c : std::string_view("-=_*~#+.:<>^'`\"|/\\")) table[c] |= kRule;
@@ -360,8 +363,14 @@ bool StoreDate(std::string_view yearText, int month, int day, char* yymmdd) {
   const char* yy = kTwoDigits[year % 100];
   const char* mm = kTwoDigits[month];
   const char* dd = kTwoDigits[day];
-  const char digits[] = {yy[0], yy[1], mm[0], mm[1], dd[0], dd[1], '\0'};
-  std::memcpy(yymmdd, digits, sizeof digits);
+  // Byte by byte: bytes gathered on the stack and copied as wider words stall the copy.
+  yymmdd[0] = yy[0];
+  yymmdd[1] = yy[1];
+  yymmdd[2] = mm[0];
+  yymmdd[3] = mm[1];
+  yymmdd[4] = dd[0];
+  yymmdd[5] = dd[1];
+  yymmdd[6] = '\0';
   return true;
 }
 
@@ -690,6 +699,7 @@ struct Line {
   bool strong = false;          // kEntry: the name has an extension
   const char* rest = nullptr;   // kEntry: what follows the name
   const char* afterGap = nullptr;  // kEntry: past the gaps after `rest`, where already found; else null
+  bool noHeadingWords = false;     // kEntry: the name is known to be no "Filename.Ext"
   std::string_view area;        // kTitle and kArea: the area's name
   std::string_view folder;      // kEntry: the folder of a name written with its path
   bool folderLine = false;      // kEntry: a DOS listing's line of a folder ("GAMES  <DIR>"), no file
@@ -1029,6 +1039,7 @@ bool TakeName(const char* p, const char* end, Line& out) {
         dot != std::string_view::npos && dot > 0 && dot + 1 < name.size() && name.size() - dot - 1 <= 4;
     out.rest = q + 1;
     out.afterGap = nullptr;
+    out.noHeadingWords = false;
     return true;
   }
   // One pass finds the end of the word and, for the usual word made only of a name's bytes, all
@@ -1044,6 +1055,8 @@ bool TakeName(const char* p, const char* end, Line& out) {
     if (*wordEnd == '.') lastDot = wordEnd;
   }
   std::string_view word(p, std::size_t(wordEnd - p));
+  // Heading words hold only letters and dots, and are short.
+  out.noHeadingWords = (every & kLetterOrDot) == 0 || word.size() > 16;
   if ((every & kNameOrDot) != 0 && *p != '.') {
     if ((seen & kLetter) == 0) {
       out.strong = false;
@@ -1053,6 +1066,7 @@ bool TakeName(const char* p, const char* end, Line& out) {
     out.strong = dot != std::string_view::npos && dot + 1 < word.size() && word.size() - dot - 1 <= 4 &&
                  word[dot - 1] != '.';
   } else {
+    out.noHeadingWords = false;  // the name is cut out of the word below: asked of it as it is
     if (word.size() > 1 && word.back() == ':') word.remove_suffix(1);  // "PKZ204G.EXE: PKZip 2.04g"
     // A mark of a new or changed file after the name: "ARJ241A.EXE*", "LHA213.EXE+".
     if (word.size() > 1 && (word.back() == '*' || word.back() == '+')) {
@@ -1199,7 +1213,7 @@ Line Classify(const char* line, std::size_t length, int entryIndent) {
     c.kind = Kind::kComment;  // a folder in a DOS listing: no file of the area
     return c;
   }
-  if (!c.name.empty() && c.strong && !NameIsHeadingWords(c.name)) {
+  if (!c.name.empty() && c.strong && (c.noHeadingWords || !NameIsHeadingWords(c.name))) {
     c.kind = Kind::kEntry;
     return c;
   }
