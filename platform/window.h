@@ -206,7 +206,7 @@ PLATFORM_API BOOL EndDialog(HWND dialog, int result);
 struct CTLCOLORINFO {
   HWND control;
   int controlId;
-  COLORREF textColor;  // preset to the desktop's text colour, GetSysColor(COLOR_WINDOWTEXT)
+  COLORREF textColor;  // preset to black; in a dark scheme to GetSysColor(COLOR_WINDOWTEXT)
   HBRUSH background;   // preset to null (the platform's default)
 };
 
@@ -221,6 +221,9 @@ constexpr int COLOR_GRAYTEXT = 17;
 constexpr int COLOR_BTNTEXT = 18;
 PLATFORM_API COLORREF GetSysColor(int index);
 PLATFORM_API HBRUSH GetSysColorBrush(int index);
+// Whether the desktop's scheme is a dark one: its text lighter than its window background. A
+// light one keeps the program's classic colours (white, black text); a dark one its own.
+PLATFORM_API BOOL DesktopIsDark();
 
 // ---- Painting -----------------------------------------------------------------------------------
 struct PAINTSTRUCT {

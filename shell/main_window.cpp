@@ -405,24 +405,22 @@ BOOL OnPaint(HWND window) {
   return FALSE;  // the platform paints
 }
 
-int Lightness(COLORREF c) {
-  return int(c & 0xFF) * 3 + int((c >> 8) & 0xFF) * 6 + int((c >> 16) & 0xFF);
-}
-
 BOOL OnCtlColor(CTLCOLORINFO* info) {
-  // Everything on white in a light scheme (the desktop's window background); the labels (the
-  // texts without a number) halfway between the text and that background: the grey of 128 on
-  // white, and as readable on a dark background. A dark scheme's field and window backgrounds
-  // are too alike to tell a field by its frame: there the window takes the dialogs' background
-  // and the fields and the list keep their own.
-  const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
-  const bool dark = Lightness(text) > Lightness(GetSysColor(COLOR_WINDOW));
   const int id = info->controlId;
+  if (!DesktopIsDark()) {
+    // Everything on white; the labels (the texts without a number) in grey.
+    info->background = GetStockBrush(WHITE_BRUSH);
+    if (id == -1) info->textColor = RGB(128, 128, 128);
+    return TRUE;
+  }
+  // A dark desktop's colours. Its field and window backgrounds are too alike to tell a field by
+  // its frame: the window takes the dialogs' background, the fields and the list keep their own.
+  // The labels are halfway between the text and the background, as the grey is on white.
   const bool field = id == kDirectoryBox || id == kFilenameBox || id == kDescriptionBox || id == kFromBox ||
                      id == kToBox || id == kResultsList;
-  if (!(dark && field)) info->background = GetSysColorBrush(dark ? COLOR_BTNFACE : COLOR_WINDOW);
+  if (!field) info->background = GetSysColorBrush(COLOR_BTNFACE);
   if (id == -1) {
-    const COLORREF back = GetSysColor(dark ? COLOR_BTNFACE : COLOR_WINDOW);
+    const COLORREF text = GetSysColor(COLOR_WINDOWTEXT), back = GetSysColor(COLOR_BTNFACE);
     auto half = [&](int shift) { return BYTE((((text >> shift) & 0xFF) + ((back >> shift) & 0xFF) + 1) / 2); };
     info->textColor = RGB(half(0), half(8), half(16));
   }

@@ -76,10 +76,15 @@ LRESULT OnPaint(HWND window) {
     RECT fill{0, 0, picture.fillWidth, client.bottom};
     FillRect(dc, &fill, g_barBrush);
   }
+  // White (the class's brush) where the fill does not reach; a dark desktop's background there.
+  if (DesktopIsDark() && picture.fillWidth < client.right) {
+    RECT rest{picture.fillWidth, 0, client.right, client.bottom};
+    FillRect(dc, &rest, GetSysColorBrush(COLOR_WINDOW));
+  }
   char text[16];
   std::snprintf(text, sizeof text, "%d %%", picture.percent);
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetTextColor(dc, DesktopIsDark() ? GetSysColor(COLOR_WINDOWTEXT) : RGB(0, 0, 0));
   DrawText(dc, text, -1, &client, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
   EndPaint(window, &paint);
   return 1;
@@ -135,7 +140,7 @@ BOOL RegisterBarClass(HINSTANCE instance) {
   barClass.hInstance = instance;
   barClass.hIcon = nullptr;
   barClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  barClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);  // follows the desktop's scheme
+  barClass.hbrBackground = GetStockBrush(WHITE_BRUSH);
   barClass.lpszMenuName = nullptr;
   barClass.lpszClassName = kBarClassName;
   return RegisterClass(&barClass);

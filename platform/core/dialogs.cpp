@@ -208,7 +208,7 @@ void AskControlColors(HWND dialog) {
   HWND d = ValidWindow(dialog);
   if (!d || !d->dialogProc) return;
   auto ask = [d](HWND w, int id) {
-    CTLCOLORINFO info{w, id, GetSysColor(COLOR_WINDOWTEXT), nullptr};
+    CTLCOLORINFO info{w, id, DesktopIsDark() ? GetSysColor(COLOR_WINDOWTEXT) : RGB(0, 0, 0), nullptr};
     d->dialogProc(d, WM_CTLCOLOR, 0, LPARAM(&info));
     if (!ValidWindow(w)) return;
     w->hasColors = true;

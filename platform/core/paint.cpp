@@ -100,6 +100,11 @@ HBRUSH GetSysColorBrush(int index) {
   return nullptr;
 }
 
+BOOL DesktopIsDark() {
+  auto lightness = [](COLORREF c) { return int(c & 0xFF) * 3 + int((c >> 8) & 0xFF) * 6 + int((c >> 16) & 0xFF); };
+  return lightness(GetSysColor(COLOR_WINDOWTEXT)) > lightness(GetSysColor(COLOR_WINDOW)) ? TRUE : FALSE;
+}
+
 void RefreshSysColorBrushes() {
   for (std::size_t i = 0; i < std::size(kSysColors); ++i) g_sysBrushes[i].color = GetSysColor(kSysColors[i]);
 }

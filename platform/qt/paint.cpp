@@ -3,7 +3,6 @@
 #include "platform/qt/qt_views.h"
 
 #include <QApplication>
-#include <QPalette>
 #include <QPainter>
 #include <QString>
 
@@ -32,7 +31,7 @@ int DrawTextView(ViewPainter* painter, const char* text, int length, const RECT&
   flags |= ((format & DT_VCENTER) && (format & DT_SINGLELINE)) ? Qt::AlignVCenter : Qt::AlignTop;
   QRect box(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   QString s = ToQt(std::string(text, std::size_t(length)));
-  if (opaque) p.fillRect(p.boundingRect(box, flags, s), QApplication::palette().color(QPalette::Base));
+  if (opaque) p.fillRect(p.boundingRect(box, flags, s), Qt::white);
   p.setPen(ToColor(color));
   QRect used;
   p.drawText(box, flags, s, &used);

@@ -255,9 +255,10 @@ class BlackRect : public QWidget {
   using QWidget::QWidget;
 
  protected:
-  // In the text's colour: black in a light scheme, and still seen in a dark one.
+  // Black; in a dark scheme the text's colour, so that it is still seen.
   void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(rect(), palette().color(QPalette::Active, QPalette::WindowText));
+    QPainter(this).fillRect(rect(), DesktopIsDark() ? palette().color(QPalette::Active, QPalette::WindowText)
+                                                    : QColor(Qt::black));
   }
 };
 

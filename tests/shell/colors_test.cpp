@@ -66,6 +66,32 @@ class ColorsTest : public ShellTest {
   fs::path catalog_;
 };
 
+// A light scheme of other colours (grey fields, dark grey text) keeps the window as it always
+// was: white, black text, grey labels; dialogs' texts black.
+TEST_F(ColorsTest, ALightSchemeKeepsTheClassicColours) {
+  QPalette tinted = light_;
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    tinted.setColor(group, QPalette::Base, QColor(224, 224, 210));
+    tinted.setColor(group, QPalette::Text, QColor(40, 40, 60));
+    tinted.setColor(group, QPalette::WindowText, QColor(40, 40, 60));
+  }
+  QApplication::setPalette(tinted);
+  COLORREF back = 0;
+  QColor label, dialogText;
+  RunMainWindow([&](HWND main) {
+    GetWindowPixel(main, 2, 2, &back);
+    label = LabelText("Directory");
+    RunWhenDialogShows("DBinfo", [&](HWND info) {
+      dialogText = LabelText("Filename:");
+      ClickControl(info, DbInfoIds::kCmdOk);
+    });
+    Command(main, kCmdDbInfo);
+  });
+  EXPECT_EQ(back, RGB(255, 255, 255));
+  EXPECT_EQ(label, QColor(128, 128, 128));
+  EXPECT_EQ(dialogText, QColor(0, 0, 0));
+}
+
 TEST_F(ColorsTest, WindowsFollowTheDesktopsLightOrDarkScheme) {
   COLORREF lightBack = 0, darkBack = 0, lightBackAgain = 0;
   QColor lightLabel, darkLabel, darkField, dialogText;
