@@ -329,6 +329,8 @@ void TakeCurrentCatalog(HWND window) {
   FillDirectoryBox(window);
   NoteRecentCatalog(window, g_currentCatalog);
   ShowTypedSearchItem(window);
+  // The results follow the criteria into the new catalog too.
+  if (TypedSearchOn()) SetTimer(window, kTypedSearchTimer, kTypedSearchDelay);
 }
 
 void ReadScriptDir() {

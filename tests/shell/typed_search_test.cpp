@@ -239,5 +239,27 @@ TEST_F(TypedSearchTest, TheFiveHundredHitLimitHoldsAndIsToldOncePerRun) {
   EXPECT_EQ(told[0].flags, UINT(MB_ICONINFORMATION | MB_OK));
 }
 
+// Another catalog made current (a drop, Open, the recent list) is searched for the criteria as
+// they stand, without another keystroke.
+TEST_F(TypedSearchTest, AnotherCatalogIsSearchedForTheCriteriaAsTheyStand) {
+  std::vector<std::string> others;
+  for (int i = 0; i < 5; ++i) others.push_back(Record("games", "CHESS.ZIP", "940101", "Chess game, other"));
+  const fs::path other = MakeCatalog("other.dbf", others);
+  ASSERT_EQ(WriteCatalogIndex(other.string(), false), IndexWrite::kWritten);
+  StartWith(indexed_, "SearchAsYouType=on\n");
+  LRESULT first = -1, second = -1;
+  RunMainWindow([&](HWND main) {
+    TypeText(main, kDescriptionBox, "chess");
+    PumpUntil([&] { return ListCount(main) == 14; });
+    first = ListCount(main);
+    DropFiles(main, {other.string()});
+    PumpUntil([&] { return ListCount(main) == 5; });
+    Settle();
+    second = ListCount(main);
+  });
+  EXPECT_EQ(first, 14);
+  EXPECT_EQ(second, 5);
+}
+
 }  // namespace
 }  // namespace shelltest
