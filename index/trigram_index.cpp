@@ -795,8 +795,8 @@ struct BandSets {
 };
 
 // The merged sets kept in memory rather than in the scratch file, all bands together: an index
-// of a catalog of a million records or so is then written from memory, and one of a larger
-// catalog takes no more than this beside the runs.
+// of a catalog of a million records or so is then written from memory; a larger one goes through
+// the scratch file.
 std::atomic<size_t> g_heldBytes{12 << 20};
 
 void Put16(BYTE* p, uint32_t v) {
@@ -869,7 +869,8 @@ roaring_bitmap_t* SetOfMasks(const std::vector<std::pair<uint32_t, const BYTE*>>
 
 // Merges the sources of one band key by key. False when a source could not be read, a set would
 // not load or the scratch file could not be written.
-bool MergeBand(std::vector<Source>& sources, Scratch& scratch, std::atomic<size_t>* held, BandSets* band) {
+bool MergeBand(std::vector<Source>& sources, Scratch& scratch, std::atomic<size_t>* held, size_t heldLimit,
+               BandSets* band) {
   using Head = std::pair<uint32_t, size_t>;  // key, source
   std::priority_queue<Head, std::vector<Head>, std::greater<Head>> heads;
   bool failed = false;
@@ -882,7 +883,7 @@ bool MergeBand(std::vector<Source>& sources, Scratch& scratch, std::atomic<size_
   const auto flush = [&] {
     BandSets::Piece piece;
     piece.size = out.size();
-    if (held->fetch_add(out.size()) + out.size() <= g_heldBytes) {
+    if (held->fetch_add(out.size()) + out.size() <= heldLimit) {
       piece.held.swap(out);
     } else {
       held->fetch_sub(out.size());
@@ -986,7 +987,7 @@ bool Merge(const std::vector<RunSpan>& runs, const BYTE* oldMap, Scratch& scratc
   // However many runs, their buffers together stay within kMergeBytes (a set larger than its
   // run's buffer is read whole all the same).
   const size_t bufferBytes = std::clamp(kMergeBytes / std::max<size_t>(1, runs.size() * size_t(threads)),
-                                        size_t(4096), size_t(1) << 16);
+                                        size_t(1024), size_t(1) << 16);
   // The bands are merged in stretches of neighbouring bands of about the same size, four for each
   // thread, taken in turn: each run's part of a stretch is read in few large reads.
   std::vector<uint64_t> below(starts.size() + 1, 0);  // the runs' bytes of the bands before b
@@ -1002,6 +1003,9 @@ bool Merge(const std::vector<RunSpan>& runs, const BYTE* oldMap, Scratch& scratc
     from[k] = std::max(b, from[k - 1]);
   }
   bands->assign(stretches, BandSets{});
+  // The sets are about one and a half times their runs' bytes: they are kept in memory only when
+  // they will all fit, since a larger index goes through the scratch file anyway.
+  const size_t heldLimit = below.back() / 2 * 3 <= g_heldBytes ? g_heldBytes.load() : 0;
   std::atomic<size_t> next{0}, held{0};
   std::atomic<bool> failed{false};
   const auto work = [&] {
@@ -1018,7 +1022,7 @@ bool Merge(const std::vector<RunSpan>& runs, const BYTE* oldMap, Scratch& scratc
         if (run.bandAt[hi] > run.bandAt[lo])
           sources.emplace_back(scratch.fd(), run.offset + run.bandAt[lo], run.bandAt[hi] - run.bandAt[lo],
                                bufferBytes);
-      if (!MergeBand(sources, scratch, &held, &(*bands)[k])) failed = true;
+      if (!MergeBand(sources, scratch, &held, heldLimit, &(*bands)[k])) failed = true;
     }
   };
   {
