@@ -1,7 +1,8 @@
-// The trigram index beside a catalog: made from the catalog's records (read back, or fed by an
-// import as they reach the catalog) on worker threads in bounded runs that are merged at the end,
-// the posting sets kept as Roaring bitmaps (CRoaring), written beside the index it replaces and
-// renamed over it, and mapped for a search. What a search learns from it is only ever a set of
+// The trigram index beside a catalog: made from the catalog's records (read from the file, also
+// block by block while an import writes it) on worker threads, a mask of groups per key and
+// chunk, in bounded runs that are merged key by key at the end into posting sets kept as Roaring
+// bitmaps (CRoaring), written beside the index it replaces and renamed over it, and mapped for a
+// search. What a search learns from it is only ever a set of
 // candidate records; every check here errs towards "scan".
 //
 // The file: a header of 128 bytes, a directory of 24-byte entries sorted by key (the field in the
