@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QueueFileDialogAnswer(asked.c_str());
   FUZZ_CHECK(RunScript(path.c_str(), nullptr) == 1);
   const int error = LastScriptError();
-  FUZZ_CHECK(error >= kScriptSuccessful && error <= kDeviceNotClosed);
+  FUZZ_CHECK(error >= kScriptSuccessful && error < kScriptErrorCount);
   char text[200];
   FormatScriptResult(text, sizeof text);
   FUZZ_CHECK(std::strlen(text) < sizeof text);
