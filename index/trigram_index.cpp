@@ -91,6 +91,19 @@ uint64_t Get64(const BYTE* p) {
   return v;
 }
 
+// The first of a directory's `entries` entries (sorted by key) whose key is `key` or past it.
+long DirectoryEntryAtOrPast(const BYTE* directory, long entries, uint64_t key) {
+  long low = 0, high = entries;
+  while (low < high) {
+    const long mid = low + (high - low) / 2;
+    if (Get32(directory + mid * kEntryBytes) < key)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
+}
+
 // Letters a to z become A to Z, as the search folds them without Match Case; a search with
 // Match Case finds a subset of what the folded text holds, so one index serves both.
 BYTE Fold(BYTE c) {
@@ -973,17 +986,7 @@ bool Merge(const std::vector<RunSpan>& runs, const BYTE* oldMap, Scratch& scratc
   const long oldEntries = oldMap != nullptr ? long(Get32(oldMap + 104)) : 0;
   const BYTE* oldDirectory = oldMap != nullptr ? oldMap + kHeaderBytes : nullptr;
   // The first entry of the old directory at or past a key.
-  const auto oldAt = [&](uint64_t key) {
-    long low = 0, high = oldEntries;
-    while (low < high) {
-      const long mid = low + (high - low) / 2;
-      if (Get32(oldDirectory + mid * kEntryBytes) < key)
-        low = mid + 1;
-      else
-        high = mid;
-    }
-    return low;
-  };
+  const auto oldAt = [&](uint64_t key) { return DirectoryEntryAtOrPast(oldDirectory, oldEntries, key); };
   threads = std::max(1, std::min(threads, int(starts.size())));
   // However many runs, their buffers together stay within kMergeBytes (a set larger than its
   // run's buffer is read whole all the same).
@@ -1423,14 +1426,7 @@ CatalogIndex::Answer CatalogIndex::Candidates(const std::string criteria[3], lon
   };
   std::vector<Use> uses;
   for (uint32_t key : keys) {
-    long low = 0, high = entries_;
-    while (low < high) {
-      const long mid = low + (high - low) / 2;
-      if (Get32(directory_ + mid * kEntryBytes) < key)
-        low = mid + 1;
-      else
-        high = mid;
-    }
+    const long low = DirectoryEntryAtOrPast(directory_, entries_, key);
     if (low == entries_ || Get32(directory_ + low * kEntryBytes) != key) return Answer::kCandidates;  // in no record
     const BYTE* entry = directory_ + low * kEntryBytes;
     uses.push_back(Use{key, Get32(entry + 4), Get32(entry + 16), Get32(entry + 20), Get64(entry + 8)});
