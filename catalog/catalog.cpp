@@ -253,6 +253,19 @@ int CatalogOpenError() {
   return g_openError;
 }
 
+void CopyRecordField(const BYTE* record, const RecordLayout& layout, int field, char* dest) {
+  dest[0] = '\0';
+  if (field < 0 || field >= layout.fieldCount) return;
+  const BYTE* value = record + layout.offset[field];
+  const int length = layout.length[field];
+  int n = 0;
+  while (n < length && value[n] != 0x00) {
+    dest[n] = char(value[n]);
+    ++n;
+  }
+  dest[n] = '\0';
+}
+
 namespace {
 
 // Field access shared by both buffers: bounded by the block, whatever the layout says.
@@ -265,12 +278,7 @@ void CopyField(HGLOBAL block, const RecordLayout& layout, WORD slot, int field, 
   if (offset + length > size) return;
   const BYTE* base = static_cast<const BYTE*>(GlobalLock(block));
   if (base == nullptr) return;
-  DWORD n = 0;
-  while (n < length && base[offset + n] != 0x00) {
-    dest[n] = char(base[offset + n]);
-    ++n;
-  }
-  dest[n] = '\0';
+  CopyRecordField(base + DWORD(slot) * layout.recordLength, layout, field, dest);
   GlobalUnlock(block);
 }
 
@@ -331,6 +339,9 @@ DWORD CatalogRecordCount() {
 }
 WORD CatalogRecordLength() {
   return ReadWord(g_state.header + kHeaderRecordLength);
+}
+WORD CatalogHeaderLength() {
+  return ReadWord(g_state.header + kHeaderLength);
 }
 int CatalogFieldLength(int field) {
   if (field < 0 || field >= g_scanLayout.fieldCount) return 0;

@@ -83,6 +83,7 @@ struct CatalogState {
 const CatalogState& CatalogOpenedLast();
 DWORD CatalogRecordCount();         // from the in-memory header
 WORD CatalogRecordLength();         // from the in-memory header
+WORD CatalogHeaderLength();         // from the in-memory header: where the first record starts
 int CatalogFieldLength(int field);  // from the descriptor table; 0 past the last field
 
 // The header's date, the index listing's for our catalogs: the year in full, month and day as

@@ -15,6 +15,10 @@ struct RecordLayout {
 // The layout of the catalog opened last: the records of the scan buffer.
 const RecordLayout& ScanLayout();
 
+// Copies field `field` of one record of layout.recordLength bytes into dest (at least the field's
+// length + 1 bytes; 256 always suffices), stopping before a 0x00 byte; empty past the last field.
+void CopyRecordField(const BYTE* record, const RecordLayout& layout, int field, char* dest);
+
 // Reads count bytes from an open catalog, in as many reads as the file hands them out in; stops
 // at the end of the file. Returns the bytes read.
 long ReadCatalogBytes(HFILE catalog, BYTE* dest, long count);

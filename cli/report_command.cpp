@@ -32,29 +32,22 @@ constexpr UINT kWatchTimer = 1;
 constexpr UINT kWatchPeriodMs = 50;
 
 // Fills the results buffer from slot 0, as the desktop search fills it with the hits it lists;
-// the hits past what it holds are only counted by the search, or, for a report asked for more
-// hits than that, kept by their record numbers.
+// the hits past what it holds are kept by their record numbers, for a report asked for more.
 class ResultsCollector : public HitSink {
  public:
-  explicit ResultsCollector(bool keepAll) : keepAll_(keepAll) {}
   void OnStart() override { capacity_ = ResultsCapacity(); }
   bool OnHit(int scanSlot, long recordIndex, const BYTE*) override {
-    if (count_ < capacity_) CopyHitRecord(scanSlot, count_);
-    if (keepAll_) recordNumbers_.push_back(recordIndex);
-    ++count_;
+    if (count() < capacity_) CopyHitRecord(scanSlot, int(count()));
+    recordNumbers_.push_back(recordIndex);
     return true;
   }
-  // The hits handed over; past capacity() only when all are kept.
-  long count() const { return count_; }
-  int capacity() const { return capacity_; }
-  bool overflowed() const { return count_ > capacity_; }
+  long count() const { return long(recordNumbers_.size()); }
+  bool overflowed() const { return count() > capacity_; }
   const std::vector<long>& recordNumbers() const { return recordNumbers_; }
 
  private:
-  bool keepAll_;
   int capacity_ = 0;
-  long count_ = 0;
-  std::vector<long> recordNumbers_;
+  std::vector<long> recordNumbers_;  // of every hit handed over
 };
 
 // The marked hits of a report over more hits than the results list holds: read again from the
@@ -64,8 +57,7 @@ class ResultsCollector : public HitSink {
 class CatalogRecords : public ReportRecords {
  public:
   bool Open(const std::string& path, std::vector<long> recordNumbers) {
-    const CatalogState& state = CatalogOpenedLast();
-    headerLength_ = long(state.header[8]) | long(state.header[9]) << 8;
+    headerLength_ = CatalogHeaderLength();
     layout_ = ScanLayout();
     numbers_ = std::move(recordNumbers);
     record_.resize(layout_.recordLength);
@@ -78,16 +70,9 @@ class CatalogRecords : public ReportRecords {
   long Count() const override { return long(numbers_.size()); }
   bool Field(long position, int field, char* value) const override {
     value[0] = '\0';
-    if (position < 0 || position >= Count() || field < 0 || field >= layout_.fieldCount) return false;
+    if (position < 0 || position >= Count()) return false;
     if (position != cached_ && !Load(position)) return false;
-    const int length = std::min<int>(layout_.length[field], kValueSize - 1);
-    const BYTE* bytes = record_.data() + layout_.offset[field];
-    int n = 0;
-    while (n < length && layout_.offset[field] + n < int(record_.size()) && bytes[n] != 0x00) {
-      value[n] = char(bytes[n]);
-      ++n;
-    }
-    value[n] = '\0';
+    CopyRecordField(record_.data(), layout_, field, value);
     return true;
   }
   // The first record that could not be read again, -1 when all could.
@@ -96,8 +81,9 @@ class CatalogRecords : public ReportRecords {
  private:
   bool Load(long position) const {
     cached_ = -1;
-    const long offset = headerLength_ + numbers_[size_t(position)] * long(layout_.recordLength);
-    if (ReadFileAt(file_, record_.data(), long(record_.size()), offset) != long(record_.size())) {
+    const long length = long(record_.size());
+    const long offset = headerLength_ + numbers_[size_t(position)] * length;
+    if (ReadCatalogBytesAt(file_, record_.data(), length, offset) != length) {
       if (unread_ < 0) unread_ = numbers_[size_t(position)];
       return false;
     }
@@ -286,7 +272,7 @@ class ReportCommand : public Command {
 int ReportCommand::Execute() {
   int status = CheckArguments();
   if (status != kExitSuccess) return status;
-  ResultsCollector results(true);
+  ResultsCollector results;
   SearchOutcome outcome;
   status = SearchHits(results, &outcome);
   if (status == kExitSuccess) status = MarkHits(results);

@@ -19,30 +19,26 @@ def run_help(cli, *args):
     return subprocess.run([cli, *args, "--help"], check=True, capture_output=True, text=True).stdout
 
 
-def help_options(text):
-    options, section = set(), None
+def section_items(text, section_name, pattern):
+    """The first group of `pattern` on each line of the help's section `section_name`."""
+    items, section = [], None
     for line in text.splitlines():
         if re.match(r"^\S.*:$", line):
             section = line[:-1]
             continue
-        if section == "Options":
-            m = re.match(r"^  (?:-\w,)?(--[\w-]+)", line)
+        if section == section_name:
+            m = re.match(pattern, line)
             if m:
-                options.add(m.group(1))
-    return options
+                items.append(m.group(1))
+    return items
+
+
+def help_options(text):
+    return set(section_items(text, "Options", r"^  (?:-\w,)?(--[\w-]+)"))
 
 
 def help_subcommands(text):
-    subs, section = [], None
-    for line in text.splitlines():
-        if re.match(r"^\S.*:$", line):
-            section = line[:-1]
-            continue
-        if section == "Subcommands":
-            m = re.match(r"^  (\w[\w-]*)\s", line)
-            if m:
-                subs.append(m.group(1))
-    return subs
+    return section_items(text, "Subcommands", r"^  (\w[\w-]*)\s")
 
 
 def long_options(text):
