@@ -60,12 +60,15 @@ for f in bin/vantro bin/vantro-cli lib/vantro/libvantro-platform.so lib/vantro/l
 done
 expect_eq "the installed default's script folder" "ScriptDir=$prefix/share/vantro/scripts" \
   "$(grep '^ScriptDir=' "$prefix/share/vantro/vantro.ini")"
-# The installed batch program finds the core in lib/vantro/ and loads no Qt library. (ldd's list
-# is read whole first: grep -q stops at the first match, and under pipefail the ldd it leaves
-# writing into a closed pipe would fail the check.)
+# The installed batch program either carries the core inside or finds it in lib/vantro/ (the
+# plug-ins find it there in either case, below), and it loads no Qt library. (ldd's list is read
+# whole first: grep -q stops at the first match, and under pipefail the ldd it leaves writing
+# into a closed pipe would fail the check.)
 libraries=$(ldd "$prefix/bin/vantro-cli")
-grep -q 'libvantro-platform.so => '"$prefix" <<<"$libraries" ||
-  fail "the installed vantro-cli does not load the installed platform core"
+if grep -q 'libvantro-platform.so' <<<"$libraries"; then
+  grep -q 'libvantro-platform.so => '"$prefix" <<<"$libraries" ||
+    fail "the installed vantro-cli does not load the installed platform core"
+fi
 if grep -q libQt <<<"$libraries"; then fail "the installed vantro-cli loads Qt"; fi
 # Nothing beside the programs: the plug-ins and the INI live elsewhere.
 expect_eq "files in bin" "vantro vantro-cli vantro-filter-check" "$(cd "$prefix/bin" && echo *)"

@@ -4,6 +4,10 @@
 #                             (one a line, kept beside the headers that declare them): nothing
 #                             internal leaks out, nothing declared is missing
 #   no-qt FILE...             none of the files loads a Qt library
+#   carries-core PROGRAM CORE PLUGIN LISTING
+#                             PROGRAM carries the core inside: it loads neither CORE nor the
+#                             shared C++ runtime, exports the names CORE exports, and PLUGIN,
+#                             importing LISTING under it, binds no name to CORE
 set -euo pipefail
 
 # The names a library defines for others, without parameter lists. What the compiler emits as
@@ -52,8 +56,40 @@ case "$1" in
     done
     exit $status
     ;;
+  carries-core)
+    program=$2 core=$3 plugin=$4 listing=$5
+    needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    for library in "$(basename "$core")" libstdc++ libgcc_s; do
+      if grep -q "^$library" <<<"$needed"; then
+        echo "$(basename "$program") loads $library" >&2
+        exit 1
+      fi
+    done
+    if [ "$(exported_names "$program")" != "$(exported_names "$core")" ]; then
+      echo "$(basename "$program") exports other names than $(basename "$core"):" >&2
+      diff <(exported_names "$core") <(exported_names "$program") >&2 || true
+      exit 1
+    fi
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    : >"$work/vantro.ini"
+    # The loader's own account of each binding: "binding file A [0] to B [0]: normal symbol `x'".
+    LD_DEBUG=bindings LD_DEBUG_OUTPUT="$work/bindings" \
+      "$program" --ini "$work/vantro.ini" import --filter "$plugin" "$listing" "$work/catalog.dbf" >/dev/null
+    cat "$work"/bindings.* >"$work/all"
+    plugin_name=$(basename "$plugin")
+    if ! grep -q "binding file [^ ]*/$plugin_name \[0\] to [^ ]*/$(basename "$program") " "$work/all"; then
+      echo "$plugin_name bound nothing to $(basename "$program")" >&2
+      exit 1
+    fi
+    if grep "binding file [^ ]*/$plugin_name \[0\] to [^ ]*/$(basename "$core") " "$work/all" >&2; then
+      echo "$plugin_name bound these to $(basename "$core"), not to the program's copy" >&2
+      exit 1
+    fi
+    echo "$(basename "$program"): carries the core; $plugin_name binds to it"
+    ;;
   *)
-    echo "usage: $0 exports LIBRARY EXPECTED | no-qt FILE..." >&2
+    echo "usage: $0 exports LIBRARY EXPECTED | no-qt FILE... | carries-core PROGRAM CORE PLUGIN LISTING" >&2
     exit 2
     ;;
 esac
