@@ -299,15 +299,27 @@ long ReadCatalogBytes(HFILE catalog, BYTE* dest, long count) {
 }
 
 long ReadCatalogBytesAt(HFILE catalog, BYTE* dest, long count, long offset) {
+  int error = 0;
+  const long total = ReadCatalogBytesAhead(catalog, dest, count, offset, &error);
+  if (error != 0) NoteReadError(error);
+  return total;
+}
+
+long ReadCatalogBytesAhead(HFILE catalog, BYTE* dest, long count, long offset, int* error) {
+  *error = 0;
   long total = 0;
   while (total < count) {
     errno = 0;
     const long got = ReadFileAt(catalog, dest + total, count - total, offset + total);
-    if (got < 0) NoteReadError(errno);
+    if (got < 0) *error = errno != 0 ? errno : EIO;
     if (got <= 0) break;
     total += got;
   }
   return total;
+}
+
+void NoteCatalogReadError(int error) {
+  NoteReadError(error);
 }
 
 int CatalogReadError() {

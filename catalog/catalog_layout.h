@@ -25,3 +25,8 @@ long ReadCatalogBytes(HFILE catalog, BYTE* dest, long count);
 // The same at a byte offset from the file's start, leaving the handle's position alone; safe on
 // several threads at once. Returns the bytes read, 0 at the end of the file or for an error.
 long ReadCatalogBytesAt(HFILE catalog, BYTE* dest, long count, long offset);
+// ReadCatalogBytesAt that leaves a failed read's error number in *error (0: none) instead of
+// noting it as the catalog's read error: a read made ahead of need notes it only if its bytes
+// come to be needed (NoteCatalogReadError), as the read made at that point would have.
+long ReadCatalogBytesAhead(HFILE catalog, BYTE* dest, long count, long offset, int* error);
+void NoteCatalogReadError(int error);

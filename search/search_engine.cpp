@@ -396,17 +396,25 @@ constexpr long kParallelFromChunks = 8;
 
 // VANTRO_SCAN_THREADS=n in the environment does what SetScanThreads(n) does, so that the tests
 // can run every search of the programs on several threads too.
-int ScanThreadsFor(long chunks) {
+int SetThreads() {
   int set = g_scanThreads.load();
   if (set == 0) {
     const char* text = std::getenv("VANTRO_SCAN_THREADS");
     if (text != nullptr) set = std::atoi(text);
     if (set > 64) set = 64;
   }
-  if (set > 0) return chunks >= 2 ? set : 1;
-  if (chunks < kParallelFromChunks) return 1;
+  return set;
+}
+
+int DefaultThreads() {
   const unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : int(cores < unsigned(kDefaultMaxThreads) ? cores : unsigned(kDefaultMaxThreads));
+}
+
+int ScanThreadsFor(long chunks) {
+  const int set = SetThreads();
+  if (set > 0) return chunks >= 2 ? set : 1;
+  return chunks < kParallelFromChunks ? 1 : DefaultThreads();
 }
 
 // What a worker found in one batch of chunks: the bytes each chunk's read gave, where each
@@ -705,6 +713,141 @@ long ScanCatalog(HFILE catalog, Criteria criteria, SearchObserver& observer) {
 
 namespace {
 
+// A run of neighbouring candidates (the index names groups of them), read with one read: at most
+// kRun records, never across a chunk's end.
+struct CandidateRun {
+  long first;  // record number
+  long count;
+  long chunk;
+};
+
+constexpr long kRun = 64;
+constexpr long kPastRun = 64;  // zeroed bytes after a run's records, for the vector loads
+
+std::vector<CandidateRun> CandidateRuns(const std::vector<uint32_t>& records, long perChunk) {
+  std::vector<CandidateRun> runs;
+  for (size_t i = 0; i < records.size();) {
+    const long first = long(records[i]);
+    const long c = first / perChunk;
+    size_t j = i + 1;
+    while (j < records.size() && long(records[j]) == first + long(j - i) && long(j - i) < kRun &&
+           long(records[j]) / perChunk == c)
+      ++j;
+    runs.push_back({first, long(j - i), c});
+    i = j;
+  }
+  return runs;
+}
+
+// Below this many runs one thread reads them sooner than several can be started: a read from the
+// page cache takes one to two microseconds, starting a thread fifty or more.
+constexpr size_t kParallelFromRuns = 256;
+
+int CandidateThreadsFor(size_t runs) {
+  const int set = SetThreads();
+  if (set > 0) return runs >= 2 ? set : 1;
+  return runs < kParallelFromRuns ? 1 : DefaultThreads();
+}
+
+// The candidates' runs cut into slices, one a thread: the calling thread reads, matches and
+// reports the first slice itself, as the single-threaded search does, while helpers read and
+// match the later ones and keep their hits (reads of scattered records wait on memory, so they
+// overlap well); then the calling thread reports each later slice's hits in turn, and so the
+// hits come in record order. A helper stops at its slice's first short read and keeps its error,
+// which counts only if the calling thread gets that far, as a read made at that point would have.
+class CandidateSlices {
+ public:
+  struct Slice {
+    size_t begin = 0, end = 0;  // runs [begin, end)
+    // Filled by its helper: each hit's run and record within it, the records' bytes, how far the
+    // slice was read whole, and the short read there (its bytes and error).
+    std::vector<std::pair<uint32_t, uint32_t>> hits;
+    std::vector<BYTE> records;
+    size_t readTo = 0;
+    long shortGot = 0;
+    int shortError = 0;
+    bool done = false;
+  };
+
+  CandidateSlices(HFILE catalog, long firstByte, long recordLength, const Matcher& matcher,
+                  const std::vector<CandidateRun>& runs, int threads)
+      : catalog_(catalog), firstByte_(firstByte), recordLength_(recordLength), matcher_(matcher), runs_(runs),
+        slices_(size_t(threads)) {
+    for (size_t t = 0; t < slices_.size(); ++t) {
+      slices_[t].begin = runs.size() * t / slices_.size();
+      slices_[t].end = runs.size() * (t + 1) / slices_.size();
+    }
+    const NewThreadsTakeNoStopSignals quiet;
+    for (size_t t = 1; t < slices_.size(); ++t) helpers_.emplace_back([this, t] { Work(slices_[t]); });
+  }
+  ~CandidateSlices() {
+    stop_.store(true);
+    for (std::thread& helper : helpers_) helper.join();
+  }
+  CandidateSlices(const CandidateSlices&) = delete;
+  CandidateSlices& operator=(const CandidateSlices&) = delete;
+
+  size_t count() const { return slices_.size(); }
+  const Slice& slice(size_t t) const { return slices_[t]; }
+  // Slice t once its helper is done with it; messages are pumped meanwhile. Null when a Cancel
+  // came first.
+  const Slice* Wait(size_t t) {
+    std::unique_lock<std::mutex> guard(lock_);
+    while (!slices_[t].done) {
+      finished_.wait_for(guard, std::chrono::milliseconds(2));
+      if (slices_[t].done) break;
+      guard.unlock();
+      PumpIfPending();
+      const bool running = g_searchRunning != 0;
+      guard.lock();
+      if (!running) return nullptr;
+    }
+    return &slices_[t];
+  }
+
+ private:
+  void Work(Slice& slice) {
+    std::vector<BYTE> run(size_t(kRun * recordLength_ + kPastRun), 0);
+    size_t i = slice.begin;
+    for (; i < slice.end && !stop_.load(std::memory_order_relaxed); ++i) {
+      const CandidateRun& r = runs_[i];
+      const long bytes = r.count * recordLength_;
+      int error = 0;
+      const long got = ReadCatalogBytesAhead(catalog_, run.data(), bytes, firstByte_ + r.first * recordLength_, &error);
+      if (got != bytes) {
+        slice.shortGot = got;
+        slice.shortError = error;
+        break;
+      }
+      std::memset(run.data() + bytes, 0, size_t(kPastRun));
+      for (int k = 0; k < int(r.count);) {
+        k = matcher_.NextQuietly(run.data(), bytes + kPastRun, k, int(r.count));
+        if (k < 0) break;
+        slice.hits.emplace_back(uint32_t(i), uint32_t(k));
+        slice.records.insert(slice.records.end(), run.begin() + long(k) * recordLength_,
+                             run.begin() + long(k + 1) * recordLength_);
+        ++k;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      slice.readTo = i;
+      slice.done = true;
+    }
+    finished_.notify_all();
+  }
+
+  const HFILE catalog_;
+  const long firstByte_, recordLength_;
+  const Matcher& matcher_;
+  const std::vector<CandidateRun>& runs_;
+  std::vector<Slice> slices_;
+  std::vector<std::thread> helpers_;
+  std::mutex lock_;
+  std::condition_variable finished_;
+  std::atomic<bool> stop_{false};
+};
+
 // The hits among the index's candidates, checked one record at a time by the scan's matcher and
 // reported as the scan reports them: each through its slot in the scan buffer, the chunk
 // positions sent before the first hit of a later chunk and at the end.
@@ -722,35 +865,58 @@ long SearchCandidates(HFILE catalog, Criteria criteria, const std::vector<uint32
   if (firstByte < 0) return 0;
   Matcher matcher(criteria, layout);
   matcher.UpperCaseAll();
-  // Runs of neighbouring candidates (the index names groups of them) are read with one read, at
-  // most a run of kRun records and never across a chunk's end, with room for the vector loads.
-  constexpr long kRun = 64;
-  std::vector<BYTE> run(size_t(kRun * L + 64), 0);
+  const std::vector<CandidateRun> runs = CandidateRuns(records, perChunk);
+  const int threads = CandidateThreadsFor(runs.size());
+  std::unique_ptr<CandidateSlices> slices;
+  if (threads > 1) slices = std::make_unique<CandidateSlices>(catalog, firstByte, L, matcher, runs, threads);
+  // The runs this thread reads itself: all of them, or the first slice.
+  const size_t ownEnd = slices ? slices->slice(0).end : runs.size();
+  std::vector<BYTE> own(size_t(kRun * L + kPastRun), 0);
   BYTE* scan = static_cast<BYTE*>(GlobalLock(g_hScanBuffer));
   if (scan == nullptr) return 0;
   long hits = 0;
   long chunk = 0;
-  for (size_t i = 0; i < records.size();) {
+  const CandidateSlices::Slice* helped = nullptr;  // the slice run i is in, past the first
+  size_t next = 0;                                 // its next hit
+  for (size_t i = 0; i < runs.size(); ++i) {
     PumpIfPending();
     if (!g_searchRunning) break;
-    const long first = long(records[i]);
-    const long c = first / perChunk;
-    size_t j = i + 1;
-    while (j < records.size() && long(records[j]) == first + long(j - i) && long(j - i) < kRun &&
-           long(records[j]) / perChunk == c)
-      ++j;
-    const long n = long(j - i);
-    if (c != chunk) {
-      observer.OnChunkDone(c * perChunk);
-      chunk = c;
+    const CandidateRun& run = runs[i];
+    if (run.chunk != chunk) {
+      observer.OnChunkDone(run.chunk * perChunk);
+      chunk = run.chunk;
     }
-    if (ReadCatalogBytesAt(catalog, run.data(), n * L, firstByte + first * L) != n * L) break;
-    std::memset(run.data() + n * L, 0, 64);
+    const long n = run.count;
+    if (i < ownEnd) {
+      if (ReadCatalogBytesAt(catalog, own.data(), n * L, firstByte + run.first * L) != n * L) break;
+      std::memset(own.data() + n * L, 0, size_t(kPastRun));
+    } else {
+      if (helped == nullptr || i >= helped->end) {
+        size_t t = 1;
+        while (slices->slice(t).end <= i) ++t;
+        helped = slices->Wait(t);
+        if (helped == nullptr) break;
+        next = 0;
+      }
+      if (i >= helped->readTo) {
+        if (helped->shortError != 0) NoteCatalogReadError(helped->shortError);
+        break;
+      }
+    }
     for (int k = 0; k < int(n);) {
-      k = matcher.NextQuietly(run.data(), n * L + 64, k, int(n));
-      if (k < 0) break;
-      const long slot = first + k - c * perChunk;
-      std::memcpy(scan + slot * L, run.data() + long(k) * L, size_t(L));
+      const BYTE* record;
+      if (i < ownEnd) {
+        k = matcher.NextQuietly(own.data(), n * L + kPastRun, k, int(n));
+        if (k < 0) break;
+        record = own.data() + long(k) * L;
+      } else {
+        if (next >= helped->hits.size() || helped->hits[next].first != i) break;
+        k = int(helped->hits[next].second);
+        record = helped->records.data() + next * size_t(L);
+        ++next;
+      }
+      const long slot = run.first + k - run.chunk * perChunk;
+      std::memcpy(scan + slot * L, record, size_t(L));
       ++hits;
       if (!observer.OnHit(int(slot))) {
         GlobalUnlock(g_hScanBuffer);
@@ -758,7 +924,6 @@ long SearchCandidates(HFILE catalog, Criteria criteria, const std::vector<uint32
       }
       ++k;
     }
-    i = j;
   }
   GlobalUnlock(g_hScanBuffer);
   observer.OnChunkDone(g_searchRunning ? recordCount : std::min(recordCount, (chunk + 1) * perChunk));

@@ -325,6 +325,67 @@ TEST_F(IndexTest, IndexPathReplacesTheExtension) {
 // Every write call of an index's making fails in turn (opening, writing, syncing, renaming,
 // closing): the old index stays byte for byte, nothing is left beside it, and the search gives
 // the scan's hits. The catalog changed meanwhile, so the old index is stale and not used.
+// A read of the catalog that fails while the index's candidates are read, on one thread and on
+// several (which read ahead of the hits they hand over): the search reports the error and the
+// hits before it, in order, never a hit past it nor a whole search; a failure in a read made ahead
+// of a search that stopped before needing it is no failure.
+TEST_F(IndexTest, AReadFailingAmongTheCandidatesEndsTheSearchThereAndIsReported) {
+  std::vector<std::string> records = Generate(9000, 41);
+  for (size_t r = 0; r < records.size(); r += 80) std::memcpy(&records[r][size_t(kFieldOffsets[FIELD_DESCRIPT]) + 9], "Zebra", 5);
+  Write("r.dbf", records);
+  ASSERT_EQ(WriteCatalogIndex(PathOf("r.dbf"), false), IndexWrite::kWritten);
+  Search s;
+  s.criteria[2] = "zebra";
+  for (int threads : {1, 4}) {
+    SetScanThreads(threads);
+    IndexUse use = IndexUse::kMissing;
+    const CollectHits whole = Run(PathOf("r.dbf"), s, true, &use);
+    ASSERT_EQ(use, IndexUse::kUsed);
+    ASSERT_GT(whole.hits.size(), 80u);
+    for (long stopAfter : {0L, 3L}) {
+      int failed = 0;
+      for (long n = 1;; ++n) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, stop after " + std::to_string(stopAfter) + ", read " +
+                     std::to_string(n));
+        Criteria slots{};
+        std::strcpy(slots[FIELD_DESCRIPT], s.criteria[2].c_str());
+        g_matchCase = 0;
+        g_dateFrom[0] = g_dateTo[0] = '\0';
+        const HFILE file = OpenForSearch(PathOf("r.dbf"));
+        ASSERT_TRUE(ArmIoFault(("read:" + std::to_string(n) + ":EIO").c_str()));
+        CollectHits collect;
+        collect.stopAfter = stopAfter;
+        SearchCatalogIndexed(PathOf("r.dbf").c_str(), file, slots, collect, &use);
+        const bool fired = IoFaultFired();
+        DisarmIoFault();
+        const int error = CatalogReadError();
+        CloseCatalog(file);
+        ASSERT_EQ(use, IndexUse::kUsed);
+        const size_t wanted = stopAfter == 0 ? whole.hits.size() : size_t(stopAfter);
+        ASSERT_LE(collect.hits.size(), wanted);
+        EXPECT_TRUE(std::equal(collect.hits.begin(), collect.hits.end(), whole.hits.begin()));
+        EXPECT_EQ(collect.bytes, whole.bytes.substr(0, collect.bytes.size()));
+        if (!fired) {
+          EXPECT_EQ(collect.hits.size(), wanted);
+          EXPECT_EQ(error, 0);
+          break;
+        }
+        // Short of what the search asked for only with the error, and the error only when short.
+        EXPECT_EQ(error != 0, collect.hits.size() < wanted);
+        failed += error != 0;
+        if (stopAfter == 0) {
+          EXPECT_EQ(error, EIO);
+        }
+        ASSERT_LT(n, 5000);
+      }
+      if (stopAfter == 0) {
+        EXPECT_GT(failed, 40);
+      }
+    }
+  }
+  SetScanThreads(0);
+}
+
 TEST_F(IndexTest, AFailedWriteLeavesTheOldIndex) {
   std::vector<std::string> records = Generate(1500, 31);
   Write("f.dbf", records);
