@@ -739,9 +739,10 @@ std::vector<CandidateRun> CandidateRuns(const std::vector<uint32_t>& records, lo
   return runs;
 }
 
-// Below this many runs one thread reads them sooner than several can be started: a read from the
-// page cache takes one to two microseconds, starting a thread fifty or more.
-constexpr size_t kParallelFromRuns = 256;
+// Below this many runs one thread reads them as soon as several would: a read from the page
+// cache takes one to two microseconds, starting a thread fifty or more (measured: 300 runs took
+// as long either way, 900 a sixth less time on four threads).
+constexpr size_t kParallelFromRuns = 512;
 
 int CandidateThreadsFor(size_t runs) {
   const int set = SetThreads();
@@ -763,6 +764,7 @@ class CandidateSlices {
     // slice was read whole, and the short read there (its bytes and error).
     std::vector<std::pair<uint32_t, uint32_t>> hits;
     std::vector<BYTE> records;
+    std::vector<BYTE> run;  // the helper's read buffer
     size_t readTo = 0;
     long shortGot = 0;
     int shortError = 0;
@@ -773,9 +775,18 @@ class CandidateSlices {
                   const std::vector<CandidateRun>& runs, int threads)
       : catalog_(catalog), firstByte_(firstByte), recordLength_(recordLength), matcher_(matcher), runs_(runs),
         slices_(size_t(threads)) {
+    // Whatever a helper's slice needs is allocated here: a thread's first allocation would give
+    // it an arena of its own, which costs more than its reads.
     for (size_t t = 0; t < slices_.size(); ++t) {
-      slices_[t].begin = runs.size() * t / slices_.size();
-      slices_[t].end = runs.size() * (t + 1) / slices_.size();
+      Slice& slice = slices_[t];
+      slice.begin = runs.size() * t / slices_.size();
+      slice.end = runs.size() * (t + 1) / slices_.size();
+      if (t == 0) continue;
+      size_t candidates = 0;
+      for (size_t i = slice.begin; i < slice.end; ++i) candidates += size_t(runs[i].count);
+      slice.hits.reserve(candidates);
+      slice.records.reserve(candidates * size_t(recordLength));
+      slice.run.assign(size_t(kRun * recordLength + kPastRun), 0);
     }
     const NewThreadsTakeNoStopSignals quiet;
     for (size_t t = 1; t < slices_.size(); ++t) helpers_.emplace_back([this, t] { Work(slices_[t]); });
@@ -807,7 +818,7 @@ class CandidateSlices {
 
  private:
   void Work(Slice& slice) {
-    std::vector<BYTE> run(size_t(kRun * recordLength_ + kPastRun), 0);
+    std::vector<BYTE>& run = slice.run;
     size_t i = slice.begin;
     for (; i < slice.end && !stop_.load(std::memory_order_relaxed); ++i) {
       const CandidateRun& r = runs_[i];
