@@ -1103,8 +1103,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 int DefaultThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return int(std::min(4u, std::max(1u, cores)));
+  return int(std::min(4u, UsableCores()));
 }
 
 bool SameLayout(const Layout& layout, const CatalogFacts& facts) {

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+
+#include <thread>
 
 // Held while threads are made: they start with those signals blocked (a thread takes its mask
 // from the thread that makes it), and the making thread gets its own mask back at the end.
@@ -24,3 +27,16 @@ class NewThreadsTakeNoStopSignals {
  private:
   sigset_t previous_;
 };
+
+// The cores this process may run on: those of its affinity mask (taskset, a container's or a
+// service's CPU set), which may be fewer than the machine has; the machine's count where the mask
+// cannot be read. At least 1.
+inline unsigned UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return unsigned(count);
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
+}

@@ -407,8 +407,8 @@ int SetThreads() {
 }
 
 int DefaultThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : int(cores < unsigned(kDefaultMaxThreads) ? cores : unsigned(kDefaultMaxThreads));
+  const unsigned cores = UsableCores();
+  return int(cores < unsigned(kDefaultMaxThreads) ? cores : unsigned(kDefaultMaxThreads));
 }
 
 int ScanThreadsFor(long chunks) {
