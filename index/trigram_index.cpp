@@ -481,7 +481,10 @@ class Builder {
   Builder(const Layout& layout, long first, int workers, Scratch* scratch)
       : layout_(layout), next_(first), scratch_(scratch) {
     const NewThreadsTakeNoStopSignals quiet;
-    for (int t = 0; t < workers; ++t) threads_.emplace_back([this] { Work(); });
+    for (int t = 0; t < workers; ++t)
+      if (!TryStartThread(threads_, [this] { Work(); })) break;
+    // Without a worker nothing is indexed: the run fails (Finish), its records are not kept.
+    if (threads_.empty()) failed_ = true;
   }
   ~Builder() { Stop(); }
 
@@ -564,6 +567,12 @@ class Builder {
   // records waiting stay few.
   void Hand() {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (failed_ && threads_.empty()) {
+      if (!current_.data.empty()) free_.push_back(std::move(current_.data));
+      current_ = Chunk{};
+      open_ = false;
+      return;
+    }
     room_.wait(lock, [this] { return queue_.size() < 2 * threads_.size() || threads_.empty(); });
     queue_.push_back(std::move(current_));
     current_ = Chunk{};
@@ -1032,7 +1041,8 @@ bool Merge(const std::vector<RunSpan>& runs, const BYTE* oldMap, Scratch& scratc
   {
     const NewThreadsTakeNoStopSignals quiet;
     std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+    for (int t = 1; t < threads; ++t)
+      if (!TryStartThread(helpers, work)) break;
     work();
     for (std::thread& helper : helpers) helper.join();
   }
@@ -1318,7 +1328,8 @@ void IndexFeed::Seal() {
   State* state = state_.get();
   const NewThreadsTakeNoStopSignals quiet;
   state->merging = true;
-  state->merger = std::thread([state] {
+  std::vector<std::thread> merger;
+  const bool started = TryStartThread(merger, [state] {
     state->merged = Merge(state->runs, nullptr, state->scratch, DefaultThreads(), &state->bands);
     // Sets all kept in memory need the runs no longer: their pages are given back meanwhile.
     bool spilled = false;
@@ -1326,6 +1337,12 @@ void IndexFeed::Seal() {
       for (const BandSets::Piece& piece : band.pieces) spilled = spilled || piece.held.empty();
     if (state->merged && !spilled) state->scratch.Close();
   });
+  // Without a thread of its own the sets are merged when the index is written (Finish).
+  if (started) {
+    state->merger = std::move(merger.front());
+  } else {
+    state->merging = false;
+  }
 }
 
 IndexWrite IndexFeed::Finish(bool extend) {

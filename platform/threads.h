@@ -8,7 +8,11 @@
 #include <sched.h>
 #include <signal.h>
 
+#include <cerrno>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // Held while threads are made: they start with those signals blocked (a thread takes its mask
 // from the thread that makes it), and the making thread gets its own mask back at the end.
@@ -39,4 +43,18 @@ inline unsigned UsableCores() {
   }
   const unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : cores;
+}
+
+// Starts a thread on f and adds it to threads; false, with errno set, when the system gives no
+// more (a limit on the user's or the container's processes): the caller then does the work with
+// the threads it has, or on its own.
+template <class F>
+bool TryStartThread(std::vector<std::thread>& threads, F&& f) {
+  try {
+    threads.emplace_back(std::forward<F>(f));
+    return true;
+  } catch (const std::system_error& e) {
+    errno = e.code().value();
+    return false;
+  }
 }

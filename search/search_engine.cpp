@@ -450,7 +450,8 @@ class ParallelScan {
         matcher_(matcher) {
     matcher_.UpperCaseAll();
     const NewThreadsTakeNoStopSignals quiet;
-    for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+    for (int t = 0; t < threads; ++t)
+      if (!TryStartThread(workers_, [this] { Work(); })) break;
   }
   ~ParallelScan() {
     stopping_.store(true);
@@ -461,6 +462,9 @@ class ParallelScan {
     freed_.notify_all();
     for (std::thread& worker : workers_) worker.join();
   }
+
+  // Whether a worker could be started; without one the scan runs on the calling thread.
+  bool started() const { return !workers_.empty(); }
 
   long Run(SearchObserver& observer) {
     long hits = 0;
@@ -676,7 +680,7 @@ long ScanCatalog(HFILE catalog, Criteria criteria, SearchObserver& observer) {
     const long firstByte = SeekFile(catalog, 0, FILE_CURRENT);
     if (firstByte >= 0) {
       ParallelScan scan(catalog, firstByte, recordCount, perChunk, matcher, threads);
-      return scan.Run(observer);
+      if (scan.started()) return scan.Run(observer);
     }
   }
 
@@ -789,7 +793,16 @@ class CandidateSlices {
       slice.run.assign(size_t(kRun * recordLength + kPastRun), 0);
     }
     const NewThreadsTakeNoStopSignals quiet;
-    for (size_t t = 1; t < slices_.size(); ++t) helpers_.emplace_back([this, t] { Work(slices_[t]); });
+    for (size_t t = 1; t < slices_.size(); ++t) {
+      if (!TryStartThread(helpers_, [this, t] { Work(slices_[t]); })) {
+        // Every later slice needs its helper: without all of them the calling thread reads alone.
+        stop_.store(true);
+        for (std::thread& helper : helpers_) helper.join();
+        helpers_.clear();
+        started_ = false;
+        break;
+      }
+    }
   }
   ~CandidateSlices() {
     stop_.store(true);
@@ -798,6 +811,8 @@ class CandidateSlices {
   CandidateSlices(const CandidateSlices&) = delete;
   CandidateSlices& operator=(const CandidateSlices&) = delete;
 
+  // Whether every helper could be started; if not, none runs.
+  bool started() const { return started_; }
   size_t count() const { return slices_.size(); }
   const Slice& slice(size_t t) const { return slices_[t]; }
   // Slice t once its helper is done with it; messages are pumped meanwhile. Null when a Cancel
@@ -857,6 +872,7 @@ class CandidateSlices {
   std::mutex lock_;
   std::condition_variable finished_;
   std::atomic<bool> stop_{false};
+  bool started_ = true;
 };
 
 // The hits among the index's candidates, checked one record at a time by the scan's matcher and
@@ -879,7 +895,10 @@ long SearchCandidates(HFILE catalog, Criteria criteria, const std::vector<uint32
   const std::vector<CandidateRun> runs = CandidateRuns(records, perChunk);
   const int threads = CandidateThreadsFor(runs.size());
   std::unique_ptr<CandidateSlices> slices;
-  if (threads > 1) slices = std::make_unique<CandidateSlices>(catalog, firstByte, L, matcher, runs, threads);
+  if (threads > 1) {
+    slices = std::make_unique<CandidateSlices>(catalog, firstByte, L, matcher, runs, threads);
+    if (!slices->started()) slices.reset();
+  }
   // The runs this thread reads itself: all of them, or the first slice.
   const size_t ownEnd = slices ? slices->slice(0).end : runs.size();
   std::vector<BYTE> own(size_t(kRun * L + kPastRun), 0);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <strings.h>
 #include <thread>
@@ -72,10 +73,14 @@ class PollClock {
   PollClock() { due_.store(true); }
   bool Due() const { return due_.load(std::memory_order_relaxed); }
   void Raise() { due_.store(true, std::memory_order_relaxed); }
-  // Called when the pump polls: lowers the flag and makes sure it will be raised again.
+  // Called when the pump polls: lowers the flag and makes sure it will be raised again. Without
+  // a clock (the system gave no thread) the flag stays raised, so that every poll pumps.
   void Polled() {
     due_.store(false);
-    if (!started_) Start();
+    if (!started_ && !Start()) {
+      due_.store(true);
+      return;
+    }
     if (idle_.load()) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -86,12 +91,22 @@ class PollClock {
   }
 
  private:
-  void Start() {
-    started_ = true;
+  // False when no thread could be had; asked again a second later at the soonest, since a
+  // failed start costs more than a poll.
+  bool Start() {
+    const auto now = std::chrono::steady_clock::now();
+    if (failedAt_ && now - *failedAt_ < std::chrono::seconds(1)) return false;
     static const int once = pthread_atfork(nullptr, nullptr, [] { g_poll = new PollClock; });
     (void)once;
     const NewThreadsTakeNoStopSignals quiet;
-    std::thread([this] { Tick(); }).detach();
+    std::vector<std::thread> clock;
+    if (!TryStartThread(clock, [this] { Tick(); })) {
+      failedAt_ = now;
+      return false;
+    }
+    clock.front().detach();
+    started_ = true;
+    return true;
   }
   void Tick() {
     for (;;) {
@@ -112,6 +127,7 @@ class PollClock {
   std::atomic<bool>& due_ = g_pumpPending;
   std::atomic<bool> idle_{false};
   bool started_ = false;
+  std::optional<std::chrono::steady_clock::time_point> failedAt_;
   std::mutex mutex_;
   std::condition_variable wake_;
 };

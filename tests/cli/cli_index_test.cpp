@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -81,6 +82,58 @@ TEST(CliIndex, ImportMakesItAppendExtendsItAndSearchesGiveTheScansOutput) {
     EXPECT_EQ(remade[i].err, indexed[i].err);
   }
   EXPECT_NE(indexed[6].err.find("only the first 500"), std::string::npos) << indexed[6].err;
+}
+
+// A system that gives the program no thread (a limit on the user's or the container's processes
+// reached): each search, on the threads it asks for, gives the same output as where threads are
+// to be had; an import makes the same catalog without its index, and `index` says why it made none.
+TEST(CliIndex, WithNoThreadToBeHadEachCommandDoesItsWorkOrSaysWhy) {
+  ScratchFolder folder;
+  const std::string catalog = folder.File("cat.dbf");
+  const std::string listing = folder.Write("a.tst", std::string(kListing) + "N 3000 BULK\n");
+  ASSERT_EQ(RunCli({"import", "--filter", TEST_FILTER_PATH, listing, catalog}).status, 0);
+  const std::vector<CliRun> indexed = SearchAll(catalog);
+  std::remove(folder.File("cat.trg").c_str());
+  const std::vector<CliRun> scanned = SearchAll(catalog);
+  ASSERT_EQ(RunCli({"index", catalog}).status, 0);
+
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanBefore = asan != nullptr ? asan : "";
+  setenv("LD_PRELOAD", NO_THREADS_PATH, 1);
+  // A sanitizer's runtime would otherwise insist on coming first.
+  setenv("ASAN_OPTIONS", (asanBefore + ":verify_asan_link_order=0").c_str(), 1);
+  const char* threads = std::getenv("VANTRO_SCAN_THREADS");
+  const std::string threadsBefore = threads != nullptr ? threads : "";
+  setenv("VANTRO_SCAN_THREADS", "4", 1);
+  const std::vector<CliRun> indexedAlone = SearchAll(catalog);
+  std::remove(folder.File("cat.trg").c_str());
+  const std::vector<CliRun> scannedAlone = SearchAll(catalog);
+  const CliRun imported = RunCli({"import", "--filter", TEST_FILTER_PATH, listing, folder.File("new.dbf")});
+  const CliRun made = RunCli({"index", catalog});
+  unsetenv("LD_PRELOAD");
+  setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
+  if (threads != nullptr) {
+    setenv("VANTRO_SCAN_THREADS", threadsBefore.c_str(), 1);
+  } else {
+    unsetenv("VANTRO_SCAN_THREADS");
+  }
+
+  for (size_t i = 0; i < kSearches.size(); ++i) {
+    SCOPED_TRACE(kSearches[i][1]);
+    EXPECT_EQ(indexedAlone[i].out, indexed[i].out);
+    EXPECT_EQ(indexedAlone[i].err, indexed[i].err);
+    EXPECT_EQ(indexedAlone[i].status, indexed[i].status);
+    EXPECT_EQ(scannedAlone[i].out, scanned[i].out);
+    EXPECT_EQ(scannedAlone[i].err, scanned[i].err);
+    EXPECT_EQ(scannedAlone[i].status, scanned[i].status);
+  }
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_TRUE(ReadAll(folder.File("new.dbf")).substr(32) == ReadAll(catalog).substr(32));
+  EXPECT_FALSE(Exists(folder.File("new.trg")));
+  EXPECT_EQ(made.status, 1);
+  EXPECT_EQ(made.err, "vantro-cli: cannot write the index: " + folder.File("cat.trg") +
+                          ": Resource temporarily unavailable\n");
+  EXPECT_FALSE(Exists(folder.File("cat.trg")));
 }
 
 TEST(CliIndex, AStaleOrDamagedIndexIsNamedAndTheScanAnswers) {
