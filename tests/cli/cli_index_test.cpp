@@ -50,6 +50,16 @@ std::vector<CliRun> SearchAll(const std::string& catalog) {
   return runs;
 }
 
+// Each search gave what the same search gave in `expected`: the output, the messages, the status.
+void ExpectSameRuns(const std::vector<CliRun>& runs, const std::vector<CliRun>& expected) {
+  for (size_t i = 0; i < kSearches.size(); ++i) {
+    SCOPED_TRACE(kSearches[i][1]);
+    EXPECT_EQ(runs[i].out, expected[i].out);
+    EXPECT_EQ(runs[i].err, expected[i].err);
+    EXPECT_EQ(runs[i].status, expected[i].status);
+  }
+}
+
 }  // namespace
 
 TEST(CliIndex, ImportMakesItAppendExtendsItAndSearchesGiveTheScansOutput) {
@@ -73,14 +83,8 @@ TEST(CliIndex, ImportMakesItAppendExtendsItAndSearchesGiveTheScansOutput) {
   EXPECT_EQ(made.status, 0) << made.err;
   EXPECT_EQ(made.out, index + ": 706 records indexed\n");
   const std::vector<CliRun> remade = SearchAll(catalog);
-  for (size_t i = 0; i < kSearches.size(); ++i) {
-    SCOPED_TRACE(kSearches[i][1]);
-    EXPECT_EQ(scanned[i].out, indexed[i].out);
-    EXPECT_EQ(scanned[i].err, indexed[i].err);
-    EXPECT_EQ(scanned[i].status, indexed[i].status);
-    EXPECT_EQ(remade[i].out, indexed[i].out);
-    EXPECT_EQ(remade[i].err, indexed[i].err);
-  }
+  ExpectSameRuns(scanned, indexed);
+  ExpectSameRuns(remade, indexed);
   EXPECT_NE(indexed[6].err.find("only the first 500"), std::string::npos) << indexed[6].err;
 }
 
@@ -118,15 +122,8 @@ TEST(CliIndex, WithNoThreadToBeHadEachCommandDoesItsWorkOrSaysWhy) {
     unsetenv("VANTRO_SCAN_THREADS");
   }
 
-  for (size_t i = 0; i < kSearches.size(); ++i) {
-    SCOPED_TRACE(kSearches[i][1]);
-    EXPECT_EQ(indexedAlone[i].out, indexed[i].out);
-    EXPECT_EQ(indexedAlone[i].err, indexed[i].err);
-    EXPECT_EQ(indexedAlone[i].status, indexed[i].status);
-    EXPECT_EQ(scannedAlone[i].out, scanned[i].out);
-    EXPECT_EQ(scannedAlone[i].err, scanned[i].err);
-    EXPECT_EQ(scannedAlone[i].status, scanned[i].status);
-  }
+  ExpectSameRuns(indexedAlone, indexed);
+  ExpectSameRuns(scannedAlone, scanned);
   EXPECT_EQ(imported.status, 0) << imported.err;
   EXPECT_TRUE(ReadAll(folder.File("new.dbf")).substr(32) == ReadAll(catalog).substr(32));
   EXPECT_FALSE(Exists(folder.File("new.trg")));
