@@ -411,10 +411,28 @@ int DefaultThreads() {
   return int(cores < unsigned(kDefaultMaxThreads) ? cores : unsigned(kDefaultMaxThreads));
 }
 
-int ScanThreadsFor(long chunks) {
+// The threads for work in `pieces` pieces, taken in parallel from `from` pieces on; threads set
+// (SetScanThreads, VANTRO_SCAN_THREADS) count from two pieces.
+int ThreadsFor(long pieces, long from) {
   const int set = SetThreads();
-  if (set > 0) return chunks >= 2 ? set : 1;
-  return chunks < kParallelFromChunks ? 1 : DefaultThreads();
+  if (set > 0) return pieces >= 2 ? set : 1;
+  return pieces < from ? 1 : DefaultThreads();
+}
+
+// Waits on `ready` until done() holds, pumping messages every 2 ms meanwhile; false when a Cancel
+// came first.
+template <class Done>
+bool WaitPumping(std::unique_lock<std::mutex>& guard, std::condition_variable& ready, Done done) {
+  while (!done()) {
+    ready.wait_for(guard, std::chrono::milliseconds(2));
+    if (done()) break;
+    guard.unlock();
+    PumpIfPending();
+    const bool running = g_searchRunning != 0;
+    guard.lock();
+    if (!running) return false;
+  }
+  return true;
 }
 
 // What a worker found in one batch of chunks: the bytes each chunk's read gave, where each
@@ -520,15 +538,7 @@ class ParallelScan {
   BatchHits Take(long b) {
     BatchHits& slot = ring_[size_t(b % window_)];
     std::unique_lock<std::mutex> guard(lock_);
-    while (!slot.done) {
-      ready_.wait_for(guard, std::chrono::milliseconds(2));
-      if (slot.done) break;
-      guard.unlock();
-      PumpIfPending();
-      const bool running = g_searchRunning != 0;
-      guard.lock();
-      if (!running) return {};
-    }
+    if (!WaitPumping(guard, ready_, [&] { return slot.done; })) return {};
     BatchHits taken = std::move(slot);
     slot = BatchHits{};
     delivered_ = b + 1;
@@ -675,7 +685,7 @@ long ScanCatalog(HFILE catalog, Criteria criteria, SearchObserver& observer) {
   const long blockSize = long(GlobalSize(g_hScanBuffer));
   Matcher matcher(criteria, layout);
 
-  const int threads = ScanThreadsFor((recordCount + perChunk - 1) / perChunk);
+  const int threads = ThreadsFor((recordCount + perChunk - 1) / perChunk, kParallelFromChunks);
   if (threads > 1 && g_searchRunning) {
     const long firstByte = SeekFile(catalog, 0, FILE_CURRENT);
     if (firstByte >= 0) {
@@ -746,13 +756,7 @@ std::vector<CandidateRun> CandidateRuns(const std::vector<uint32_t>& records, lo
 // Below this many runs one thread reads them as soon as several would: a read from the page
 // cache takes one to two microseconds, starting a thread fifty or more (measured: 300 runs took
 // as long either way, 900 a sixth less time on four threads).
-constexpr size_t kParallelFromRuns = 512;
-
-int CandidateThreadsFor(size_t runs) {
-  const int set = SetThreads();
-  if (set > 0) return runs >= 2 ? set : 1;
-  return runs < kParallelFromRuns ? 1 : DefaultThreads();
-}
+constexpr long kParallelFromRuns = 512;
 
 // The candidates' runs cut into slices, one a thread: the calling thread reads, matches and
 // reports the first slice itself, as the single-threaded search does, while helpers read and
@@ -765,12 +769,11 @@ class CandidateSlices {
   struct Slice {
     size_t begin = 0, end = 0;  // runs [begin, end)
     // Filled by its helper: each hit's run and record within it, the records' bytes, how far the
-    // slice was read whole, and the short read there (its bytes and error).
+    // slice was read whole, and the error of the short read there (0: the file's end or none).
     std::vector<std::pair<uint32_t, uint32_t>> hits;
     std::vector<BYTE> records;
     std::vector<BYTE> run;  // the helper's read buffer
     size_t readTo = 0;
-    long shortGot = 0;
     int shortError = 0;
     bool done = false;
   };
@@ -813,22 +816,12 @@ class CandidateSlices {
 
   // Whether every helper could be started; if not, none runs.
   bool started() const { return started_; }
-  size_t count() const { return slices_.size(); }
   const Slice& slice(size_t t) const { return slices_[t]; }
   // Slice t once its helper is done with it; messages are pumped meanwhile. Null when a Cancel
   // came first.
   const Slice* Wait(size_t t) {
     std::unique_lock<std::mutex> guard(lock_);
-    while (!slices_[t].done) {
-      finished_.wait_for(guard, std::chrono::milliseconds(2));
-      if (slices_[t].done) break;
-      guard.unlock();
-      PumpIfPending();
-      const bool running = g_searchRunning != 0;
-      guard.lock();
-      if (!running) return nullptr;
-    }
-    return &slices_[t];
+    return WaitPumping(guard, finished_, [&] { return slices_[t].done; }) ? &slices_[t] : nullptr;
   }
 
  private:
@@ -841,7 +834,6 @@ class CandidateSlices {
       int error = 0;
       const long got = ReadCatalogBytesAhead(catalog_, run.data(), bytes, firstByte_ + r.first * recordLength_, &error);
       if (got != bytes) {
-        slice.shortGot = got;
         slice.shortError = error;
         break;
       }
@@ -893,7 +885,7 @@ long SearchCandidates(HFILE catalog, Criteria criteria, const std::vector<uint32
   Matcher matcher(criteria, layout);
   matcher.UpperCaseAll();
   const std::vector<CandidateRun> runs = CandidateRuns(records, perChunk);
-  const int threads = CandidateThreadsFor(runs.size());
+  const int threads = ThreadsFor(long(runs.size()), kParallelFromRuns);
   std::unique_ptr<CandidateSlices> slices;
   if (threads > 1) {
     slices = std::make_unique<CandidateSlices>(catalog, firstByte, L, matcher, runs, threads);

@@ -145,21 +145,27 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
   return TRUE;
 }
 
-UINT CheckMenuItem(HMENU menu, UINT id, UINT check) {
-  PlatformMenuItem* item = FindCommand(menu, id);
+namespace {
+
+// Sets the bits of `mask` in an item's flags as `value` has them; the bits as they were, or -1
+// for no item.
+UINT SwapItemFlags(PlatformMenuItem* item, UINT mask, UINT value) {
   if (!item) return UINT(-1);
-  const UINT was = item->flags & MF_CHECKED;
-  item->flags = (item->flags & ~MF_CHECKED) | (check & MF_CHECKED);
-  item->checkable = true;
+  const UINT was = item->flags & mask;
+  item->flags = (item->flags & ~mask) | (value & mask);
   return was;
 }
 
-UINT EnableMenuItem(HMENU menu, UINT id, UINT enable) {
+}  // namespace
+
+UINT CheckMenuItem(HMENU menu, UINT id, UINT check) {
   PlatformMenuItem* item = FindCommand(menu, id);
-  if (!item) return UINT(-1);
-  const UINT was = item->flags & MF_GRAYED;
-  item->flags = (item->flags & ~MF_GRAYED) | (enable & MF_GRAYED);
-  return was;
+  if (item) item->checkable = true;
+  return SwapItemFlags(item, MF_CHECKED, check);
+}
+
+UINT EnableMenuItem(HMENU menu, UINT id, UINT enable) {
+  return SwapItemFlags(FindCommand(menu, id), MF_GRAYED, enable);
 }
 
 BOOL DrawMenuBar(HWND window) {
