@@ -115,7 +115,9 @@ TEST_F(InfoDialogsTest, DatabaseInformationShowsThePathInTheSystemsEncodingElide
     }
     // Both ends of the path stay: the start of the folder and the file's whole name.
     const std::string head = shown.substr(0, cut), tail = shown.substr(cut + ellipsis.size());
-    EXPECT_LT(shown.size(), whole.size());
+    // Something of the middle is left out (counted without the ellipsis, whose three bytes may
+    // stand for fewer: a path only just too wide loses one or two narrow letters).
+    EXPECT_LT(head.size() + tail.size(), whole.size());
     EXPECT_EQ(whole.substr(0, head.size()), head);
     ASSERT_GE(whole.size(), tail.size());
     EXPECT_EQ(whole.substr(whole.size() - tail.size()), tail);
